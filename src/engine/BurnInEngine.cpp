@@ -1,0 +1,244 @@
+#include "engine/BurnInEngine.h"
+
+#include "engine/MainThreadCall.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+bool hasVideoExtension(const QString& fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = fileName.mid(dot + 1).toLower();
+    return extension == QLatin1String("mxf") || extension == QLatin1String("mov")
+        || extension == QLatin1String("mp4");
+}
+
+} // namespace
+
+BurnInEngine::BurnInEngine(QObject* parent)
+    : QObject(parent)
+    , m_qualityPreset(QualityPresets::saved())
+{
+}
+
+BurnInEngine::~BurnInEngine()
+{
+    m_stop->requestStop();
+    if (m_runThread.joinable())
+        m_runThread.join();
+}
+
+void BurnInEngine::setQualityPreset(QualityPreset preset)
+{
+    const bool changed = preset != m_qualityPreset;
+    m_qualityPreset = preset;
+    QualityPresets::setSaved(preset);
+    if (changed)
+        emit qualityPresetChanged(preset);
+}
+
+QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls)
+{
+    QList<QUrl> found;
+    for (const QUrl& url : urls) {
+        const QFileInfo info(url.toLocalFile());
+        if (!info.exists())
+            continue;
+        if (info.isDir()) {
+            // One level, hidden entries included, in the order the listing gives.
+            const QDir folder(info.filePath());
+            const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                           | QDir::NoDotAndDotDot,
+                                                       QDir::Unsorted);
+            for (const QString& name : names) {
+                if (hasVideoExtension(name))
+                    found.append(QUrl::fromLocalFile(folder.filePath(name)));
+            }
+        } else if (hasVideoExtension(info.fileName())) {
+            found.append(url);
+        }
+    }
+    return found;
+}
+
+void BurnInEngine::enqueue(const QList<QUrl>& urls)
+{
+    QList<ProxyJob> newJobs;
+    for (const QUrl& url : expand(urls)) {
+        if (m_sourceURLs.contains(url))
+            continue;
+        m_sourceURLs.insert(url);
+        newJobs.append(ProxyJob::create(url));
+    }
+    if (!newJobs.isEmpty())
+        appendJobs(newJobs);
+}
+
+void BurnInEngine::appendJobs(const QList<ProxyJob>& newJobs)
+{
+    const int first = static_cast<int>(m_jobs.size());
+    const int last = first + static_cast<int>(newJobs.size()) - 1;
+    emit jobsAboutToBeInserted(first, last);
+    m_jobs.append(newJobs);
+    if (!m_indexIsStale) {
+        for (int i = first; i <= last; ++i)
+            m_indexById.insert(m_jobs[i].id, i);
+    }
+    emit jobsInserted(first, last);
+    emit jobsChanged();
+}
+
+template <typename Predicate>
+void BurnInEngine::removeJobsWhere(Predicate remove)
+{
+    bool removedAny = false;
+    // From the back, so the indexes of ranges still to come stay valid.
+    qsizetype last = m_jobs.size() - 1;
+    while (last >= 0) {
+        if (!remove(m_jobs[last])) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && remove(m_jobs[first - 1]))
+            --first;
+        emit jobsAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
+        for (qsizetype i = first; i <= last; ++i)
+            m_sourceURLs.remove(m_jobs[i].sourceURL);
+        m_jobs.remove(first, last - first + 1);
+        m_indexIsStale = true;
+        emit jobsRemoved(static_cast<int>(first), static_cast<int>(last));
+        removedAny = true;
+        last = first - 1;
+    }
+    if (removedAny)
+        emit jobsChanged();
+}
+
+void BurnInEngine::removeFromQueue(const QUuid& id)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0 || !m_jobs[index].status.isWaiting())
+        return;
+    removeJobsWhere([&id](const ProxyJob& job) { return job.id == id; });
+}
+
+void BurnInEngine::clearCompleted()
+{
+    removeJobsWhere([](const ProxyJob& job) { return job.status.isFinished(); });
+}
+
+void BurnInEngine::setAllSelected(bool value)
+{
+    bool changedAny = false;
+    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
+        ProxyJob& job = m_jobs[i];
+        if (!job.status.isWaiting() || job.isSelected == value)
+            continue;
+        job.isSelected = value;
+        emit jobChanged(static_cast<int>(i));
+        changedAny = true;
+    }
+    if (changedAny)
+        emit jobsChanged();
+}
+
+template <typename Change>
+bool BurnInEngine::changeJob(const QUuid& id, Change change)
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return false;
+    ProxyJob& job = m_jobs[index];
+    const ProxyJob before = job;
+    change(job);
+    if (job == before)
+        return true;
+    emit jobChanged(static_cast<int>(index));
+    emit jobsChanged();
+    return true;
+}
+
+void BurnInEngine::toggleSelected(const QUuid& id)
+{
+    changeJob(id, [](ProxyJob& job) { job.isSelected = !job.isSelected; });
+}
+
+void BurnInEngine::toggleBurnIn(const QUuid& id)
+{
+    changeJob(id, [](ProxyJob& job) { job.burnInEnabled = !job.burnInEnabled; });
+}
+
+void BurnInEngine::retry(const QUuid& id)
+{
+    changeJob(id, [](ProxyJob& job) {
+        job.status = JobStatus::queued();
+        job.progress = 0.0;
+        job.isSelected = true;
+        job.errorDetail.reset();
+    });
+}
+
+void BurnInEngine::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds)
+{
+    changeJob(id, [&](ProxyJob& job) {
+        job.status = JobStatus::encoding();
+        job.progress = progress;
+        job.etaSeconds = etaSeconds;
+    });
+}
+
+bool BurnInEngine::hasQueuedJobs() const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(),
+                       [](const ProxyJob& job) { return job.status.isWaiting(); });
+}
+
+bool BurnInEngine::hasSelectedQueuedJobs() const
+{
+    return std::any_of(m_jobs.cbegin(), m_jobs.cend(),
+                       [](const ProxyJob& job) { return job.status.isWaiting() && job.isSelected; });
+}
+
+std::optional<ProxyJob> BurnInEngine::job(const QUuid& id) const
+{
+    const qsizetype index = indexOf(id);
+    if (index < 0)
+        return std::nullopt;
+    return m_jobs[index];
+}
+
+qsizetype BurnInEngine::indexOf(const QUuid& id) const
+{
+    if (m_indexIsStale)
+        rebuildIndex();
+    return m_indexById.value(id, -1);
+}
+
+void BurnInEngine::rebuildIndex() const
+{
+    m_indexById.clear();
+    m_indexById.reserve(m_jobs.size());
+    for (qsizetype i = 0; i < m_jobs.size(); ++i)
+        m_indexById.insert(m_jobs[i].id, i);
+    m_indexIsStale = false;
+}
+
+void BurnInEngine::setRunning(bool running)
+{
+    if (m_isRunning == running)
+        return;
+    m_isRunning = running;
+    emit isRunningChanged(running);
+}
+
+bool BurnInEngine::waitForPostedReports()
+{
+    return runOnThreadOfAndWait(this, *m_stop, [] {});
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/JobStatus.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+// One source video file in the queue with its processing state. The engine's
+// job list holds the only long-lived copies; everybody else works on copies.
+struct ProxyJob {
+    QUuid id;
+    QUrl sourceURL;
+    JobStatus status = JobStatus::queued();
+    double progress = 0.0;
+    bool isSelected = true;
+    bool burnInEnabled = true;
+    std::optional<double> etaSeconds;
+    std::optional<QString> errorDetail;
+
+    // A fresh job for a source, as the queue creates it.
+    static ProxyJob create(const QUrl& sourceURL);
+
+    bool operator==(const ProxyJob&) const = default;
+};

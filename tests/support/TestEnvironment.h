@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Every test program calls this before anything reads settings: settings go
+// to a private temporary folder of this process, never the user's.
+void isolateTestSettings();
+
+// The folder of the project's test sources (for fixture scripts).
+QString testSourceDir();
