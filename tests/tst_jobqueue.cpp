@@ -1,0 +1,376 @@
+#include "TestEnvironment.h"
+
+#include "engine/BurnInEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+// A folder of named empty files (and sub-folders, for names ending in '/').
+class SourceFolder {
+public:
+    explicit SourceFolder(const QStringList& entries = {})
+    {
+        for (const QString& entry : entries)
+            add(entry);
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QUrl url(const QString& name = QString()) const
+    {
+        return QUrl::fromLocalFile(name.isEmpty() ? m_dir.path() : path(name));
+    }
+
+    void add(const QString& entry)
+    {
+        if (entry.endsWith('/')) {
+            QDir().mkpath(path(entry));
+            return;
+        }
+        QFile file(path(entry));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QStringList fileNames(const QList<ProxyJob>& jobs)
+{
+    QStringList names;
+    for (const ProxyJob& job : jobs)
+        names << job.sourceURL.fileName();
+    return names;
+}
+
+// Puts a job into a state only a run could give it, through the engine's own reports.
+void markEncoding(BurnInEngine& engine, int index, double progress = 0.5)
+{
+    engine.reportProgress(engine.jobs().at(index).id, progress, 12.0);
+}
+
+class JobQueueTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void enqueueFiltersByExtension_data();
+    void enqueueFiltersByExtension();
+    void enqueueCreatesWaitingSelectedJobs();
+    void folderIsExpandedOneLevel();
+    void unreadableFolderAddsNothing();
+    void missingPathAddsNothing();
+    void duplicatesAreSkipped();
+    void duplicateCheckFollowsRemoval();
+    void insertSignalsDescribeTheRange();
+
+    void removeOnlyWaitingJobs();
+    void setAllSelectedTouchesWaitingJobsOnly();
+    void togglesWorkInAnyState();
+    void retryRequeues();
+    void clearCompletedKeepsWaitingAndRunning();
+    void unknownIdsChangeNothing();
+    void queuedQueries();
+
+    void presetIsSavedOnEveryAssignment();
+    void engineStartsWithSavedPreset();
+    void startWithNothingSelectedDoesNothing();
+};
+
+void JobQueueTest::init()
+{
+    QSettings("Frameloom", "Frameloom").clear();
+}
+
+void JobQueueTest::enqueueFiltersByExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isVideo");
+    QTest::newRow("mov") << "a.mov" << true;
+    QTest::newRow("upper case") << "CLIP.MOV" << true;
+    QTest::newRow("mxf") << "b.MXF" << true;
+    QTest::newRow("mp4") << "c.Mp4" << true;
+    QTest::newRow("m4v") << "clip.m4v" << false;
+    QTest::newRow("partial download") << "clip.mov.part" << false;
+    QTest::newRow("no extension") << "clip" << false;
+    QTest::newRow("text") << "notes.txt" << false;
+    QTest::newRow("only an extension") << ".mov" << true;
+}
+
+void JobQueueTest::enqueueFiltersByExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, isVideo);
+    SourceFolder folder({name});
+    BurnInEngine engine;
+    engine.enqueue({folder.url(name)});
+    QCOMPARE(engine.jobs().size(), isVideo ? 1 : 0);
+}
+
+void JobQueueTest::enqueueCreatesWaitingSelectedJobs()
+{
+    SourceFolder folder({"A001.MOV"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("A001.MOV")});
+    QCOMPARE(engine.jobs().size(), 1);
+    const ProxyJob& job = engine.jobs().first();
+    QCOMPARE(job.sourceURL, folder.url("A001.MOV"));
+    QCOMPARE(job.status, JobStatus::queued());
+    QVERIFY(job.isSelected);
+    QVERIFY(job.burnInEnabled);
+    QCOMPARE(job.progress, 0.0);
+}
+
+void JobQueueTest::folderIsExpandedOneLevel()
+{
+    SourceFolder folder({"a.MOV", "b.mp4", "notes.txt", "._a.mov", "sub/", "sub/deep.mov", "folder.mov/"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url()});
+    QStringList names = fileNames(engine.jobs());
+    names.sort();
+    // Hidden entries count, and a folder named like a video is taken by its name.
+    QCOMPARE(names, (QStringList{"._a.mov", "a.MOV", "b.mp4", "folder.mov"}));
+}
+
+void JobQueueTest::unreadableFolderAddsNothing()
+{
+    if (geteuid() == 0)
+        QSKIP("running as root: folder permissions do not stop listing");
+    SourceFolder folder({"locked/", "locked/a.mov"});
+    QFile::setPermissions(folder.path("locked"), QFileDevice::WriteOwner);
+    BurnInEngine engine;
+    engine.enqueue({folder.url("locked"), folder.url("locked/a.mov")});
+    QFile::setPermissions(folder.path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                     | QFileDevice::ExeOwner);
+    QCOMPARE(engine.jobs().size(), 0);
+}
+
+void JobQueueTest::missingPathAddsNothing()
+{
+    SourceFolder folder({"kept.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("gone.mov"), folder.url("gone-folder"), folder.url("kept.mov")});
+    QCOMPARE(fileNames(engine.jobs()), QStringList{"kept.mov"});
+}
+
+void JobQueueTest::duplicatesAreSkipped()
+{
+    SourceFolder folder({"a.mov", "b.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov"), folder.url("a.mov")});
+    engine.enqueue({folder.url("a.mov")});
+    engine.enqueue({folder.url()}); // the folder brings a.mov again and b.mov
+    QStringList names = fileNames(engine.jobs());
+    QCOMPARE(names.count("a.mov"), 1);
+    QCOMPARE(names.count("b.mov"), 1);
+    QCOMPARE(names.size(), 2);
+}
+
+void JobQueueTest::duplicateCheckFollowsRemoval()
+{
+    SourceFolder folder({"a.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov")});
+    engine.removeFromQueue(engine.jobs().first().id);
+    QCOMPARE(engine.jobs().size(), 0);
+    engine.enqueue({folder.url("a.mov")});
+    QCOMPARE(engine.jobs().size(), 1);
+}
+
+void JobQueueTest::insertSignalsDescribeTheRange()
+{
+    SourceFolder folder({"a.mov", "b.mov", "c.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov")});
+    QSignalSpy inserted(&engine, &BurnInEngine::jobsInserted);
+    QSignalSpy changed(&engine, &BurnInEngine::jobsChanged);
+    engine.enqueue({folder.url("b.mov"), folder.url("c.mov")});
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.first(), (QList<QVariant>{1, 2}));
+    QCOMPARE(changed.size(), 1);
+
+    engine.enqueue({folder.url("a.mov")}); // nothing new: nothing published
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(changed.size(), 1);
+}
+
+void JobQueueTest::removeOnlyWaitingJobs()
+{
+    SourceFolder folder({"a.mov", "b.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov"), folder.url("b.mov")});
+    markEncoding(engine, 0);
+    const QUuid encodingId = engine.jobs().at(0).id;
+    const QUuid waitingId = engine.jobs().at(1).id;
+
+    engine.removeFromQueue(encodingId);
+    QCOMPARE(engine.jobs().size(), 2);
+
+    QSignalSpy removed(&engine, &BurnInEngine::jobsRemoved);
+    engine.removeFromQueue(waitingId);
+    QCOMPARE(fileNames(engine.jobs()), QStringList{"a.mov"});
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first(), (QList<QVariant>{1, 1}));
+    QCOMPARE(engine.indexOf(encodingId), 0);
+    QCOMPARE(engine.indexOf(waitingId), -1);
+}
+
+void JobQueueTest::setAllSelectedTouchesWaitingJobsOnly()
+{
+    SourceFolder folder({"a.mov", "b.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov"), folder.url("b.mov")});
+    markEncoding(engine, 1);
+
+    engine.setAllSelected(false);
+    QVERIFY(!engine.jobs().at(0).isSelected);
+    QVERIFY(engine.jobs().at(1).isSelected);
+
+    engine.setAllSelected(true);
+    QVERIFY(engine.jobs().at(0).isSelected);
+}
+
+void JobQueueTest::togglesWorkInAnyState()
+{
+    SourceFolder folder({"a.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov")});
+    const QUuid id = engine.jobs().first().id;
+    markEncoding(engine, 0);
+
+    QSignalSpy changed(&engine, &BurnInEngine::jobChanged);
+    engine.toggleSelected(id);
+    engine.toggleBurnIn(id);
+    QVERIFY(!engine.jobs().first().isSelected);
+    QVERIFY(!engine.jobs().first().burnInEnabled);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.first(), QList<QVariant>{0});
+    engine.toggleBurnIn(id);
+    QVERIFY(engine.jobs().first().burnInEnabled);
+}
+
+void JobQueueTest::retryRequeues()
+{
+    SourceFolder folder({"a.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov")});
+    const QUuid id = engine.jobs().first().id;
+    engine.toggleSelected(id);
+    engine.toggleBurnIn(id);
+    markEncoding(engine, 0, 0.7);
+
+    engine.retry(id);
+    const ProxyJob& job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::queued());
+    QCOMPARE(job.progress, 0.0);
+    QVERIFY(job.isSelected);
+    QVERIFY(!job.burnInEnabled); // the job keeps its burn-in choice
+    QVERIFY(!job.errorDetail);
+    QCOMPARE(job.etaSeconds, std::optional<double>(12.0)); // left as it was
+}
+
+void JobQueueTest::clearCompletedKeepsWaitingAndRunning()
+{
+    // Only a run finishes jobs; until it exists here, a test drives the states
+    // it can reach: queued and encoding stay, and an empty clear publishes nothing.
+    SourceFolder folder({"a.mov", "b.mov", "c.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov"), folder.url("b.mov"), folder.url("c.mov")});
+    markEncoding(engine, 1);
+    QSignalSpy changed(&engine, &BurnInEngine::jobsChanged);
+    engine.clearCompleted();
+    QCOMPARE(fileNames(engine.jobs()), (QStringList{"a.mov", "b.mov", "c.mov"}));
+    QCOMPARE(changed.size(), 0);
+}
+
+void JobQueueTest::unknownIdsChangeNothing()
+{
+    SourceFolder folder({"a.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov")});
+    const QList<ProxyJob> before = engine.jobs();
+    QSignalSpy changed(&engine, &BurnInEngine::jobsChanged);
+    const QUuid stranger = QUuid::createUuid();
+    engine.removeFromQueue(stranger);
+    engine.toggleSelected(stranger);
+    engine.toggleBurnIn(stranger);
+    engine.retry(stranger);
+    engine.reportProgress(stranger, 0.5, std::nullopt);
+    QCOMPARE(engine.jobs(), before);
+    QCOMPARE(changed.size(), 0);
+}
+
+void JobQueueTest::queuedQueries()
+{
+    SourceFolder folder({"a.mov"});
+    BurnInEngine engine;
+    QVERIFY(!engine.hasQueuedJobs());
+    QVERIFY(!engine.hasSelectedQueuedJobs());
+    engine.enqueue({folder.url("a.mov")});
+    QVERIFY(engine.hasQueuedJobs());
+    QVERIFY(engine.hasSelectedQueuedJobs());
+    engine.toggleSelected(engine.jobs().first().id);
+    QVERIFY(engine.hasQueuedJobs());
+    QVERIFY(!engine.hasSelectedQueuedJobs());
+    engine.toggleSelected(engine.jobs().first().id);
+    markEncoding(engine, 0);
+    QVERIFY(!engine.hasQueuedJobs());
+    QVERIFY(!engine.hasSelectedQueuedJobs());
+}
+
+void JobQueueTest::presetIsSavedOnEveryAssignment()
+{
+    BurnInEngine engine;
+    QSignalSpy changed(&engine, &BurnInEngine::qualityPresetChanged);
+    engine.setQualityPreset(QualityPreset::tiny);
+    QCOMPARE(engine.qualityPreset(), QualityPreset::tiny);
+    QCOMPARE(QSettings("Frameloom", "Frameloom").value("qualityPreset").toString(), QString("tiny"));
+    QCOMPARE(changed.size(), 1);
+
+    // The same value is written again, without publishing a change.
+    QSettings("Frameloom", "Frameloom").setValue("qualityPreset", "medium");
+    engine.setQualityPreset(QualityPreset::tiny);
+    QCOMPARE(QSettings("Frameloom", "Frameloom").value("qualityPreset").toString(), QString("tiny"));
+    QCOMPARE(changed.size(), 1);
+}
+
+void JobQueueTest::engineStartsWithSavedPreset()
+{
+    {
+        BurnInEngine first;
+        first.setQualityPreset(QualityPreset::smaller);
+    }
+    BurnInEngine restarted;
+    QCOMPARE(restarted.qualityPreset(), QualityPreset::smaller);
+    QVERIFY(restarted.jobs().isEmpty());
+    QVERIFY(!restarted.isRunning());
+}
+
+void JobQueueTest::startWithNothingSelectedDoesNothing()
+{
+    SourceFolder folder({"a.mov"});
+    BurnInEngine engine;
+    engine.start();
+    QVERIFY(!engine.isRunning());
+    engine.enqueue({folder.url("a.mov")});
+    engine.setAllSelected(false);
+    engine.start();
+    QVERIFY(!engine.isRunning());
+    QCOMPARE(engine.jobs().first().status, JobStatus::queued());
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    JobQueueTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_jobqueue.moc"
