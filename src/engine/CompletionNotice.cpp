@@ -1,0 +1,24 @@
+#include "engine/CompletionNotice.h"
+
+namespace CompletionNotice {
+
+Counts countJobs(const QList<ProxyJob>& jobs)
+{
+    Counts counts;
+    for (const ProxyJob& job : jobs) {
+        if (job.status.isDoneOrSkipped())
+            ++counts.done;
+        else if (job.status.isFailed())
+            ++counts.failed;
+    }
+    return counts;
+}
+
+QString bodyText(Counts counts)
+{
+    if (counts.failed > 0)
+        return QStringLiteral("%1 done, %2 failed.").arg(counts.done).arg(counts.failed);
+    return QStringLiteral("%1 file%2 done.").arg(counts.done).arg(counts.done == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace CompletionNotice

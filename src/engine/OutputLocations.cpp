@@ -1,0 +1,23 @@
+#include "engine/OutputLocations.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString proxyFileName(const QString& sourceFileName)
+{
+    const qsizetype dot = sourceFileName.lastIndexOf(QLatin1Char('.'));
+    const QString baseName = dot < 0 ? sourceFileName : sourceFileName.left(dot);
+    return baseName + QStringLiteral("_proxy.mp4");
+}
+
+OutputLocations OutputLocations::forSource(const QUrl& source)
+{
+    const QFileInfo sourceInfo(source.toLocalFile());
+    const QDir outDir(sourceInfo.dir().filePath(QStringLiteral("burnin_proxies")));
+    const QString proxyName = proxyFileName(sourceInfo.fileName());
+    return OutputLocations{
+        QUrl::fromLocalFile(outDir.path()),
+        QUrl::fromLocalFile(outDir.filePath(proxyName)),
+        QUrl::fromLocalFile(outDir.filePath(QStringLiteral(".tmp_") + proxyName)),
+    };
+}

@@ -1,0 +1,217 @@
+#include "TestEnvironment.h"
+
+#include "engine/ManifestLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+const QString header = QStringLiteral("source_filename,proxy_filename,source_timecode,frame_rate,"
+                                      "duration_seconds,audio_channels,file_date,status,processed_at\n");
+
+ProbedMetadata sampleMeta()
+{
+    return ProbedMetadata{"01:00:00:00", "25/1", 2, 12.345, "2024-05-01 14:03:22"};
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+class ManifestTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerIsTheFixedLine();
+    void lines_data();
+    void lines();
+    void durationText_data();
+    void durationText();
+    void fieldQuoting_data();
+    void fieldQuoting();
+    void firstAppendCreatesLogWithHeader();
+    void deletedLogComesBackWithHeader();
+    void existingContentIsKeptUnchanged();
+    void missingFolderLeavesNoLog();
+};
+
+void ManifestTest::headerIsTheFixedLine()
+{
+    QCOMPARE(ManifestLog::headerLine(), header);
+    QCOMPARE(ManifestLog::headerLine().toUtf8().size(), 120);
+}
+
+void ManifestTest::lines_data()
+{
+    QTest::addColumn<QString>("sourceFileName");
+    QTest::addColumn<bool>("probed");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("expected");
+
+    const QString at = QStringLiteral("2026-03-11T09:41:02Z");
+    QTest::newRow("done") << "A001.MOV" << true << int(ManifestLog::Outcome::done)
+                          << "A001.MOV,A001_proxy.mp4,01:00:00:00,25/1,12.345,2,2024-05-01 14:03:22,done," + at + "\n";
+    QTest::newRow("encode error")
+        << "clip.mxf" << true << int(ManifestLog::Outcome::encodeFailed)
+        << "clip.mxf,clip_proxy.mp4,01:00:00:00,25/1,12.345,2,2024-05-01 14:03:22,failed: encode error," + at + "\n";
+    QTest::newRow("metadata failure") << "clip.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+                                      << "clip.mov,clip_proxy.mp4,,,,,,failed: metadata," + at + "\n";
+    QTest::newRow("last full stop ends the base name")
+        << "take.2.final.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "take.2.final.mov,take.2.final_proxy.mp4,,,,,,failed: metadata," + at + "\n";
+    QTest::newRow("comma in the name is quoted")
+        << "a,b.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "\"a,b.mov\",\"a,b_proxy.mp4\",,,,,,failed: metadata," + at + "\n";
+    QTest::newRow("line feed in the name is quoted")
+        << "two\nlines.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "\"two\nlines.mov\",\"two\nlines_proxy.mp4\",,,,,,failed: metadata," + at + "\n";
+}
+
+void ManifestTest::lines()
+{
+    QFETCH(QString, sourceFileName);
+    QFETCH(bool, probed);
+    QFETCH(int, outcome);
+    QFETCH(QString, expected);
+
+    const std::optional<ProbedMetadata> meta = probed ? std::optional(sampleMeta()) : std::nullopt;
+    // Given in local time on purpose: the log is always in UTC.
+    const QDateTime at = QDateTime(QDate(2026, 3, 11), QTime(9, 41, 2, 750), Qt::UTC)
+                             .toTimeZone(QTimeZone("Europe/Berlin"));
+    QCOMPARE(ManifestLog::dataLine(sourceFileName, meta, ManifestLog::Outcome(outcome), at), expected);
+}
+
+void ManifestTest::durationText_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole") << 90.0 << "90.0";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("fraction") << 12.345 << "12.345";
+    QTest::newRow("shortest that reads back") << 10.0 / 3.0 << "3.3333333333333335";
+    QTest::newRow("a tenth") << 0.1 << "0.1";
+    QTest::newRow("large") << 1e15 << "1000000000000000.0";
+}
+
+void ManifestTest::durationText()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, expected);
+    const QString text = ManifestLog::durationText(seconds);
+    QCOMPARE(text, expected);
+    QCOMPARE(text.toDouble(), seconds);
+}
+
+void ManifestTest::fieldQuoting_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "A001.MOV" << "A001.MOV";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("spaces and colons stay") << "2024-05-01 14:03:22" << "2024-05-01 14:03:22";
+    QTest::newRow("single quote stays") << "it's.mov" << "it's.mov";
+    QTest::newRow("comma") << "a,b" << "\"a,b\"";
+    QTest::newRow("double quote doubled") << "say \"hi\".mov" << "\"say \"\"hi\"\".mov\"";
+    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
+    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
+}
+
+void ManifestTest::fieldQuoting()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    QCOMPARE(ManifestLog::field(value), expected);
+}
+
+void ManifestTest::firstAppendCreatesLogWithHeader()
+{
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    const QUrl folder = QUrl::fromLocalFile(outDir.path());
+
+    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(), ManifestLog::Outcome::done);
+    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/bad.mov"), std::nullopt,
+                        ManifestLog::Outcome::metadataFailed);
+
+    const QList<QByteArray> lines = readAll(log).split('\n');
+    QCOMPARE(lines.size(), 4); // header, two lines, and the empty rest after the last line feed
+    QCOMPARE(lines[0] + '\n', header.toUtf8());
+    QVERIFY(lines[1].startsWith("A001.MOV,A001_proxy.mp4,01:00:00:00,25/1,12.345,2,2024-05-01 14:03:22,done,"));
+    QVERIFY(lines[2].startsWith("bad.mov,bad_proxy.mp4,,,,,,failed: metadata,"));
+    QVERIFY(lines[3].isEmpty());
+    // Written just now, in UTC, without fractions.
+    const QDateTime at = QDateTime::fromString(QString::fromUtf8(lines[1].split(',').last()), Qt::ISODate);
+    QVERIFY(at.isValid());
+    QCOMPARE(at.timeSpec(), Qt::UTC);
+    QCOMPARE(lines[1].split(',').last().size(), qsizetype(20));
+    // Only the log itself: no temporary file of the header write is left.
+    QCOMPARE(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"manifest.csv"});
+}
+
+void ManifestTest::deletedLogComesBackWithHeader()
+{
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    const QUrl folder = QUrl::fromLocalFile(outDir.path());
+    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(), ManifestLog::Outcome::done);
+    QVERIFY(QFile::remove(log));
+
+    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/A002.MOV"), sampleMeta(), ManifestLog::Outcome::done);
+
+    const QList<QByteArray> lines = readAll(log).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0] + '\n', header.toUtf8());
+    QVERIFY(lines[1].startsWith("A002.MOV,"));
+}
+
+void ManifestTest::existingContentIsKeptUnchanged()
+{
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    const QByteArray earlier = "someone else's notes, no header\nand no final line feed";
+    {
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+
+    ManifestLog::append(QUrl::fromLocalFile(outDir.path()), QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(),
+                        ManifestLog::Outcome::encodeFailed);
+
+    const QByteArray content = readAll(log);
+    QVERIFY(content.startsWith(earlier + "A001.MOV,A001_proxy.mp4,"));
+    QVERIFY(content.endsWith('\n'));
+    QCOMPARE(content.count('\n'), 2);
+    QVERIFY(content.contains(",failed: encode error,"));
+}
+
+void ManifestTest::missingFolderLeavesNoLog()
+{
+    QTemporaryDir parent;
+    const QString outDir = parent.filePath("burnin_proxies");
+
+    ManifestLog::append(QUrl::fromLocalFile(outDir), QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(),
+                        ManifestLog::Outcome::done);
+
+    QVERIFY(!QFileInfo::exists(outDir));
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    ManifestTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_manifest.moc"
