@@ -20,7 +20,7 @@ frameloom_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-FRAMELOOM_BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+FRAMELOOM_BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
                           ffmpeg fonts-dejavu-core qt6-qpa-plugins)
 
 frameloom_build() {

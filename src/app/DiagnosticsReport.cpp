@@ -1,0 +1,62 @@
+#include "app/DiagnosticsReport.h"
+
+#include "app/SystemDescription.h"
+#include "app/VersionInfo.h"
+
+namespace {
+
+QList<ProxyJob> failedJobs(const QList<ProxyJob>& jobs)
+{
+    QList<ProxyJob> failed;
+    for (const ProxyJob& job : jobs) {
+        if (job.status.isFailed())
+            failed.append(job);
+    }
+    return failed;
+}
+
+QStringList jobLines(const ProxyJob& job)
+{
+    QStringList lines{QString(), QStringLiteral("- ") + job.sourceURL.fileName(),
+                      QStringLiteral("  ") + job.status.label()};
+    const QString detail = job.errorDetail.value_or(QString());
+    if (detail.isEmpty())
+        return lines;
+    lines.append(QStringLiteral("  ---"));
+    for (const QString& piece : detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines.append(QStringLiteral("  ") + piece);
+    return lines;
+}
+
+} // namespace
+
+namespace DiagnosticsReport {
+
+QString reportText(const QList<ProxyJob>& jobs, const ReportContext& context)
+{
+    QStringList lines{
+        QStringLiteral("Frameloom diagnostic report"),
+        QStringLiteral("Generated: ") + context.generated.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        QString(),
+        QStringLiteral("App version: ") + VersionInfo::versionString(context.shortVersion, context.buildVersion),
+        QStringLiteral("macOS: ") + context.systemVersion,
+        SystemDescription::architectureLine(),
+        QStringLiteral("ffmpeg: ") + context.ffmpegVersionLine,
+        QString(),
+    };
+    lines.append(failedFilesSection(jobs));
+    return lines.join(QLatin1Char('\n'));
+}
+
+QStringList failedFilesSection(const QList<ProxyJob>& jobs)
+{
+    const QList<ProxyJob> failed = failedJobs(jobs);
+    if (failed.isEmpty())
+        return {QStringLiteral("No failed files this session.")};
+    QStringList lines{QStringLiteral("Failed files (%1):").arg(failed.size())};
+    for (const ProxyJob& job : failed)
+        lines.append(jobLines(job));
+    return lines;
+}
+
+} // namespace DiagnosticsReport

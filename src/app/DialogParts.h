@@ -1,0 +1,20 @@
+#pragma once
+
+class QDialog;
+class QFrame;
+class QHBoxLayout;
+class QPushButton;
+class QWidget;
+
+// Pieces every auxiliary window shares.
+namespace DialogParts {
+
+QFrame* divider(QWidget* parent);
+
+// "Close": the dialog's default button (Return presses it), closing it.
+QPushButton* closeButton(QDialog* dialog);
+
+// The bar at the bottom, 16 from every edge, with Close at the right.
+QHBoxLayout* buttonBar(QDialog* dialog);
+
+} // namespace DialogParts

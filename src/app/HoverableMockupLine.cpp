@@ -1,0 +1,83 @@
+#include "app/HoverableMockupLine.h"
+
+#include "app/TextStyle.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+HoverableMockupLine::HoverableMockupLine(const MockupLine& line, QWidget* parent)
+    : QWidget(parent)
+    , m_display(line.display)
+    , m_explanation(line.explanation)
+    , m_size(line.size)
+    , m_weight(line.weight)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void HoverableMockupLine::setSize(qreal size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    updateGeometry();
+    update();
+}
+
+QString HoverableMockupLine::text() const
+{
+    return m_isHovering ? m_explanation : m_display;
+}
+
+QSize HoverableMockupLine::sizeHint() const
+{
+    const QFontMetricsF metrics(lineFont(), this);
+    const qreal width = metrics.horizontalAdvance(text()) + 2 * horizontalPadding();
+    const qreal height = metrics.height() + 2 * verticalPadding();
+    return QSize(int(std::ceil(width)), int(std::ceil(height)));
+}
+
+void HoverableMockupLine::enterEvent(QEnterEvent*)
+{
+    setHovering(true);
+}
+
+void HoverableMockupLine::leaveEvent(QEvent*)
+{
+    setHovering(false);
+}
+
+void HoverableMockupLine::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_isHovering) {
+        QColor accent = palette().color(QPalette::Highlight);
+        accent.setAlphaF(0.85f);
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), 3, 3);
+        painter.fillPath(background, accent);
+    }
+    painter.setFont(lineFont());
+    painter.setPen(Qt::white);
+    const QFontMetricsF metrics(lineFont(), this);
+    painter.drawText(QPointF(horizontalPadding(), verticalPadding() + metrics.ascent()), text());
+}
+
+void HoverableMockupLine::setHovering(bool hovering)
+{
+    if (hovering == m_isHovering)
+        return;
+    m_isHovering = hovering;
+    updateGeometry();
+    update();
+    emit hoveringChanged(hovering);
+}
+
+QFont HoverableMockupLine::lineFont() const
+{
+    return TextStyle::monospacedFont(m_size, m_weight);
+}
