@@ -1,0 +1,401 @@
+#include "FakeTool.h"
+#include "TestEnvironment.h"
+
+#include "media/ProcessRunner.h"
+#include "media/StopToken.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <latch>
+#include <thread>
+#include <vector>
+
+// With this variable set, the test program only runs the named tool through
+// the runner, so a test can kill a program that has a tool running.
+constexpr char runToolVariable[] = "FRAMELOOM_TEST_RUN_TOOL";
+
+namespace {
+
+QStringList streamedLines(const QString& tool, int* status = nullptr, const StopToken* stop = nullptr)
+{
+    QStringList lines;
+    const int result = ProcessRunner::runStreaming(
+        tool, {}, [&lines](const QString& line) { lines << line; }, stop);
+    if (status)
+        *status = result;
+    return lines;
+}
+
+// A script body that writes each piece to standard error, pausing in between.
+QString piecesToStderr(const QList<QByteArray>& pieces)
+{
+    QStringList commands;
+    for (const QByteArray& piece : pieces)
+        commands << shellPrintf(piece) + QStringLiteral(" >&2");
+    return commands.join(QStringLiteral("\nsleep 0.1\n"));
+}
+
+// Gone, or ended and waiting to be reaped.
+bool processHasEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const QByteArray afterName = fields.mid(fields.lastIndexOf(')') + 1).trimmed();
+    return afterName.startsWith('Z') || afterName.startsWith('X');
+}
+
+QString expectedResourcePath(const QString& name)
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../libexec/frameloom/" + name);
+}
+
+// Prints "started", then runs for 30 seconds unless ended.
+const QString longRunningBody = QStringLiteral(
+    "printf 'started\\n' >&2\n"
+    "i=0; while [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done\n"
+    "printf 'finished\\n' >&2");
+
+} // namespace
+
+class ProcessRunnerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // First, while nothing has asked the locator yet.
+    void locatorResolvesOnceForConcurrentCallers();
+    void locatorUsesResourceFolder();
+    void overriddenToolPathsLastUntilCleared();
+
+    void streamedLinesAreSplitOnCarriageReturnAndLineFeed_data();
+    void streamedLinesAreSplitOnCarriageReturnAndLineFeed();
+    void streamedRunDiscardsStandardOutput();
+
+    void capturedRunReturnsBothStreams();
+    void capturedRunDrainsLargeOutputOnBothPipes();
+    void capturedTextMustBeValidUtf8_data();
+    void capturedTextMustBeValidUtf8();
+
+    void exitCodeIsReturned_data();
+    void exitCodeIsReturned();
+    void toolEndedBySignalFails();
+
+    void toolThatCannotStartThrows_data();
+    void toolThatCannotStartThrows();
+
+    void stopEndsStreamedTool();
+    void stopKillsToolIgnoringTerminate();
+    void stopEndsCapturedTool();
+    void toolEndsWhenProgramIsKilled();
+
+private:
+    QString tool(const QString& body);
+
+    QTemporaryDir m_dir;
+    int m_toolCount = 0;
+};
+
+void ProcessRunnerTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+QString ProcessRunnerTest::tool(const QString& body)
+{
+    return writeFakeTool(m_dir.path(), QStringLiteral("tool%1").arg(++m_toolCount), body);
+}
+
+void ProcessRunnerTest::locatorResolvesOnceForConcurrentCallers()
+{
+    constexpr int callers = 8;
+    std::vector<QString> paths(callers);
+    std::latch ready(callers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < callers; ++i) {
+        threads.emplace_back([&, i] {
+            ready.arrive_and_wait();
+            paths[i] = FFmpegLocator::ffprobePath();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QString& path : paths)
+        QCOMPARE(path, expectedResourcePath("ffprobe"));
+}
+
+void ProcessRunnerTest::locatorUsesResourceFolder()
+{
+    QCOMPARE(FFmpegLocator::ffmpegPath(), expectedResourcePath("ffmpeg"));
+    QCOMPARE(FFmpegLocator::ffprobePath(), expectedResourcePath("ffprobe"));
+    QCOMPARE(FFmpegLocator::overlayFontPath(), expectedResourcePath("DejaVuSansMono.ttf"));
+    QVERIFY(QFileInfo(FFmpegLocator::overlayFontPath()).isFile());
+
+    // The build's resource folder holds working tools.
+    const CapturedResult probe = ProcessRunner::run(FFmpegLocator::ffprobePath(), {"-version"});
+    QCOMPARE(probe.exitCode, 0);
+    QVERIFY2(probe.stdoutText.startsWith("ffprobe version"), qPrintable(probe.stdoutText));
+    const CapturedResult encoder = ProcessRunner::run(FFmpegLocator::ffmpegPath(), {"-version"});
+    QCOMPARE(encoder.exitCode, 0);
+    QVERIFY2(encoder.stdoutText.startsWith("ffmpeg version"), qPrintable(encoder.stdoutText));
+}
+
+void ProcessRunnerTest::overriddenToolPathsLastUntilCleared()
+{
+    const QString missing = m_dir.filePath("missing/ffmpeg");
+    FFmpegLocator::overrideToolPathsForTesting(missing, "/fake/ffprobe");
+    QCOMPARE(FFmpegLocator::ffmpegPath(), missing);
+    QCOMPARE(FFmpegLocator::ffprobePath(), QString("/fake/ffprobe"));
+    try {
+        ProcessRunner::run(FFmpegLocator::ffmpegPath(), {"-version"});
+        QFAIL("a missing tool started");
+    } catch (const ToolStartError& error) {
+        QVERIFY2(QString::fromStdString(error.what()).contains(missing), error.what());
+    }
+
+    FFmpegLocator::overrideToolPathsForTesting(QString(), "/fake/ffprobe");
+    QCOMPARE(FFmpegLocator::ffmpegPath(), expectedResourcePath("ffmpeg"));
+    QCOMPARE(FFmpegLocator::ffprobePath(), QString("/fake/ffprobe"));
+
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+    QCOMPARE(FFmpegLocator::ffprobePath(), expectedResourcePath("ffprobe"));
+}
+
+void ProcessRunnerTest::streamedLinesAreSplitOnCarriageReturnAndLineFeed_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("carriage return, line feed, unterminated end")
+        << QList<QByteArray>{"a\rb\nc"} << QStringList{"a", "b"};
+    QTest::newRow("CR LF ends one line, the empty one is dropped")
+        << QList<QByteArray>{"x\r\ny\n"} << QStringList{"x", "y"};
+    QTest::newRow("CR LF split between pieces")
+        << QList<QByteArray>{"x\r", "\ny\n"} << QStringList{"x", "y"};
+    QTest::newRow("one line in several pieces")
+        << QList<QByteArray>{"frame=  12 ", "time=00:00:0", "1.50 speed=2.0x\r"}
+        << QStringList{"frame=  12 time=00:00:01.50 speed=2.0x"};
+    QTest::newRow("progress rewritten in place")
+        << QList<QByteArray>{"time=1\rtime=2\rtime=3\r"} << QStringList{"time=1", "time=2", "time=3"};
+    QTest::newRow("empty lines dropped") << QList<QByteArray>{"\n\r\n\rz\n"} << QStringList{"z"};
+    QTest::newRow("invalid UTF-8 line dropped, next one kept")
+        << QList<QByteArray>{"bad \xff\xfe\n", "good\n"} << QStringList{"good"};
+    QTest::newRow("character split between pieces")
+        << QList<QByteArray>{"caf\xc3", "\xa9\n"} << QStringList{QString::fromUtf8("caf\xc3\xa9")};
+    QTest::newRow("nothing written") << QList<QByteArray>{} << QStringList{};
+}
+
+void ProcessRunnerTest::streamedLinesAreSplitOnCarriageReturnAndLineFeed()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QStringList, lines);
+    int status = -1;
+    QCOMPARE(streamedLines(tool(piecesToStderr(pieces)), &status), lines);
+    QCOMPARE(status, 0);
+}
+
+void ProcessRunnerTest::streamedRunDiscardsStandardOutput()
+{
+    const QString noisy = tool("head -c 4000000 /dev/zero\nprintf 'done\\n' >&2");
+    QCOMPARE(streamedLines(noisy), QStringList{"done"});
+}
+
+void ProcessRunnerTest::capturedRunReturnsBothStreams()
+{
+    const CapturedResult result =
+        ProcessRunner::run(tool("printf 'out\\nsecond' \nprintf 'err\\r\\n' >&2\nprintf '%s|' \"$@\""),
+                           {"a b", "'quoted'", "$HOME", ""});
+    QCOMPARE(result.exitCode, 0);
+    // Arguments reach the tool as they are: no shell splits or expands them.
+    QCOMPARE(result.stdoutText, QString("out\nseconda b|'quoted'|$HOME||"));
+    QCOMPARE(result.stderrText, QString("err\r\n"));
+}
+
+void ProcessRunnerTest::capturedRunDrainsLargeOutputOnBothPipes()
+{
+    // Each stream alone is far beyond a pipe's capacity; reading one to its end
+    // before the other would stall the tool.
+    const CapturedResult result = ProcessRunner::run(
+        tool("head -c 4000000 /dev/zero | tr '\\0' e >&2\n"
+             "head -c 3000000 /dev/zero | tr '\\0' o\n"
+             "printf 'end' >&2"),
+        {});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.stderrText.size(), 4000003);
+    QVERIFY(result.stderrText.endsWith("eeeend"));
+    QCOMPARE(result.stdoutText.size(), 3000000);
+    QCOMPARE(result.stdoutText.count(u'o'), 3000000);
+}
+
+void ProcessRunnerTest::capturedTextMustBeValidUtf8_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("valid multi-byte") << QByteArray("caf\xc3\xa9 \xe2\x9c\x93\n") << QString::fromUtf8("caf\xc3\xa9 \xe2\x9c\x93\n");
+    QTest::newRow("invalid byte") << QByteArray("ok \xff ok") << QString();
+    QTest::newRow("sequence cut off at the end") << QByteArray("ok \xc3") << QString();
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QString();
+    QTest::newRow("overlong encoding") << QByteArray("\xc0\xaf") << QString();
+}
+
+void ProcessRunnerTest::capturedTextMustBeValidUtf8()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const CapturedResult result =
+        ProcessRunner::run(tool(shellPrintf(bytes) + "\n" + shellPrintf(bytes) + " >&2"), {});
+    QCOMPARE(result.stdoutText, text);
+    QCOMPARE(result.stderrText, text);
+}
+
+void ProcessRunnerTest::exitCodeIsReturned_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("success") << 0;
+    QTest::newRow("failure 3") << 3;
+    QTest::newRow("failure 255") << 255;
+}
+
+void ProcessRunnerTest::exitCodeIsReturned()
+{
+    QFETCH(int, code);
+    const QString exiting = tool(QStringLiteral("printf 'last\\n' >&2\nexit %1").arg(code));
+    QCOMPARE(ProcessRunner::run(exiting, {}).exitCode, code);
+    int status = -1;
+    QCOMPARE(streamedLines(exiting, &status), QStringList{"last"});
+    QCOMPARE(status, code);
+}
+
+void ProcessRunnerTest::toolEndedBySignalFails()
+{
+    const QString crashing = tool("kill -KILL $$");
+    QVERIFY(ProcessRunner::run(crashing, {}).exitCode != 0);
+    int status = 0;
+    streamedLines(crashing, &status);
+    QVERIFY(status != 0);
+}
+
+void ProcessRunnerTest::toolThatCannotStartThrows_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("reason");
+
+    QTest::newRow("missing") << m_dir.filePath("no-such-tool") << ENOENT;
+    const QString plainFile = m_dir.filePath("not-executable");
+    QFile file(plainFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nprintf 'ran\\n' >&2\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QTest::newRow("not executable") << plainFile << EACCES;
+    QTest::newRow("folder") << m_dir.path() << EACCES;
+}
+
+void ProcessRunnerTest::toolThatCannotStartThrows()
+{
+    QFETCH(QString, path);
+    QFETCH(int, reason);
+    const QString expected = QStringLiteral("Cannot start %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(reason)));
+
+    try {
+        ProcessRunner::run(path, {});
+        QFAIL("run did not throw");
+    } catch (const ToolStartError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), expected);
+    }
+
+    bool lineDelivered = false;
+    try {
+        ProcessRunner::runStreaming(path, {}, [&](const QString&) { lineDelivered = true; });
+        QFAIL("runStreaming did not throw");
+    } catch (const ToolStartError& error) {
+        QCOMPARE(QString::fromStdString(error.what()), expected);
+    }
+    QVERIFY(!lineDelivered);
+}
+
+void ProcessRunnerTest::stopEndsStreamedTool()
+{
+    StopToken stop;
+    QStringList lines;
+    const int status = ProcessRunner::runStreaming(
+        tool(longRunningBody), {},
+        [&](const QString& line) {
+            lines << line;
+            stop.requestStop();
+        },
+        &stop);
+    QVERIFY(status != 0);
+    QCOMPARE(lines, QStringList{"started"});
+}
+
+void ProcessRunnerTest::stopKillsToolIgnoringTerminate()
+{
+    StopToken stop;
+    QStringList lines;
+    const int status = ProcessRunner::runStreaming(
+        tool("trap '' TERM\n" + longRunningBody), {},
+        [&](const QString& line) {
+            lines << line;
+            stop.requestStop();
+        },
+        &stop);
+    QVERIFY(status != 0);
+    QCOMPARE(lines, QStringList{"started"});
+}
+
+void ProcessRunnerTest::stopEndsCapturedTool()
+{
+    StopToken stop;
+    stop.requestStop();
+    const CapturedResult result = ProcessRunner::run(tool(longRunningBody), {}, &stop);
+    QVERIFY(result.exitCode != 0);
+    QVERIFY(!result.stderrText.contains("finished"));
+}
+
+void ProcessRunnerTest::toolEndsWhenProgramIsKilled()
+{
+    const QString pidFile = m_dir.filePath("tool.pid");
+    const QString sleeper = tool(QStringLiteral("printf '%s' $$ > '%1'\nexec sleep 30").arg(pidFile));
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(runToolVariable, sleeper);
+    program.setProcessEnvironment(environment);
+    program.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(program.waitForStarted());
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pidFile).size() > 0, 10000);
+    QFile file(pidFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const qint64 toolPid = file.readAll().toLongLong();
+    QVERIFY(toolPid > 0);
+    QVERIFY(!processHasEnded(toolPid));
+
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(toolPid), 10000);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(runToolVariable))
+        return ProcessRunner::runStreaming(qEnvironmentVariable(runToolVariable), {}, [](const QString&) {});
+    ProcessRunnerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_processrunner.moc"
