@@ -7,7 +7,8 @@
 
 namespace {
 
-// <folder of the executable>/../libexec/frameloom, worked out once.
+// <folder of the executable>/../libexec/frameloom, worked out once. Needs the
+// application object, which exists before anything runs a tool.
 const QString& resourceFolder()
 {
     static const QString folder =
