@@ -1,0 +1,19 @@
+#include "media/EncoderRun.h"
+
+#include "media/ProcessRunner.h"
+#include "media/StderrTail.h"
+
+int runEncoder(const QStringList& arguments, const ProgressParsing::ChunkPosition& position, StderrTail& tail,
+               const ProgressSink& onProgress, const StopToken* stop)
+{
+    const auto onLine = [&](const QString& line) {
+        tail.append(line);
+        if (const std::optional<ProgressParsing::ProgressReport> report = ProgressParsing::reportForLine(line, position))
+            onProgress(report->progress, report->etaSeconds);
+    };
+    try {
+        return ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), arguments, onLine, stop);
+    } catch (const ToolStartError&) {
+        return 1;
+    }
+}

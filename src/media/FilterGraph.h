@@ -1,0 +1,31 @@
+#pragma once
+
+#include "media/ProxyFormat.h"
+
+#include <QString>
+
+// The -filter_complex graph of every encoder run: scale to the proxy width,
+// burn in the six text items when asked, and mix and normalise the audio.
+// Outputs are labelled [v] and [a]. Pure.
+namespace FilterGraph {
+
+// The values drawn onto the picture, as they come from outside the program.
+struct BurnInValues {
+    QString filename;
+    QString srcTC;
+    QString elapsedTC;
+    QString rate;
+    QString fileDate;
+};
+
+QString build(const BurnInValues& values, qint64 audioCount, const ProxyFormat& format, bool burnInEnabled,
+              const QString& fontPath);
+
+// A value that drawtext draws as text: its own expansion of '\' and '%' is
+// defused, then the value is escaped like any other option value.
+QString escapeDrawnText(const QString& value);
+// Any value between single quotes in an option: escaped for the option level
+// (backslash, quote, colon), then for the graph level (quotes).
+QString escapeOptionValue(const QString& value);
+
+} // namespace FilterGraph

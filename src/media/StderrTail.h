@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+
+// The most recent lines of an encoder's error output, for a failed job's
+// error detail. Written from the tool's reader thread and the run's own
+// thread, so every access is serialised.
+class StderrTail {
+public:
+    static constexpr qint64 maxLines = 25;
+
+    // Splits text at line feeds, dropping empty pieces, and keeps the newest lines.
+    void append(const QString& text);
+    QStringList lines() const;
+    // The kept lines joined with line feeds.
+    QString text() const;
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};

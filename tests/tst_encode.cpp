@@ -1,0 +1,389 @@
+#include "FakeTool.h"
+#include "MediaFixtures.h"
+#include "TestEnvironment.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/PresetFormat.h"
+#include "media/ChunkedEncode.h"
+#include "media/ProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+using MediaFixtures::SourceSpec;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Overwrites the media data of a MOV, leaving its index (at the end) intact:
+// ffprobe still reads it, ffmpeg cannot decode it.
+bool scrambleMediaData(const QString& path)
+{
+    QByteArray bytes = readAll(path);
+    const qsizetype data = bytes.indexOf("mdat");
+    const qsizetype index = bytes.lastIndexOf("moov");
+    if (data < 0 || index < data)
+        return false;
+    QRandomGenerator random(7);
+    for (qsizetype i = data + 16; i < index - 8; ++i)
+        bytes[i] = static_cast<char>(random.bounded(256));
+    return writeAll(path, bytes);
+}
+
+struct ProgressLog {
+    std::mutex mutex;
+    QList<double> progress;
+    int withRemainingTime = 0;
+
+    ProgressSink sink()
+    {
+        return [this](double value, std::optional<double> eta) {
+            std::lock_guard lock(mutex);
+            progress << value;
+            if (eta)
+                ++withRemainingTime;
+        };
+    }
+};
+
+EncodeRequest requestFor(const QString& source, const ProbedMetadata& meta)
+{
+    return {source, meta, proxyFormatFor(QualityPreset::tiny), true};
+}
+
+} // namespace
+
+// Whole encodes with the real ffmpeg: what a proxy holds, and how every kind
+// of failure leaves the files.
+class EncodeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void singlePassMakesTheProxy();
+    void singlePassWithoutAudio();
+    void singlePassFailureLeavesTheFinalFileAlone_data();
+    void singlePassFailureLeavesTheFinalFileAlone();
+
+    void chunkedMakesTheProxy_data();
+    void chunkedMakesTheProxy();
+    void chunkFailureKeepsTheEarlierParts();
+    void joinFailureKeepsThePartsAndItsWords();
+    void chunkWithoutVideoFails();
+    void unplannableDurationFails();
+
+private:
+    QString makeSource(const SourceSpec& spec);
+    ProbedMetadata probe(const QString& source);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void EncodeTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void EncodeTest::cleanup()
+{
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+}
+
+QString EncodeTest::makeSource(const SourceSpec& spec)
+{
+    return MediaFixtures::makeSource(m_dir->path(), spec);
+}
+
+ProbedMetadata EncodeTest::probe(const QString& source)
+{
+    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    return meta.value_or(ProbedMetadata{});
+}
+
+void EncodeTest::singlePassMakesTheProxy()
+{
+    SourceSpec spec;
+    spec.durationSeconds = 2.0;
+    spec.rate = "25";
+    spec.audioStreams = 2;
+    spec.timecode = "01:00:00:00";
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    const QString finalPath = m_dir->filePath("clip_proxy.mp4");
+    const QString tmpPath = m_dir->filePath(".tmp_clip_proxy.mp4");
+    QVERIFY(writeAll(finalPath, "an older proxy"));
+
+    BurnInEngine engine;
+    const EncodeResult result =
+        engine.runSinglePass(QUrl::fromLocalFile(source), probe(source), QUrl::fromLocalFile(finalPath),
+                             QUrl::fromLocalFile(tmpPath), QUuid(), QualityPreset::standard, true);
+    QVERIFY2(result.success, qPrintable(result.stderrTail));
+    QVERIFY(!QFile::exists(tmpPath));
+
+    QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=codec_name,width,pix_fmt", "v"), "h264\n960\nyuv420p");
+    QCOMPARE(MediaFixtures::videoFrameCount(finalPath), 50);
+    // The two source streams are mixed into one stereo track.
+    QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=codec_name,sample_rate,channels", "a"), "aac\n48000\n2");
+    QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream_tags=timecode", "v"), "01:00:00:00");
+    const QByteArray bytes = readAll(finalPath);
+    QVERIFY2(bytes.indexOf("moov") < bytes.indexOf("mdat"), "the index comes first, for fast start");
+}
+
+void EncodeTest::singlePassWithoutAudio()
+{
+    SourceSpec spec;
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    const QString finalPath = m_dir->filePath("clip_proxy.mp4");
+
+    BurnInEngine engine;
+    const EncodeResult result = engine.runSinglePass(QUrl::fromLocalFile(source), probe(source),
+                                                     QUrl::fromLocalFile(finalPath),
+                                                     QUrl::fromLocalFile(m_dir->filePath(".tmp_clip_proxy.mp4")),
+                                                     QUuid(), QualityPreset::smaller, false);
+    QVERIFY2(result.success, qPrintable(result.stderrTail));
+    QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=width", "v"), "720");
+    QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=index", "a"), "");
+}
+
+void EncodeTest::singlePassFailureLeavesTheFinalFileAlone_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("expectedTail");
+
+    QStringList forty;
+    for (int i = 1; i <= 40; ++i)
+        forty << QString("complaint %1").arg(i);
+    QTest::newRow("undecodable source") << "scrambled" << "Invalid data found when processing input";
+    QTest::newRow("output folder is a file") << "unwritable" << "Not a directory";
+    QTest::newRow("40 error lines") << "forty lines" << forty.mid(15).join('\n');
+    QTest::newRow("success without frames") << "no frames" << "ffmpeg finished without writing any video frame.";
+    QTest::newRow("ffmpeg missing") << "missing" << "";
+}
+
+void EncodeTest::singlePassFailureLeavesTheFinalFileAlone()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, expectedTail);
+
+    SourceSpec spec;
+    spec.audioStreams = 1;
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    const ProbedMetadata meta = probe(source);
+
+    QString outDir = m_dir->filePath("burnin_proxies");
+    QVERIFY(QDir().mkpath(outDir));
+    if (fault == "scrambled")
+        QVERIFY(scrambleMediaData(source));
+    if (fault == "unwritable")
+        outDir = source; // a path beneath a regular file cannot be written, even by root
+    if (fault == "forty lines")
+        FFmpegLocator::overrideToolPathsForTesting(
+            writeFakeTool(m_dir->path(), "ffmpeg",
+                          "for last; do :; done; echo partial > \"$last\"\n"
+                          "i=1; while [ $i -le 40 ]; do echo \"complaint $i\" >&2; i=$((i+1)); done; exit 1"),
+            QString());
+    if (fault == "no frames")
+        FFmpegLocator::overrideToolPathsForTesting(
+            writeFakeTool(m_dir->path(), "ffmpeg", "for last; do :; done; : > \"$last\"; exit 0"), QString());
+    if (fault == "missing")
+        FFmpegLocator::overrideToolPathsForTesting(m_dir->filePath("no-such-ffmpeg"), QString());
+
+    const QString finalPath = outDir + "/clip_proxy.mp4";
+    const QString tmpPath = outDir + "/.tmp_clip_proxy.mp4";
+    const bool hasOldProxy = fault != "unwritable";
+    if (hasOldProxy)
+        QVERIFY(writeAll(finalPath, "an older proxy"));
+
+    BurnInEngine engine;
+    const EncodeResult result = engine.runSinglePass(QUrl::fromLocalFile(source), meta, QUrl::fromLocalFile(finalPath),
+                                                     QUrl::fromLocalFile(tmpPath), QUuid(), QualityPreset::tiny, true);
+    QVERIFY(!result.success);
+    if (expectedTail.isEmpty())
+        QCOMPARE(result.stderrTail, QString());
+    else
+        QVERIFY2(result.stderrTail.contains(expectedTail), qPrintable(result.stderrTail));
+    QVERIFY(!QFile::exists(tmpPath));
+    if (hasOldProxy)
+        QCOMPARE(readAll(finalPath), "an older proxy");
+}
+
+void EncodeTest::chunkedMakesTheProxy_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("audioStreams");
+    QTest::newRow("one audio stream") << "A001.mov" << 1;
+    QTest::newRow("no audio") << "A002.mp4" << 0;
+    // The chunk folder carries the source's name; the join finds the parts beside the list.
+    QTest::newRow("awkward name") << "it's 50% [a;b], c:d é.mov" << 0;
+}
+
+void EncodeTest::chunkedMakesTheProxy()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, audioStreams);
+
+    SourceSpec spec;
+    spec.fileName = fileName;
+    spec.durationSeconds = 7.0;
+    spec.rate = "25";
+    spec.audioStreams = audioStreams;
+    spec.timecode = "01:00:00:00";
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    const QString outDir = m_dir->filePath("burnin_proxies");
+    const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
+    // Left over by an earlier attempt.
+    QVERIFY(QDir().mkpath(chunkFolder));
+    QVERIFY(writeAll(chunkFolder + "/part_0005.mp4", "stale"));
+    const QString finalPath = outDir + "/proxy.mp4";
+
+    ProgressLog log;
+    const EncodeResult result =
+        ChunkedEncode::run(requestFor(source, probe(source)), outDir, finalPath, 3.0, log.sink(), nullptr);
+    QVERIFY2(result.success, qPrintable(result.stderrTail));
+
+    QVERIFY(!QFileInfo::exists(chunkFolder));
+    QCOMPARE(QDir(outDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"proxy.mp4"});
+    QCOMPARE(MediaFixtures::videoFrameCount(finalPath), 175);
+    QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=codec_type"),
+             audioStreams > 0 ? "video\naudio\ndata" : "video\ndata");
+    QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream_tags=timecode", "v"), "01:00:00:00");
+
+    // Three chunks: progress rises through all of them and never goes back.
+    QVERIFY(!log.progress.isEmpty());
+    QVERIFY(std::is_sorted(log.progress.cbegin(), log.progress.cend()));
+    QVERIFY(log.progress.first() < 1.0 / 3.0);
+    QVERIFY(log.progress.last() > 2.0 / 3.0 && log.progress.last() <= 1.0);
+    QVERIFY(log.withRemainingTime > 0);
+}
+
+void EncodeTest::chunkFailureKeepsTheEarlierParts()
+{
+    SourceSpec spec;
+    spec.durationSeconds = 7.0;
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    const EncodeRequest request = requestFor(source, probe(source));
+    const QString outDir = m_dir->filePath("burnin_proxies");
+    const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
+    const QString finalPath = outDir + "/clip_proxy.mp4";
+
+    // ffmpeg itself, except for the second chunk.
+    FFmpegLocator::overrideToolPathsForTesting(
+        writeFakeTool(m_dir->path(), "ffmpeg",
+                      QString("case \"$*\" in *part_0001.mp4*) echo 'Conversion failed!' >&2; exit 1;; esac\n"
+                              "exec '%1' \"$@\"")
+                          .arg(FFmpegLocator::ffmpegPath())),
+        QString());
+    ProgressLog log;
+    const EncodeResult failed = ChunkedEncode::run(request, outDir, finalPath, 3.0, log.sink(), nullptr);
+    QVERIFY(!failed.success);
+    QVERIFY2(failed.stderrTail.endsWith("Conversion failed!"), qPrintable(failed.stderrTail));
+    QCOMPARE(QDir(chunkFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"part_0000.mp4"});
+    QVERIFY(!QFile::exists(finalPath));
+
+    // The next attempt starts afresh and cleans up after itself.
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+    const EncodeResult retried = ChunkedEncode::run(request, outDir, finalPath, 3.0, log.sink(), nullptr);
+    QVERIFY2(retried.success, qPrintable(retried.stderrTail));
+    QVERIFY(!QFileInfo::exists(chunkFolder));
+    QCOMPARE(MediaFixtures::videoFrameCount(finalPath), 70);
+}
+
+void EncodeTest::joinFailureKeepsThePartsAndItsWords()
+{
+    SourceSpec spec;
+    spec.durationSeconds = 7.0;
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    const QString outDir = m_dir->filePath("burnin_proxies");
+    const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
+    const QString finalPath = outDir + "/clip_proxy.mp4";
+    QVERIFY(QDir().mkpath(outDir));
+    QVERIFY(writeAll(finalPath, "an older proxy"));
+
+    FFmpegLocator::overrideToolPathsForTesting(
+        writeFakeTool(m_dir->path(), "ffmpeg",
+                      QString("case \"$*\" in *concat*) echo 'concat.txt: join refused' >&2; exit 1;; esac\n"
+                              "exec '%1' \"$@\"")
+                          .arg(FFmpegLocator::ffmpegPath())),
+        QString());
+    ProgressLog log;
+    const EncodeResult result =
+        ChunkedEncode::run(requestFor(source, probe(source)), outDir, finalPath, 3.0, log.sink(), nullptr);
+    QVERIFY(!result.success);
+    QVERIFY2(result.stderrTail.endsWith("concat.txt: join refused"), qPrintable(result.stderrTail));
+    QCOMPARE(QDir(chunkFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             QStringList({"concat.txt", "part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}));
+    QCOMPARE(readAll(chunkFolder + "/concat.txt"),
+             "file 'part_0000.mp4'\nfile 'part_0001.mp4'\nfile 'part_0002.mp4'\n");
+    QCOMPARE(readAll(finalPath), "an older proxy");
+}
+
+void EncodeTest::chunkWithoutVideoFails()
+{
+    SourceSpec spec;
+    spec.durationSeconds = 4.0;
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    // A container that claims more than its video holds.
+    ProbedMetadata meta = probe(source);
+    meta.duration = 9.0;
+    const QString outDir = m_dir->filePath("burnin_proxies");
+
+    ProgressLog log;
+    const EncodeResult result =
+        ChunkedEncode::run(requestFor(source, meta), outDir, outDir + "/clip_proxy.mp4", 3.0, log.sink(), nullptr);
+    QVERIFY(!result.success);
+    QVERIFY2(result.stderrTail.endsWith("part_0002.mp4 holds no video frames."), qPrintable(result.stderrTail));
+    QVERIFY(!QFile::exists(outDir + "/clip_proxy.mp4"));
+}
+
+void EncodeTest::unplannableDurationFails()
+{
+    SourceSpec spec;
+    const QString source = makeSource(spec);
+    QVERIFY(!source.isEmpty());
+    ProbedMetadata meta = probe(source);
+    meta.duration = std::numeric_limits<double>::infinity();
+    const QString outDir = m_dir->filePath("burnin_proxies");
+
+    ProgressLog log;
+    const EncodeResult result =
+        ChunkedEncode::run(requestFor(source, meta), outDir, outDir + "/clip_proxy.mp4", 90.0, log.sink(), nullptr);
+    QVERIFY(!result.success);
+    QCOMPARE(result.stderrTail, "The source reports a duration of inf seconds, which cannot be split into chunks.");
+    QVERIFY(QDir(ChunkedEncode::chunkFolderPath(outDir, source)).isEmpty());
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    EncodeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_encode.moc"

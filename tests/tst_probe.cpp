@@ -1,0 +1,269 @@
+#include "FakeTool.h"
+#include "MediaFixtures.h"
+#include "TestEnvironment.h"
+
+#include "engine/BurnInEngine.h"
+#include "media/MetadataProbe.h"
+#include "media/ProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using MediaFixtures::SourceSpec;
+using Tags = QList<QPair<QString, QString>>;
+Q_DECLARE_METATYPE(Tags)
+Q_DECLARE_METATYPE(QList<QStringList>)
+
+namespace {
+
+QStringList valueQuery(const QString& entry)
+{
+    return {"-v", "error", "-show_entries", entry, "-of", "default=nw=1:nk=1"};
+}
+
+const QStringList rateQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate",
+                               "-of", "default=nw=1:nk=1"};
+const QStringList audioQuery = {"-v", "error", "-select_streams", "a", "-show_entries", "stream=index",
+                                "-of", "csv=p=0"};
+
+} // namespace
+
+// Reading the five facts of a source with the real ffprobe, on sources made
+// for each case.
+class ProbeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void probeReadsEveryField_data();
+    void probeReadsEveryField();
+    void queriesRunInOrderAndOnlyWhenNeeded_data();
+    void queriesRunInOrderAndOnlyWhenNeeded();
+    void fileDateIsCleanedUp_data();
+    void fileDateIsCleanedUp();
+    void oddButReadableSources();
+    void unreadableSourcesGiveNothingAndTheToolsWords_data();
+    void unreadableSourcesGiveNothingAndTheToolsWords();
+    void missingProbeTool();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void ProbeTest::cleanup()
+{
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+}
+
+void ProbeTest::probeReadsEveryField_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("audioStreams");
+    QTest::addColumn<QString>("timecode");
+    QTest::addColumn<Tags>("tags");
+    QTest::addColumn<QString>("expectedTC");
+    QTest::addColumn<QString>("expectedRate");
+    QTest::addColumn<QString>("expectedDate");
+
+    const QPair<QString, QString> created{"creation_time", "2023-11-30T08:15:00.123456Z"};
+    const QPair<QString, QString> modified{"modification_date", "2024-05-01T14:03:22Z"};
+
+    // MOV and MP4 files keep their timecode in a timecode track only.
+    QTest::newRow("mov, timecode track, creation time") << "a.mov" << "25" << 1 << "01:02:03:04" << Tags{created}
+                                                        << "01:02:03:04" << "25/1" << "2023-11-30 08:15:00";
+    QTest::newRow("mp4, drop-frame timecode track, two audio streams")
+        << "b.mp4" << "30000/1001" << 2 << "00:59:59;28" << Tags{} << "00:59:59;28" << "30000/1001" << "unavailable";
+    QTest::newRow("mov, format timecode, modification date first")
+        << "c.mov" << "25" << 0 << "10:00:00:00" << Tags{created, modified} << "10:00:00:00" << "25/1"
+        << "2024-05-01 14:03:22Z";
+    QTest::newRow("mxf, two audio streams") << "d.mxf" << "25" << 2 << "01:00:00:00" << Tags{} << "01:00:00:00"
+                                            << "25/1" << "unavailable";
+    QTest::newRow("no timecode, no audio, no dates") << "e.mp4" << "10" << 0 << "" << Tags{} << "00:00:00:00"
+                                                     << "10/1" << "unavailable";
+}
+
+void ProbeTest::probeReadsEveryField()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, rate);
+    QFETCH(int, audioStreams);
+    QFETCH(QString, timecode);
+    QFETCH(Tags, tags);
+    QFETCH(QString, expectedTC);
+    QFETCH(QString, expectedRate);
+    QFETCH(QString, expectedDate);
+
+    SourceSpec spec;
+    spec.fileName = fileName;
+    spec.rate = rate;
+    spec.audioStreams = audioStreams;
+    spec.timecode = timecode;
+    spec.tags = tags;
+    const QString path = MediaFixtures::makeSource(m_dir.path(), spec);
+    QVERIFY(!path.isEmpty());
+
+    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    QVERIFY(meta);
+    QCOMPARE(meta->tc, expectedTC);
+    QCOMPARE(meta->rate, expectedRate);
+    QCOMPARE(meta->audioCount, qint64(audioStreams));
+    QVERIFY2(std::abs(meta->duration - 1.0) < 0.1, qPrintable(QString::number(meta->duration)));
+    QCOMPARE(meta->fileDate, expectedDate);
+}
+
+void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded_data()
+{
+    QTest::addColumn<Tags>("tags");
+    QTest::addColumn<QList<QStringList>>("expected");
+
+    QTest::newRow("format timecode and modification date")
+        << Tags{{"modification_date", "2024-05-01T14:03:22Z"}}
+        << QList<QStringList>{valueQuery("format_tags=timecode"), rateQuery, audioQuery, valueQuery("format=duration"),
+                              valueQuery("format_tags=modification_date")};
+    QTest::newRow("timecode track and creation time")
+        << Tags{{"creation_time", "2023-11-30T08:15:00Z"}}
+        << QList<QStringList>{valueQuery("format_tags=timecode"), valueQuery("stream_tags=timecode"), rateQuery,
+                              audioQuery, valueQuery("format=duration"), valueQuery("format_tags=modification_date"),
+                              valueQuery("format_tags=creation_time")};
+}
+
+void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
+{
+    QFETCH(Tags, tags);
+    QFETCH(QList<QStringList>, expected);
+
+    QTemporaryDir dir;
+    SourceSpec spec;
+    spec.timecode = "01:00:00:00";
+    spec.tags = tags;
+    const QString path = MediaFixtures::makeSource(dir.path(), spec);
+    QVERIFY(!path.isEmpty());
+
+    // Logs every argument list, one argument a line and a blank line after each run.
+    const QString log = dir.filePath("calls.log");
+    const QString logger = writeFakeTool(dir.path(), "ffprobe",
+                                         QStringLiteral("printf '%s\\n' \"$@\" '' >> '%1'\nexec '%2' \"$@\"")
+                                             .arg(log, FFmpegLocator::ffprobePath()));
+    FFmpegLocator::overrideToolPathsForTesting(QString(), logger);
+    QVERIFY(BurnInEngine::probe(QUrl::fromLocalFile(path)));
+
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QStringList> calls;
+    for (const QString& call : QString::fromUtf8(file.readAll()).split("\n\n", Qt::SkipEmptyParts)) {
+        QStringList arguments = call.split('\n');
+        QCOMPARE(arguments.takeLast(), path);
+        calls << arguments;
+    }
+    QCOMPARE(calls, expected);
+}
+
+void ProbeTest::fileDateIsCleanedUp_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("fraction and Z") << "2024-05-01T14:03:22.000000Z" << "2024-05-01 14:03:22";
+    QTest::newRow("Z without fraction stays") << "2024-05-01T14:03:22Z" << "2024-05-01 14:03:22Z";
+    QTest::newRow("offset") << "2024-05-01T14:03:22+0200" << "2024-05-01 14:03:22+0200";
+    QTest::newRow("missing") << "" << "unavailable";
+}
+
+void ProbeTest::fileDateIsCleanedUp()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, expected);
+    QCOMPARE(MetadataProbe::cleanFileDate(tag), expected);
+}
+
+void ProbeTest::oddButReadableSources()
+{
+    // One frame in NUT leaves ffprobe without an average frame rate.
+    SourceSpec still;
+    still.fileName = "still.mov";
+    still.durationSeconds = 0.1;
+    still.container = "nut";
+    const QString stillPath = MediaFixtures::makeSource(m_dir.path(), still);
+    QVERIFY(!stillPath.isEmpty());
+    const std::optional<ProbedMetadata> stillMeta = BurnInEngine::probe(QUrl::fromLocalFile(stillPath));
+    QVERIFY(stillMeta);
+    QCOMPARE(stillMeta->rate, "0/0");
+
+    // A bare H.264 stream has no container duration: ffprobe answers N/A.
+    SourceSpec bare;
+    bare.fileName = "bare.mov";
+    bare.container = "h264";
+    const QString barePath = MediaFixtures::makeSource(m_dir.path(), bare);
+    QVERIFY(!barePath.isEmpty());
+    const std::optional<ProbedMetadata> bareMeta = BurnInEngine::probe(QUrl::fromLocalFile(barePath));
+    QVERIFY(bareMeta);
+    QCOMPARE(bareMeta->duration, 0.0);
+    QCOMPARE(bareMeta->tc, "00:00:00:00");
+}
+
+void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expectedDetail");
+    QTest::newRow("not media") << "text" << "Invalid data found when processing input";
+    QTest::newRow("zero bytes") << "empty" << "Invalid data found when processing input";
+    QTest::newRow("folder named like a video") << "folder" << "Is a directory";
+    QTest::newRow("truncated") << "truncated" << "moov atom not found";
+    QTest::newRow("audio only") << "audio" << "ffprobe could not find a valid video stream in this file.";
+}
+
+void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, expectedDetail);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.mov");
+    if (kind == "text" || kind == "empty") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == "text")
+            file.write("These are notes, not a video.\n");
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        SourceSpec spec;
+        spec.hasVideo = kind != "audio";
+        spec.audioStreams = 1;
+        QCOMPARE(MediaFixtures::makeSource(dir.path(), spec), path);
+        // ffmpeg writes a MOV's index at its end, which a cut-off file lacks.
+        if (kind == "truncated")
+            QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
+    }
+
+    const QUrl source = QUrl::fromLocalFile(path);
+    QVERIFY(!BurnInEngine::probe(source));
+    const QString detail = BurnInEngine::probeFailureDetail(source);
+    QVERIFY2(detail.contains(expectedDetail), qPrintable(detail));
+    QCOMPARE(detail, detail.trimmed());
+}
+
+void ProbeTest::missingProbeTool()
+{
+    SourceSpec spec;
+    const QString path = MediaFixtures::makeSource(m_dir.path(), spec);
+    QVERIFY(!path.isEmpty());
+    FFmpegLocator::overrideToolPathsForTesting(QString(), m_dir.filePath("no-such-ffprobe"));
+
+    const QUrl source = QUrl::fromLocalFile(path);
+    QVERIFY(!BurnInEngine::probe(source));
+    QCOMPARE(BurnInEngine::probeFailureDetail(source), "ffprobe could not find a valid video stream in this file.");
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    ProbeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_probe.moc"
