@@ -1,5 +1,7 @@
+#include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
+#include "engine/BurnInEngine.h"
 #include "engine/ManifestLog.h"
 
 #include <QDir>
@@ -43,6 +45,8 @@ private slots:
     void deletedLogComesBackWithHeader();
     void existingContentIsKeptUnchanged();
     void missingFolderLeavesNoLog();
+    void runWritesHeaderOnceAndALinePerProbedJob();
+    void runQuotesAwkwardNames();
 };
 
 void ManifestTest::headerIsTheFixedLine()
@@ -204,6 +208,77 @@ void ManifestTest::missingFolderLeavesNoLog()
                         ManifestLog::Outcome::done);
 
     QVERIFY(!QFileInfo::exists(outDir));
+}
+
+void ManifestTest::runWritesHeaderOnceAndALinePerProbedJob()
+{
+    using namespace RunnerFixtures;
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("A001.mov"), 3, 5, false));
+    QVERIFY(writeFile(folder.path("bad.mov"), "not a video"));
+    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(folder.url("A001.mov"));
+    QVERIFY(meta);
+    QualityPresets::setSaved(QualityPreset::tiny);
+    BurnInEngine engine;
+    engine.enqueue({folder.url("A001.mov")});
+    engine.enqueue({folder.url("bad.mov")});
+
+    QVERIFY(runToEnd(engine));
+
+    QList<QByteArray> lines = folder.manifestLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0] + '\n', header.toUtf8());
+    const QString expected = QStringList{"A001.mov", "A001_proxy.mp4", meta->tc, meta->rate, "3.0", "0",
+                                         meta->fileDate, "done"}.join(',') + ',';
+    QVERIFY2(lines[1].startsWith(expected.toUtf8()), lines[1].constData());
+    QVERIFY2(lines[2].startsWith("bad.mov,bad_proxy.mp4,,,,,,failed: metadata,"), lines[2].constData());
+    QCOMPARE(lines[2].count(','), 8);
+
+    // A later run adds its line under the same header.
+    QVERIFY(makeClip(folder.path("A002.mov"), 1, 5, false));
+    engine.enqueue({folder.url("A002.mov")});
+    QVERIFY(runToEnd(engine));
+    lines = folder.manifestLines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines[3].startsWith("A002.mov,A002_proxy.mp4,"));
+    QCOMPARE(lines.count(header.trimmed().toUtf8()), 1);
+
+    // A skipped job leaves the log as it was.
+    const QByteArray before = readFile(folder.outPath("manifest.csv"));
+    engine.retry(engine.jobs().first().id);
+    QVERIFY(runToEnd(engine));
+    QCOMPARE(engine.jobs().first().status, JobStatus::skipped());
+    QCOMPARE(readFile(folder.outPath("manifest.csv")), before);
+}
+
+void ManifestTest::runQuotesAwkwardNames()
+{
+    using namespace RunnerFixtures;
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("a,b.mov"), 1, 5, false));
+    QVERIFY(writeFile(folder.path("two\nlines.mov"), "not a video"));
+    QualityPresets::setSaved(QualityPreset::tiny);
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a,b.mov")});
+    engine.enqueue({folder.url("two\nlines.mov")});
+
+    QVERIFY(runToEnd(engine));
+
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
+    const QByteArray content = readFile(folder.outPath("manifest.csv"));
+    const qsizetype first = header.size();
+    const qsizetype second = content.indexOf("\"two\nlines.mov\"");
+    QVERIFY2(second > first, content.constData());
+    const QByteArray commaLine = content.mid(first, second - first);
+    QVERIFY2(commaLine.startsWith("\"a,b.mov\",\"a,b_proxy.mp4\","), commaLine.constData());
+    QVERIFY(commaLine.endsWith('\n'));
+    QCOMPARE(commaLine.count(','), 10);
+    QCOMPARE(commaLine.count('\n'), 1);
+    const QByteArray feedLine = content.mid(second);
+    QVERIFY2(feedLine.startsWith("\"two\nlines.mov\",\"two\nlines_proxy.mp4\",,,,,,failed: metadata,"),
+             feedLine.constData());
+    QCOMPARE(feedLine.count('\n'), 3);
+    QVERIFY(feedLine.endsWith('\n'));
 }
 
 int main(int argc, char** argv)

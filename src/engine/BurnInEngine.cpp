@@ -165,6 +165,11 @@ bool BurnInEngine::changeJob(const QUuid& id, Change change)
     return true;
 }
 
+bool BurnInEngine::updateJob(const QUuid& id, const std::function<void(ProxyJob&)>& change)
+{
+    return changeJob(id, change);
+}
+
 void BurnInEngine::toggleSelected(const QUuid& id)
 {
     changeJob(id, [](ProxyJob& job) { job.isSelected = !job.isSelected; });

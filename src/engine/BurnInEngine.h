@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -100,6 +101,17 @@ private:
     // Waits, from the run's thread, until every task posted to the main thread
     // before this call has run. False when the engine is going away.
     bool waitForPostedReports();
+
+    // The run: the snapshot of a run is taken by start(), on the main thread.
+    QList<QUuid> selectedQueuedIds() const;
+    void runQueue(const QList<QUuid>& snapshot, QualityPreset preset);
+    void processJob(const QUuid& id, QualityPreset preset);
+    // One short step of the run's thread on the main thread; false, with the
+    // step not run, when the engine is going away.
+    bool runOnMainThread(const std::function<void()>& step);
+    // changeJob for code outside this engine's main file.
+    bool updateJob(const QUuid& id, const std::function<void(ProxyJob&)>& change);
+    void notifyCompletion();
 
     QList<ProxyJob> m_jobs;
     QSet<QUrl> m_sourceURLs;

@@ -1,0 +1,136 @@
+#include "RunnerFixtures.h"
+
+#include "MediaFixtures.h"
+
+#include "engine/BurnInEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <csignal>
+#include <cstring>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace RunnerFixtures {
+
+QList<QByteArray> RunFolder::manifestLines() const
+{
+    QByteArray content = readFile(outPath("manifest.csv"));
+    if (content.endsWith('\n'))
+        content.chop(1);
+    return content.isEmpty() ? QList<QByteArray>() : content.split('\n');
+}
+
+bool makeClip(const QString& path, double seconds, int fps, bool withAudio)
+{
+    const QFileInfo file(path);
+    MediaFixtures::SourceSpec spec;
+    spec.fileName = file.fileName();
+    spec.durationSeconds = seconds;
+    spec.rate = QString::number(fps);
+    spec.audioStreams = withAudio ? 1 : 0;
+    return MediaFixtures::makeSource(file.path(), spec) == path;
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+bool runToEnd(BurnInEngine& engine, int timeoutMs)
+{
+    QSignalSpy runningChanged(&engine, &BurnInEngine::isRunningChanged);
+    engine.start();
+    if (!engine.isRunning())
+        return false;
+    while (engine.isRunning()) {
+        if (!runningChanged.wait(timeoutMs))
+            return false;
+    }
+    return true;
+}
+
+QList<qint64> processesMentioning(const QString& text)
+{
+    QList<qint64> found;
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid || pid == self)
+            continue;
+        QByteArray commandLine = readFile("/proc/" + entry + "/cmdline");
+        commandLine.replace('\0', ' ');
+        if (QString::fromUtf8(commandLine).contains(text))
+            found.append(pid);
+    }
+    return found;
+}
+
+namespace {
+
+// Mounts of this process stay its own, and vanish with it.
+bool enterPrivateMountNamespace()
+{
+    static const bool entered = unshare(CLONE_NEWNS) == 0
+        && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return entered;
+}
+
+} // namespace
+
+QString makeReadOnly(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (geteuid() != 0)
+        return chmod(path.constData(), 0555) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (!enterPrivateMountNamespace())
+        return QStringLiteral("running as root without the right to mount: %1").arg(std::strerror(errno));
+    if (mount("frameloom-test", path.constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        return QStringLiteral("a read-only tmpfs cannot be mounted: %1").arg(std::strerror(errno));
+    return QString();
+}
+
+void makeWritable(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (geteuid() != 0)
+        chmod(path.constData(), 0755);
+    else
+        umount2(path.constData(), MNT_DETACH);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &m_saved);
+    // Ignored, SIGXFSZ stays ignored across exec, so a tool sees the write fail.
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = m_saved;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_saved);
+    std::signal(SIGXFSZ, m_savedHandler);
+}
+
+} // namespace RunnerFixtures

@@ -1,0 +1,242 @@
+#include "RunnerFixtures.h"
+#include "TestEnvironment.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/CompletionNotice.h"
+#include "platform/DesktopNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusReply>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+
+struct NotifyCall {
+    QString appName;
+    uint replacesId;
+    QString appIcon;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int expireTimeout;
+};
+
+} // namespace
+
+// Stands in for the desktop's notification server on the test's private bus
+// and records every Notify call; when refusing, it answers each with an error.
+class NotificationRecorder : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QList<NotifyCall> calls;
+    bool refuses = false;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
+    {
+        calls.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
+        if (refuses)
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Notifications are switched off"));
+        return static_cast<uint>(calls.size());
+    }
+};
+
+class NotificationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void bodyTexts_data();
+    void bodyTexts();
+    void countsDoneSkippedAndFailedOnly();
+    void notifyCallsTheNotificationsService();
+    void runEndNotifiesCountsOfTheWholeList();
+    void skippedJobsCountAsDone();
+    void runEndsQuietlyWithoutANotification_data();
+    void runEndsQuietlyWithoutANotification();
+
+private:
+    bool registerRecorder();
+
+    NotificationRecorder m_recorder;
+};
+
+void NotificationTest::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("No session bus: run the tests under dbus-run-session.");
+    const QDBusReply<QStringList> activatable = QDBusConnection::sessionBus().interface()->activatableServiceNames();
+    if (activatable.value().contains(serviceName))
+        QSKIP("A notification server can be started on this bus; the test needs a bus without one.");
+}
+
+void NotificationTest::cleanup()
+{
+    QDBusConnection::sessionBus().unregisterObject(objectPath);
+    QDBusConnection::sessionBus().unregisterService(serviceName);
+    m_recorder.calls.clear();
+    m_recorder.refuses = false;
+}
+
+bool NotificationTest::registerRecorder()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.registerObject(objectPath, &m_recorder, QDBusConnection::ExportAllSlots)
+        && bus.registerService(serviceName);
+}
+
+void NotificationTest::bodyTexts_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("one done") << 1 << 0 << "1 file done.";
+    QTest::newRow("three done") << 3 << 0 << "3 files done.";
+    QTest::newRow("nothing") << 0 << 0 << "0 files done.";
+    QTest::newRow("two done, one failed") << 2 << 1 << "2 done, 1 failed.";
+    QTest::newRow("only failures") << 0 << 3 << "0 done, 3 failed.";
+    QTest::newRow("one of each") << 1 << 1 << "1 done, 1 failed.";
+}
+
+void NotificationTest::bodyTexts()
+{
+    QFETCH(int, done);
+    QFETCH(int, failed);
+    QFETCH(QString, body);
+    QCOMPARE(CompletionNotice::bodyText({done, failed}), body);
+}
+
+void NotificationTest::countsDoneSkippedAndFailedOnly()
+{
+    const QList<JobStatus> statuses{
+        JobStatus::queued(),  JobStatus::probing(), JobStatus::encoding(),
+        JobStatus::done(),    JobStatus::skipped(), JobStatus::skipped(),
+        JobStatus::failed("encode error"), JobStatus::failed("could not read metadata"),
+    };
+    QList<ProxyJob> jobs;
+    for (const JobStatus& status : statuses) {
+        ProxyJob job = ProxyJob::create(QUrl::fromLocalFile("/cards/clip" + QString::number(jobs.size()) + ".mov"));
+        job.status = status;
+        jobs.append(job);
+    }
+    const CompletionNotice::Counts counts = CompletionNotice::countJobs(jobs);
+    QCOMPARE(counts.done, qsizetype(3));
+    QCOMPARE(counts.failed, qsizetype(2));
+}
+
+void NotificationTest::notifyCallsTheNotificationsService()
+{
+    QVERIFY(registerRecorder());
+
+    DesktopNotifier::notify("Frameloom", "2 done, 1 failed.");
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
+    const NotifyCall& call = m_recorder.calls.first();
+    QCOMPARE(call.appName, QString("Frameloom"));
+    QCOMPARE(call.summary, QString("Frameloom"));
+    QCOMPARE(call.body, QString("2 done, 1 failed."));
+    QCOMPARE(call.replacesId, 0u);
+    QCOMPARE(call.appIcon, QString("frameloom"));
+    QVERIFY(call.actions.isEmpty());
+    QCOMPARE(call.hints.value("desktop-entry").toString(), QString("frameloom"));
+    QCOMPARE(call.hints.value("sound-name").toString(), QString("message-new-instant"));
+    QCOMPARE(call.hints.value("suppress-sound").toBool(), false);
+    QCOMPARE(call.expireTimeout, -1);
+}
+
+void NotificationTest::runEndNotifiesCountsOfTheWholeList()
+{
+    QVERIFY(registerRecorder());
+    RunnerFixtures::RunFolder folder;
+    QVERIFY(RunnerFixtures::writeFile(folder.path("bad1.mov"), "not a video"));
+    QVERIFY(RunnerFixtures::writeFile(folder.path("bad2.mov"), "not a video"));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("bad1.mov")});
+    engine.enqueue({folder.url("bad2.mov")});
+    QVERIFY(RunnerFixtures::runToEnd(engine));
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
+    QCOMPARE(m_recorder.calls.last().body, QString("0 done, 2 failed."));
+
+    // The failures of the first run still count; a job retried during the
+    // second run waits for the next one and counts as neither.
+    QVERIFY(RunnerFixtures::writeFile(folder.path("old.mov"), "not a video"));
+    QVERIFY(RunnerFixtures::writeFile(folder.outPath("old_proxy.mp4"), "made earlier"));
+    engine.enqueue({folder.url("old.mov")});
+    engine.start();
+    engine.retry(engine.jobs().first().id);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 2, 10000);
+    QCOMPARE(m_recorder.calls.last().body, QString("1 done, 1 failed."));
+    QCOMPARE(m_recorder.calls.last().summary, QString("Frameloom"));
+    QCOMPARE(engine.jobs().first().status, JobStatus::queued());
+}
+
+void NotificationTest::skippedJobsCountAsDone()
+{
+    QVERIFY(registerRecorder());
+    RunnerFixtures::RunFolder folder;
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    BurnInEngine engine;
+    for (const QString& name : {QString("a"), QString("b")}) {
+        QVERIFY(RunnerFixtures::writeFile(folder.path(name + ".mov"), "not a video"));
+        QVERIFY(RunnerFixtures::writeFile(folder.outPath(name + "_proxy.mp4"), "made earlier"));
+        engine.enqueue({folder.url(name + ".mov")});
+    }
+
+    QVERIFY(RunnerFixtures::runToEnd(engine));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
+    QCOMPARE(m_recorder.calls.first().body, QString("2 files done."));
+}
+
+void NotificationTest::runEndsQuietlyWithoutANotification_data()
+{
+    QTest::addColumn<bool>("serviceRuns");
+    QTest::newRow("no service") << false;
+    QTest::newRow("service refuses") << true;
+}
+
+void NotificationTest::runEndsQuietlyWithoutANotification()
+{
+    QFETCH(bool, serviceRuns);
+    if (serviceRuns) {
+        QVERIFY(registerRecorder());
+        m_recorder.refuses = true;
+    }
+    QTest::failOnWarning(QRegularExpression(".*"));
+    RunnerFixtures::RunFolder folder;
+    QVERIFY(RunnerFixtures::writeFile(folder.path("bad.mov"), "not a video"));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("bad.mov")});
+
+    QVERIFY(RunnerFixtures::runToEnd(engine));
+    // The engine goes on as before: the next run starts and ends, and notifies again.
+    engine.retry(engine.jobs().first().id);
+    QVERIFY(RunnerFixtures::runToEnd(engine));
+
+    QCOMPARE(engine.jobs().first().status, JobStatus::failed("could not read metadata"));
+    if (serviceRuns)
+        QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 2, 10000);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    NotificationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_notification.moc"

@@ -1,0 +1,490 @@
+#include "FakeTool.h"
+#include "MediaFixtures.h"
+#include "RunnerFixtures.h"
+#include "TestEnvironment.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/OutputLocations.h"
+#include "media/ProcessRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace RunnerFixtures;
+
+namespace {
+
+QString videoCodec(const QString& path)
+{
+    return MediaFixtures::probeEntry(path, "stream=codec_name", "v:0");
+}
+
+int videoWidth(const QString& path)
+{
+    return MediaFixtures::probeEntry(path, "stream=width", "v:0").toInt();
+}
+
+double duration(const QString& path)
+{
+    return MediaFixtures::probeEntry(path, "format=duration").toDouble();
+}
+
+enum class Fault { notMedia, deletedAfterQueueing, encoderFails, folderCannotBeCreated, readOnlyOutputFolder, fullDisk };
+
+// The states a job went through, each change once, in order.
+class StateRecorder {
+public:
+    StateRecorder(BurnInEngine& engine, const QUuid& id)
+    {
+        QObject::connect(&engine, &BurnInEngine::jobChanged, &engine, [this, &engine, id] {
+            const std::optional<ProxyJob> job = engine.job(id);
+            if (job && (states.isEmpty() || states.last() != job->status.state()))
+                states.append(job->status.state());
+        });
+    }
+
+    QList<JobStatus::State> states;
+};
+
+} // namespace
+
+class QueueRunnerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void outputLocations_data();
+    void outputLocations();
+    void processesAJobIntoAProxy();
+    void existingProxyIsSkipped();
+    void sourcesSharingAProxyNameSkipTheSecond();
+    void failures_data();
+    void failures();
+    void staleTemporaryFileIsRemovedBeforeProbing();
+    void runWorksOnItsSnapshotOnly();
+    void nextRunStartsAsTheLastEnds();
+    void longSourcesAreChunked_data();
+    void longSourcesAreChunked();
+    void killedRunLeavesNoPartialProxy();
+    void quittingDuringAnEncodeEndsTheEncoder();
+
+private:
+    QString clip(const QString& name) const { return m_clips.filePath(name); }
+    // True once the chunked encode of folder's long.mov is writing its first part.
+    static bool chunkEncodeIsUnderWay(const RunFolder& folder);
+
+    QTemporaryDir m_clips;
+};
+
+void QueueRunnerTest::initTestCase()
+{
+    // The smallest proxies encode fastest; tests that need another preset choose it.
+    QualityPresets::setSaved(QualityPreset::tiny);
+    QVERIFY(makeClip(clip("short.mov"), 3));
+    QVERIFY(makeClip(clip("long.mov"), 91, 2, false));
+}
+
+void QueueRunnerTest::cleanup()
+{
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+}
+
+void QueueRunnerTest::outputLocations_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("outDir");
+    QTest::addColumn<QString>("finalOutput");
+    QTest::addColumn<QString>("tmpOutput");
+    QTest::newRow("camera file") << "/Volumes/Card/A001.MOV" << "/Volumes/Card/burnin_proxies"
+                                 << "/Volumes/Card/burnin_proxies/A001_proxy.mp4"
+                                 << "/Volumes/Card/burnin_proxies/.tmp_A001_proxy.mp4";
+    QTest::newRow("case kept, any extension") << "/media/Day 2/Take.mxf" << "/media/Day 2/burnin_proxies"
+                                              << "/media/Day 2/burnin_proxies/Take_proxy.mp4"
+                                              << "/media/Day 2/burnin_proxies/.tmp_Take_proxy.mp4";
+    QTest::newRow("only the last extension goes") << "/cards/a.b.mp4" << "/cards/burnin_proxies"
+                                                  << "/cards/burnin_proxies/a.b_proxy.mp4"
+                                                  << "/cards/burnin_proxies/.tmp_a.b_proxy.mp4";
+}
+
+void QueueRunnerTest::outputLocations()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, outDir);
+    QFETCH(QString, finalOutput);
+    QFETCH(QString, tmpOutput);
+    const OutputLocations locations = OutputLocations::forSource(QUrl::fromLocalFile(source));
+    QCOMPARE(locations.outDir.toLocalFile(), outDir);
+    QCOMPARE(locations.finalOutput.toLocalFile(), finalOutput);
+    QCOMPARE(locations.tmpOutput.toLocalFile(), tmpOutput);
+}
+
+void QueueRunnerTest::processesAJobIntoAProxy()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("A001.MOV")));
+    BurnInEngine engine;
+    engine.setQualityPreset(QualityPreset::smaller);
+    engine.enqueue({folder.url("A001.MOV")});
+    const QUuid id = engine.jobs().first().id;
+    StateRecorder recorder(engine, id);
+    // The log line follows the final status: it is not there yet when the job becomes done.
+    qsizetype manifestLinesAtDone = -1;
+    connect(&engine, &BurnInEngine::jobChanged, this, [&] {
+        if (engine.job(id)->status == JobStatus::done() && manifestLinesAtDone < 0)
+            manifestLinesAtDone = folder.manifestLines().size();
+    });
+
+    engine.start();
+    // The run keeps the preset it started with.
+    engine.setQualityPreset(QualityPreset::tiny);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 60000);
+    // Nothing that was still on its way may change the finished job.
+    QCoreApplication::processEvents();
+
+    const ProxyJob job = *engine.job(id);
+    QCOMPARE(job.status, JobStatus::done());
+    QCOMPARE(job.progress, 1.0);
+    QVERIFY(!job.etaSeconds);
+    QVERIFY(!job.errorDetail);
+    QCOMPARE(recorder.states.first(), JobStatus::State::probing);
+    QCOMPARE(recorder.states.at(1), JobStatus::State::encoding);
+    QCOMPARE(recorder.states.last(), JobStatus::State::done);
+    QCOMPARE(manifestLinesAtDone, 0);
+
+    const QString proxy = folder.outPath("A001_proxy.mp4");
+    QCOMPARE(videoCodec(proxy), QString("h264"));
+    QCOMPARE(videoWidth(proxy), 720);
+    QVERIFY(qAbs(duration(proxy) - 3.0) < 0.3);
+    const QStringList outputs = QDir(folder.outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(outputs, QStringList({"A001_proxy.mp4", "manifest.csv"}));
+    const QList<QByteArray> manifest = folder.manifestLines();
+    QCOMPARE(manifest.size(), 2);
+    QVERIFY(manifest[1].startsWith("A001.MOV,A001_proxy.mp4,"));
+    QCOMPARE(manifest[1].split(',').at(7), QByteArray("done"));
+}
+
+void QueueRunnerTest::existingProxyIsSkipped()
+{
+    RunFolder folder;
+    // Not media at all: a skip must come before any probing.
+    QVERIFY(writeFile(folder.path("clip.mov"), "not a video"));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    QVERIFY(writeFile(folder.outPath("clip_proxy.mp4"), "an earlier proxy"));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+
+    QVERIFY(runToEnd(engine));
+
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::skipped());
+    QCOMPARE(job.status.label(), QString("Already done"));
+    QCOMPARE(job.progress, 1.0);
+    QVERIFY(!job.etaSeconds);
+    QVERIFY(!job.errorDetail);
+    QCOMPARE(readFile(folder.outPath("clip_proxy.mp4")), QByteArray("an earlier proxy"));
+    QVERIFY(!QFileInfo::exists(folder.outPath("manifest.csv")));
+}
+
+void QueueRunnerTest::sourcesSharingAProxyNameSkipTheSecond()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mxf")));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+    engine.enqueue({folder.url("clip.mxf")});
+
+    QVERIFY(runToEnd(engine));
+
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
+    QCOMPARE(engine.jobs().at(1).status, JobStatus::skipped());
+    const QList<QByteArray> manifest = folder.manifestLines();
+    QCOMPARE(manifest.size(), 2);
+    QVERIFY(manifest[1].startsWith("clip.mov,clip_proxy.mp4,"));
+}
+
+void QueueRunnerTest::failures_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("detailPattern");
+    QTest::addColumn<QString>("manifestStatus");
+
+    QTest::newRow("not media") << Fault::notMedia << "could not read metadata"
+                               << "Invalid data found when processing input" << "failed: metadata";
+    QTest::newRow("source deleted after queueing") << Fault::deletedAfterQueueing << "could not read metadata"
+                                                   << "No such file or directory" << "failed: metadata";
+    QTest::newRow("encoder fails") << Fault::encoderFails << "encode error" << "fake encoder failure"
+                                   << "failed: encode error";
+    // Without an output folder there is no log either.
+    QTest::newRow("output folder cannot be created") << Fault::folderCannotBeCreated << "encode error"
+                                                     << "Not a directory" << "";
+    QTest::newRow("read-only output folder") << Fault::readOnlyOutputFolder << "encode error"
+                                             << "Read-only file system|Permission denied" << "";
+    QTest::newRow("full disk") << Fault::fullDisk << "encode error" << "File too large"
+                               << "failed: encode error";
+}
+
+void QueueRunnerTest::failures()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, reason);
+    QFETCH(QString, detailPattern);
+    QFETCH(QString, manifestStatus);
+
+    RunFolder folder;
+    if (fault == Fault::notMedia)
+        QVERIFY(writeFile(folder.path("clip.mov"), QByteArray(4096, 'x')));
+    else
+        QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+
+    std::unique_ptr<FileSizeLimit> sizeLimit;
+    switch (fault) {
+    case Fault::notMedia:
+        break;
+    case Fault::deletedAfterQueueing:
+        QVERIFY(QFile::remove(folder.path("clip.mov")));
+        break;
+    case Fault::encoderFails:
+        FFmpegLocator::overrideToolPathsForTesting(
+            writeFakeTool(folder.path(), "ffmpeg", "echo 'fake encoder failure' >&2; exit 1"), QString());
+        break;
+    case Fault::folderCannotBeCreated:
+        QVERIFY(writeFile(folder.outDir(), "a file where the folder would go"));
+        break;
+    case Fault::readOnlyOutputFolder: {
+        QVERIFY(QDir().mkpath(folder.outDir()));
+        const QString whyNot = makeReadOnly(folder.outDir());
+        if (!whyNot.isEmpty())
+            QSKIP(qPrintable("A read-only folder cannot be made here: " + whyNot));
+        QVERIFY(!writeFile(folder.outPath("probe"), "x"));
+        break;
+    }
+    case Fault::fullDisk:
+        sizeLimit = std::make_unique<FileSizeLimit>(16 * 1024);
+        break;
+    }
+
+    const bool ended = runToEnd(engine);
+    sizeLimit.reset();
+    if (fault == Fault::readOnlyOutputFolder)
+        makeWritable(folder.outDir());
+    QVERIFY(ended);
+
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::failed(reason));
+    QCOMPARE(job.status.label(), "Failed: " + reason);
+    QVERIFY(!job.etaSeconds);
+    QVERIFY2(job.errorDetail && job.errorDetail->contains(QRegularExpression(detailPattern)),
+             qPrintable(job.errorDetail.value_or("(none)")));
+    if (reason == "could not read metadata")
+        QCOMPARE(job.progress, 0.0);
+    QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
+    QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_clip_proxy.mp4")));
+
+    const QList<QByteArray> manifest = folder.manifestLines();
+    if (manifestStatus.isEmpty()) {
+        QVERIFY(manifest.isEmpty());
+        return;
+    }
+    QCOMPARE(manifest.size(), 2);
+    QVERIFY(manifest[1].startsWith("clip.mov,clip_proxy.mp4,"));
+    QCOMPARE(QString::fromUtf8(manifest[1].split(',').at(7)), manifestStatus);
+}
+
+void QueueRunnerTest::staleTemporaryFileIsRemovedBeforeProbing()
+{
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("clip.mov"), "not a video"));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    QVERIFY(writeFile(folder.outPath(".tmp_clip_proxy.mp4"), "left by a run that was cut short"));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+
+    QVERIFY(runToEnd(engine));
+
+    QCOMPARE(engine.jobs().first().status, JobStatus::failed("could not read metadata"));
+    QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_clip_proxy.mp4")));
+}
+
+void QueueRunnerTest::runWorksOnItsSnapshotOnly()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("a.mov")));
+    QVERIFY(writeFile(folder.path("b.mov"), "not a video"));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("c.mov")));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("d.mov")));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov")});
+    engine.enqueue({folder.url("b.mov")});
+    engine.enqueue({folder.url("d.mov")});
+    const QUuid a = engine.jobs().at(0).id;
+    const QUuid b = engine.jobs().at(1).id;
+    const QUuid d = engine.jobs().at(2).id;
+    QSignalSpy runningChanged(&engine, &BurnInEngine::isRunningChanged);
+
+    engine.start();
+    QVERIFY(engine.isRunning());
+    // All of this happens before the run's first step, which needs this thread.
+    engine.start();
+    engine.toggleSelected(b);
+    engine.removeFromQueue(d);
+    engine.enqueue({folder.url("c.mov")});
+    const QUuid c = engine.jobs().last().id;
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 60000);
+
+    QCOMPARE(runningChanged.size(), 2);
+    QCOMPARE(runningChanged.at(0).at(0).toBool(), true);
+    QCOMPARE(runningChanged.at(1).at(0).toBool(), false);
+    QCOMPARE(engine.job(a)->status, JobStatus::done());
+    QCOMPARE(engine.job(b)->status, JobStatus::failed("could not read metadata"));
+    QVERIFY(!engine.job(d));
+    QCOMPARE(engine.job(c)->status, JobStatus::queued());
+    QCOMPARE(engine.job(c)->progress, 0.0);
+    QVERIFY(!QFileInfo::exists(folder.outPath("d_proxy.mp4")));
+    QCOMPARE(folder.manifestLines().size(), 3);
+
+    // The next run takes what is waiting now, and only that.
+    QVERIFY(runToEnd(engine));
+    QCOMPARE(engine.job(c)->status, JobStatus::done());
+    QCOMPARE(engine.job(b)->status, JobStatus::failed("could not read metadata"));
+    const QList<QByteArray> manifest = folder.manifestLines();
+    QCOMPARE(manifest.size(), 4);
+    QVERIFY(manifest[1].startsWith("a.mov,"));
+    QVERIFY(manifest[2].startsWith("b.mov,"));
+    QVERIFY(manifest[3].startsWith("c.mov,"));
+}
+
+void QueueRunnerTest::nextRunStartsAsTheLastEnds()
+{
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("first.mov"), "not a video"));
+    QVERIFY(writeFile(folder.path("second.mov"), "not a video"));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("first.mov")});
+    // As a window could: the end of one run starts the next, from within the notice of that end.
+    int runsEnded = 0;
+    connect(&engine, &BurnInEngine::isRunningChanged, this, [&](bool running) {
+        if (!running && ++runsEnded == 1)
+            engine.start();
+    });
+
+    engine.start();
+    engine.enqueue({folder.url("second.mov")});
+    QTRY_COMPARE_WITH_TIMEOUT(runsEnded, 2, 60000);
+
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::failed("could not read metadata"));
+    QCOMPARE(engine.jobs().at(1).status, JobStatus::failed("could not read metadata"));
+}
+
+void QueueRunnerTest::longSourcesAreChunked_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("exactly 90 seconds: one pass") << 90.0 << false;
+    QTest::newRow("90.5 seconds: chunks") << 90.5 << true;
+}
+
+void QueueRunnerTest::longSourcesAreChunked()
+{
+    QFETCH(double, seconds);
+    QFETCH(bool, chunked);
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("clip.mov"), seconds, 2, false));
+    QCOMPARE(BurnInEngine::probe(folder.url("clip.mov"))->duration, seconds);
+    // The real encoder, with every command line written down.
+    const QString recordingFFmpeg = writeFakeTool(
+        folder.path(), "ffmpeg",
+        QStringLiteral("echo \"$@\" >> '%1'\nexec '%2' \"$@\"").arg(folder.path("calls.txt"), FFmpegLocator::ffmpegPath()));
+    FFmpegLocator::overrideToolPathsForTesting(recordingFFmpeg, QString());
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+
+    QVERIFY(runToEnd(engine));
+
+    QCOMPARE(engine.jobs().first().status, JobStatus::done());
+    const QString calls = QString::fromUtf8(readFile(folder.path("calls.txt")));
+    QCOMPARE(calls.contains(" -ss "), chunked);
+    QCOMPARE(calls.contains(".chunks_clip"), chunked);
+    const QString proxy = folder.outPath("clip_proxy.mp4");
+    QCOMPARE(videoCodec(proxy), QString("h264"));
+    QVERIFY(qAbs(duration(proxy) - seconds) < 0.6);
+}
+
+bool QueueRunnerTest::chunkEncodeIsUnderWay(const RunFolder& folder)
+{
+    return QFileInfo::exists(folder.outPath(".chunks_long/part_0000.mp4"));
+}
+
+void QueueRunnerTest::killedRunLeavesNoPartialProxy()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(QStringLiteral(FRAMELOOM_RUN_ENGINE_HELPER), {folder.path("long.mov")});
+    QVERIFY(helper.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(chunkEncodeIsUnderWay(folder) || helper.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(helper.state() == QProcess::Running, "the helper ended before it was killed");
+
+    ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
+    QVERIFY(helper.waitForFinished());
+
+    // The encoder dies with its parent, if not at once then very soon.
+    QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(folder.path()).isEmpty(), 10000);
+    QVERIFY(!QFileInfo::exists(folder.outPath("long_proxy.mp4")));
+
+    BurnInEngine engine;
+    engine.enqueue({folder.url("long.mov")});
+    QVERIFY(runToEnd(engine));
+    QCOMPARE(engine.jobs().first().status, JobStatus::done());
+    const QString proxy = folder.outPath("long_proxy.mp4");
+    QCOMPARE(videoCodec(proxy), QString("h264"));
+    QCOMPARE(videoWidth(proxy), 480);
+    QVERIFY(qAbs(duration(proxy) - 91.0) < 0.6);
+    QVERIFY(!QFileInfo::exists(folder.outPath(".chunks_long")));
+    QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_long_proxy.mp4")));
+}
+
+void QueueRunnerTest::quittingDuringAnEncodeEndsTheEncoder()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    auto engine = std::make_unique<BurnInEngine>();
+    // The largest proxies take longest: time enough to be caught encoding.
+    engine->setQualityPreset(QualityPreset::standard);
+    engine->enqueue({folder.url("long.mov")});
+    engine->start();
+    QTRY_VERIFY_WITH_TIMEOUT(chunkEncodeIsUnderWay(folder) || !engine->isRunning(), 60000);
+    QVERIFY2(engine->isRunning(), "the run ended before the engine was destroyed");
+    QVERIFY(!processesMentioning(folder.path()).isEmpty());
+
+    engine.reset();
+
+    QVERIFY(processesMentioning(folder.path()).isEmpty());
+    QVERIFY(!QFileInfo::exists(folder.outPath("long_proxy.mp4")));
+    QualityPresets::setSaved(QualityPreset::tiny);
+    // Whatever the run had posted is dropped with the engine.
+    QTest::qWait(100);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    QueueRunnerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_queuerunner.moc"
