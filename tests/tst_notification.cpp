@@ -1,3 +1,4 @@
+#include "NotificationRecorder.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
@@ -5,52 +6,8 @@
 #include "engine/CompletionNotice.h"
 #include "platform/DesktopNotifier.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusError>
-#include <QDBusReply>
 #include <QDir>
 #include <QTest>
-
-namespace {
-
-const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
-const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
-
-struct NotifyCall {
-    QString appName;
-    uint replacesId;
-    QString appIcon;
-    QString summary;
-    QString body;
-    QStringList actions;
-    QVariantMap hints;
-    int expireTimeout;
-};
-
-} // namespace
-
-// Stands in for the desktop's notification server on the test's private bus
-// and records every Notify call; when refusing, it answers each with an error.
-class NotificationRecorder : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    QList<NotifyCall> calls;
-    bool refuses = false;
-
-public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
-                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout)
-    {
-        calls.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
-        if (refuses)
-            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Notifications are switched off"));
-        return static_cast<uint>(calls.size());
-    }
-};
 
 class NotificationTest : public QObject {
     Q_OBJECT
@@ -68,33 +25,19 @@ private slots:
     void runEndsQuietlyWithoutANotification();
 
 private:
-    bool registerRecorder();
-
     NotificationRecorder m_recorder;
 };
 
 void NotificationTest::initTestCase()
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        QSKIP("No session bus: run the tests under dbus-run-session.");
-    const QDBusReply<QStringList> activatable = QDBusConnection::sessionBus().interface()->activatableServiceNames();
-    if (activatable.value().contains(serviceName))
-        QSKIP("A notification server can be started on this bus; the test needs a bus without one.");
+    const QString whyNot = NotificationRecorder::whyBusIsUnfit();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("The notification server cannot be stood in for: " + whyNot));
 }
 
 void NotificationTest::cleanup()
 {
-    QDBusConnection::sessionBus().unregisterObject(objectPath);
-    QDBusConnection::sessionBus().unregisterService(serviceName);
-    m_recorder.calls.clear();
-    m_recorder.refuses = false;
-}
-
-bool NotificationTest::registerRecorder()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.registerObject(objectPath, &m_recorder, QDBusConnection::ExportAllSlots)
-        && bus.registerService(serviceName);
+    m_recorder.stop();
 }
 
 void NotificationTest::bodyTexts_data()
@@ -138,7 +81,7 @@ void NotificationTest::countsDoneSkippedAndFailedOnly()
 
 void NotificationTest::notifyCallsTheNotificationsService()
 {
-    QVERIFY(registerRecorder());
+    QVERIFY(m_recorder.start());
 
     DesktopNotifier::notify("Frameloom", "2 done, 1 failed.");
 
@@ -158,7 +101,7 @@ void NotificationTest::notifyCallsTheNotificationsService()
 
 void NotificationTest::runEndNotifiesCountsOfTheWholeList()
 {
-    QVERIFY(registerRecorder());
+    QVERIFY(m_recorder.start());
     RunnerFixtures::RunFolder folder;
     QVERIFY(RunnerFixtures::writeFile(folder.path("bad1.mov"), "not a video"));
     QVERIFY(RunnerFixtures::writeFile(folder.path("bad2.mov"), "not a video"));
@@ -185,7 +128,7 @@ void NotificationTest::runEndNotifiesCountsOfTheWholeList()
 
 void NotificationTest::skippedJobsCountAsDone()
 {
-    QVERIFY(registerRecorder());
+    QVERIFY(m_recorder.start());
     RunnerFixtures::RunFolder folder;
     QVERIFY(QDir().mkpath(folder.outDir()));
     BurnInEngine engine;
@@ -212,7 +155,7 @@ void NotificationTest::runEndsQuietlyWithoutANotification()
 {
     QFETCH(bool, serviceRuns);
     if (serviceRuns) {
-        QVERIFY(registerRecorder());
+        QVERIFY(m_recorder.start());
         m_recorder.refuses = true;
     }
     QTest::failOnWarning(QRegularExpression(".*"));

@@ -1,5 +1,6 @@
 #include "FakeTool.h"
 #include "MediaFixtures.h"
+#include "NotificationRecorder.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
@@ -65,6 +66,7 @@ private slots:
     void outputLocations_data();
     void outputLocations();
     void processesAJobIntoAProxy();
+    void queueOfShortLongAndBrokenSources();
     void existingProxyIsSkipped();
     void sourcesSharingAProxyNameSkipTheSecond();
     void failures_data();
@@ -170,6 +172,44 @@ void QueueRunnerTest::processesAJobIntoAProxy()
     QCOMPARE(manifest.size(), 2);
     QVERIFY(manifest[1].startsWith("A001.MOV,A001_proxy.mp4,"));
     QCOMPARE(manifest[1].split(',').at(7), QByteArray("done"));
+}
+
+void QueueRunnerTest::queueOfShortLongAndBrokenSources()
+{
+    const QString whyNot = NotificationRecorder::whyBusIsUnfit();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("The notification server cannot be stood in for: " + whyNot));
+    NotificationRecorder notifications;
+    QVERIFY(notifications.start());
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("short.mov")));
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    QVERIFY(writeFile(folder.path("broken.mov"), QByteArray(4096, 'x')));
+    BurnInEngine engine;
+    engine.enqueue({folder.url(QString())});
+    QCOMPARE(engine.jobs().size(), 3);
+
+    QVERIFY(runToEnd(engine));
+
+    for (const QString& name : {QString("short"), QString("long")}) {
+        const QString proxy = folder.outPath(name + "_proxy.mp4");
+        QCOMPARE(videoCodec(proxy), QString("h264"));
+        QCOMPARE(duration(proxy) > 90.0, name == "long");
+    }
+    QStringList statusFields;
+    const QList<QByteArray> manifest = folder.manifestLines();
+    QCOMPARE(manifest.size(), 4);
+    for (const QByteArray& line : manifest.mid(1))
+        statusFields << line.split(',').at(0) + ": " + line.split(',').at(7);
+    statusFields.sort();
+    QCOMPARE(statusFields, QStringList({"broken.mov: failed: metadata", "long.mov: done", "short.mov: done"}));
+    for (const ProxyJob& job : engine.jobs()) {
+        if (job.sourceURL.fileName() == "broken.mov")
+            QVERIFY(job.errorDetail && job.errorDetail->contains("Invalid data found when processing input"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(notifications.calls.size(), 1, 10000);
+    QCOMPARE(notifications.calls.first().body, QString("2 done, 1 failed."));
+    notifications.stop();
 }
 
 void QueueRunnerTest::existingProxyIsSkipped()

@@ -1,0 +1,49 @@
+#include "NotificationRecorder.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusReply>
+
+namespace {
+
+const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
+const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+
+} // namespace
+
+QString NotificationRecorder::whyBusIsUnfit()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return QStringLiteral("no session bus: run the tests under dbus-run-session");
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    if (activatable.value().contains(serviceName))
+        return QStringLiteral("a notification server can be started on this bus");
+    return QString();
+}
+
+bool NotificationRecorder::start()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.registerObject(objectPath, this, QDBusConnection::ExportAllSlots) && bus.registerService(serviceName);
+}
+
+void NotificationRecorder::stop()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterObject(objectPath);
+    bus.unregisterService(serviceName);
+    calls.clear();
+    refuses = false;
+}
+
+uint NotificationRecorder::Notify(const QString& appName, uint replacesId, const QString& appIcon,
+                                  const QString& summary, const QString& body, const QStringList& actions,
+                                  const QVariantMap& hints, int expireTimeout)
+{
+    calls.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
+    if (refuses)
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Notifications are switched off"));
+    return static_cast<uint>(calls.size());
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+// One Notify call as the notification server received it.
+struct NotifyCall {
+    QString appName;
+    uint replacesId;
+    QString appIcon;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    int expireTimeout;
+};
+
+// Stands in for the desktop's notification server on the test's private
+// session bus and records every Notify call; when refusing, it answers each
+// with an error.
+class NotificationRecorder : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    // Why this bus cannot host the recorder (none, or a server of its own
+    // could be started on it), or an empty text.
+    static QString whyBusIsUnfit();
+
+    // Takes the server's name and object path on the session bus.
+    bool start();
+    // Gives them back and forgets the calls.
+    void stop();
+
+    QList<NotifyCall> calls;
+    bool refuses = false;
+
+public slots:
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout);
+};
