@@ -1,11 +1,14 @@
+#include "app/HelpState.h"
+#include "ui/ContentView.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel placeholder(QStringLiteral("Frameloom"));
-    placeholder.resize(480, 460);
-    placeholder.show();
+    HelpState helpState;
+    ContentView window(&helpState);
+    window.setWindowTitle(QStringLiteral("Frameloom"));
+    window.show();
     return app.exec();
 }

@@ -1,0 +1,52 @@
+#include "platform/FolderRevealer.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+void openWithDefaultHandler(const QUrl& folder)
+{
+    QDesktopServices::openUrl(FolderRevealer::nearestExistingFolder(folder));
+}
+
+} // namespace
+
+namespace FolderRevealer {
+
+void reveal(const QUrl& folder)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openWithDefaultHandler(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{folder.toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
+        if (finished->isError())
+            openWithDefaultHandler(folder);
+        finished->deleteLater();
+    });
+}
+
+QUrl nearestExistingFolder(const QUrl& folder)
+{
+    QString path = QDir::cleanPath(folder.toLocalFile());
+    while (!QFileInfo(path).isDir()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace FolderRevealer

@@ -1,0 +1,276 @@
+#include "ui/ContentView.h"
+
+#include "engine/BurnInEngine.h"
+#include "platform/FolderRevealer.h"
+#include "ui/BurnInHelpPopover.h"
+#include "ui/ColorRoles.h"
+#include "ui/ControlBar.h"
+#include "ui/DropZone.h"
+#include "ui/HeaderView.h"
+#include "ui/JobListHeader.h"
+#include "ui/JobListModel.h"
+#include "ui/JobListView.h"
+#include "ui/JobRowDelegate.h"
+#include "ui/PlainButton.h"
+#include "ui/QueueValues.h"
+#include "ui/SummaryBar.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <optional>
+
+namespace {
+
+const qreal frameWidth = 3.0;
+const qreal frameRadius = 12.0;
+
+QList<QUrl> localFileUrls(const QMimeData* mimeData)
+{
+    QList<QUrl> urls;
+    if (!mimeData->hasUrls())
+        return urls;
+    for (const QUrl& url : mimeData->urls()) {
+        if (url.isLocalFile())
+            urls.append(url);
+    }
+    return urls;
+}
+
+// Files are only ever read: a drop is taken as a copy (or a link), never as a
+// move, which would let the drag's source remove the originals.
+std::optional<Qt::DropAction> nonDestructiveAction(const QDropEvent* event)
+{
+    if (event->possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event->possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return std::nullopt;
+}
+
+bool isAcceptable(const QDropEvent* event)
+{
+    return !localFileUrls(event->mimeData()).isEmpty() && nonDestructiveAction(event).has_value();
+}
+
+void acceptAsCopy(QDropEvent* event)
+{
+    event->setDropAction(*nonDestructiveAction(event));
+    event->accept();
+}
+
+} // namespace
+
+ContentView::ContentView(HelpState* helpState, QWidget* parent)
+    : QWidget(parent)
+    , m_engine(new BurnInEngine(this))
+    , m_helpState(helpState)
+    , m_header(new HeaderView(m_engine, helpState, this))
+    , m_dropZone(new DropZone(this))
+    , m_model(new JobListModel(m_engine, this))
+    , m_burnInHelp(new BurnInHelpPopover(this))
+    , m_burnInColumn(new QVariantAnimation(this))
+{
+    setAcceptDrops(true);
+    setMinimumSize(480, 360);
+    m_dropZone->setObjectName(QStringLiteral("dropZone"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_dropZone, 1);
+    m_jobList = makeJobList();
+    layout->addWidget(m_jobList, 1);
+    m_summaryBar = new SummaryBar(this);
+    m_summaryBar->setObjectName(QStringLiteral("summaryBar"));
+    layout->addWidget(m_summaryBar);
+
+    m_burnInColumn->setDuration(150);
+    m_burnInColumn->setEasingCurve(QEasingCurve::InOutQuad);
+    m_burnInColumn->setStartValue(0.0);
+    m_burnInColumn->setEndValue(0.0);
+
+    connectControls();
+    refresh();
+}
+
+QWidget* ContentView::makeJobList()
+{
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("jobList"));
+    m_listHeader = new JobListHeader(block);
+    m_listHeader->setObjectName(QStringLiteral("jobListHeader"));
+    m_listView = new JobListView(m_model, new JobRowDelegate(m_engine, this), block);
+    m_listView->setObjectName(QStringLiteral("jobListView"));
+    m_controlBar = new ControlBar(block);
+    m_controlBar->setObjectName(QStringLiteral("controlBar"));
+
+    auto* listRow = new QHBoxLayout;
+    listRow->setContentsMargins(6, 0, 6, 0);
+    listRow->addWidget(m_listView);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_listHeader);
+    layout->addLayout(listRow, 1);
+    layout->addWidget(m_controlBar);
+    return block;
+}
+
+void ContentView::connectControls()
+{
+    connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
+    connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
+
+    connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
+            [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
+    connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
+    connect(m_controlBar, &ControlBar::goClicked, m_engine, &BurnInEngine::start);
+    connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
+
+    connect(m_listHeader, &JobListHeader::advancedToggleClicked, this,
+            [this] { setShowAdvancedOptions(!m_showAdvancedOptions); });
+    connect(m_listHeader, &JobListHeader::burnInHeaderClicked, this, [this] { setShowBurnInHelp(true); });
+    connect(m_burnInHelp, &BurnInHelpPopover::closed, this, [this] { setShowBurnInHelp(false); });
+    connect(m_burnInColumn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const int width = qRound(value.toDouble() * burnInColumnWidth);
+        m_listHeader->setBurnInColumnWidth(width);
+        m_listView->setBurnInColumnWidth(width);
+    });
+}
+
+void ContentView::setShowAdvancedOptions(bool show)
+{
+    if (show == m_showAdvancedOptions)
+        return;
+    m_showAdvancedOptions = show;
+    m_listHeader->setAdvancedOptionsShown(show);
+    if (!show)
+        setShowBurnInHelp(false);
+    m_burnInColumn->stop();
+    m_burnInColumn->setStartValue(m_burnInColumn->currentValue());
+    m_burnInColumn->setEndValue(show ? 1.0 : 0.0);
+    m_burnInColumn->start();
+}
+
+void ContentView::setShowBurnInHelp(bool show)
+{
+    if (show == m_showBurnInHelp)
+        return;
+    m_showBurnInHelp = show;
+    if (show)
+        m_burnInHelp->showBelow(m_listHeader->burnInHeader());
+    else
+        m_burnInHelp->hide();
+}
+
+QSize ContentView::sizeHint() const
+{
+    return QSize(480, 460);
+}
+
+void ContentView::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(this, &ContentView::refresh, Qt::QueuedConnection);
+}
+
+void ContentView::refresh()
+{
+    m_refreshPending = false;
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    const bool isEmpty = jobs.isEmpty();
+    m_dropZone->setVisible(isEmpty);
+    m_jobList->setVisible(!isEmpty);
+    m_summaryBar->setVisible(!isEmpty);
+
+    const bool hasQueuedJobs = m_engine->hasQueuedJobs();
+    m_listHeader->setVisible(hasQueuedJobs);
+    m_controlBar->setVisible(!m_engine->isRunning());
+    m_controlBar->showState(hasQueuedJobs, QueueValues::allQueuedSelected(jobs), QueueValues::hasCompletedJobs(jobs),
+                            m_engine->hasSelectedQueuedJobs());
+    m_summaryBar->showValues(QueueValues::overallProgress(jobs), QueueValues::doneCount(jobs),
+                             static_cast<int>(jobs.size()), QueueValues::outputDir(jobs));
+}
+
+void ContentView::revealOutputDir()
+{
+    if (const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs()))
+        FolderRevealer::reveal(*folder);
+}
+
+void ContentView::setTargeted(bool targeted)
+{
+    if (targeted == m_isTargeted)
+        return;
+    m_isTargeted = targeted;
+    update();
+}
+
+void ContentView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!isAcceptable(event)) {
+        event->ignore();
+        return;
+    }
+    acceptAsCopy(event);
+    setTargeted(true);
+}
+
+void ContentView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!isAcceptable(event)) {
+        event->ignore();
+        return;
+    }
+    acceptAsCopy(event);
+}
+
+void ContentView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setTargeted(false);
+    event->accept();
+}
+
+void ContentView::dropEvent(QDropEvent* event)
+{
+    setTargeted(false);
+    if (!isAcceptable(event)) {
+        event->ignore();
+        return;
+    }
+    // One call per dropped item, made later on this (the main) thread: the
+    // engine expands folders, filters by extension and skips duplicates.
+    for (const QUrl& url : localFileUrls(event->mimeData()))
+        QMetaObject::invokeMethod(m_engine, [engine = m_engine, url] { engine->enqueue({url}); }, Qt::QueuedConnection);
+    acceptAsCopy(event);
+}
+
+void ContentView::paintEvent(QPaintEvent*)
+{
+    if (!m_isTargeted)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ColorRoles::color(ColorRole::accent, palette()), frameWidth));
+    painter.setBrush(Qt::NoBrush);
+    // The border lies inside the rounded rectangle's edge.
+    const qreal inset = frameWidth / 2;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), frameRadius - inset,
+                            frameRadius - inset);
+}
+
+void ContentView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        ColorRoles::retint(this);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The bar below the job list, hidden during a run: select all or none of the
+// waiting jobs, clear the finished ones, and "Go", the window's default
+// button, which Return presses while it is shown.
+class ControlBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ControlBar(QWidget* parent = nullptr);
+
+    void showState(bool hasQueuedJobs, bool allQueuedSelected, bool hasCompletedJobs, bool hasSelectedQueuedJobs);
+
+signals:
+    void selectionToggleClicked();
+    void clearCompletedClicked();
+    void goClicked();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QPushButton* m_selectionToggle;
+    QPushButton* m_clearCompleted;
+    QLabel* m_hint;
+    QPushButton* m_go;
+};

@@ -1,0 +1,153 @@
+#include "ui/HeaderView.h"
+
+#include "app/HelpState.h"
+#include "app/PlainLinkText.h"
+#include "engine/BurnInEngine.h"
+#include "ui/ColorRoles.h"
+#include "ui/Fonts.h"
+#include "ui/PlainButton.h"
+#include "ui/SegmentedControl.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+
+namespace {
+
+const int helpButtonInset = 16;
+
+QStringList presetTitles()
+{
+    QStringList titles;
+    for (QualityPreset preset : QualityPresets::all())
+        titles << QualityPresets::rawValue(preset);
+    return titles;
+}
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(Fonts::system(11));
+    ColorRoles::tintText(label, ColorRole::secondary);
+    return label;
+}
+
+} // namespace
+
+HeaderView::HeaderView(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
+    : QWidget(parent)
+    , m_engine(engine)
+    , m_picker(new SegmentedControl(presetTitles(), this))
+    , m_description(secondaryLabel(QString(), this))
+    , m_descriptionFade(nullptr)
+    , m_helpButton(new PlainButton(QString(), this))
+{
+    m_picker->setObjectName(QStringLiteral("qualityPicker"));
+    m_picker->setAccessibleName(QStringLiteral("Quality"));
+    m_picker->setMaximumWidth(240);
+    m_picker->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_picker, &SegmentedControl::segmentClicked, this,
+            [this](int index) { m_engine->setQualityPreset(QualityPresets::all().at(index)); });
+
+    m_description->setObjectName(QStringLiteral("presetDescription"));
+    m_description->setWordWrap(true);
+    m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* fade = new QGraphicsOpacityEffect(m_description);
+    m_description->setGraphicsEffect(fade);
+    m_descriptionFade = new QPropertyAnimation(fade, "opacity", this);
+    m_descriptionFade->setStartValue(0.0);
+    m_descriptionFade->setEndValue(1.0);
+    m_descriptionFade->setDuration(250);
+    m_descriptionFade->setEasingCurve(QEasingCurve::InOutQuad);
+
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->addStretch(1);
+    pickerRow->addWidget(m_picker, 2);
+    pickerRow->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 24, 0, 16);
+    layout->setSpacing(6);
+    layout->addWidget(makeTitleColumn());
+    layout->addLayout(pickerRow);
+    layout->addLayout(makeDescriptionRow());
+
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
+    m_helpButton->setAccessibleName(QStringLiteral("Help"));
+    m_helpButton->setSymbol(Symbol::questionMarkCircle);
+    m_helpButton->setSymbolSize(22);
+    m_helpButton->setColorRole(ColorRole::secondary);
+    m_helpButton->raise();
+    connect(m_helpButton, &QAbstractButton::clicked, helpState, [helpState] { helpState->setShowHelp(true); });
+
+    connect(engine, &BurnInEngine::qualityPresetChanged, this, [this] { showPreset(true); });
+    showPreset(false);
+}
+
+QWidget* HeaderView::makeTitleColumn()
+{
+    auto* column = new QWidget(this);
+    auto* title = new QLabel(QStringLiteral("Frameloom"), column);
+    title->setObjectName(QStringLiteral("appTitle"));
+    title->setFont(Fonts::system(24, QFont::Bold));
+    auto* tagLine = secondaryLabel(QStringLiteral("small proxies for long footage headed to transcription"), column);
+    tagLine->setObjectName(QStringLiteral("tagLine"));
+
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    layout->addWidget(makeCreditRow(), 0, Qt::AlignHCenter);
+    layout->addSpacing(2);
+    layout->addWidget(tagLine, 0, Qt::AlignHCenter);
+    return column;
+}
+
+QWidget* HeaderView::makeCreditRow()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("creditRow"));
+    // The link takes the row's font and colour, like the text beside it.
+    row->setFont(Fonts::system(11));
+    ColorRoles::tintText(row, ColorRole::secondary);
+    const QUrl site(QStringLiteral(FRAMELOOM_MAKER_URL));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(new QLabel(QStringLiteral("by @tovarin |"), row), 0, Qt::AlignVCenter);
+    layout->addWidget(new PlainLinkText(site.host(), site, row), 0, Qt::AlignVCenter);
+    return row;
+}
+
+QLayout* HeaderView::makeDescriptionRow()
+{
+    // Wraps within at most 320 and always takes the height its lines need.
+    m_description->setMaximumWidth(320);
+    m_description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_description, 100);
+    row->addStretch(1);
+    return row;
+}
+
+void HeaderView::showPreset(bool animated)
+{
+    const QualityPreset preset = m_engine->qualityPreset();
+    m_picker->setCurrentIndex(QualityPresets::position(preset));
+    m_description->setText(QualityPresets::descriptionText(preset));
+    if (animated) {
+        m_descriptionFade->stop();
+        m_descriptionFade->start();
+    }
+}
+
+void HeaderView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QSize size = m_helpButton->sizeHint();
+    m_helpButton->setGeometry(width() - helpButtonInset - size.width(), helpButtonInset, size.width(),
+                              size.height());
+}

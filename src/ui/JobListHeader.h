@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class PlainButton;
+
+// The row above the job list, shown while some job is waiting: the burn-in
+// column's header (while the advanced options are shown) and the "Advanced"
+// toggle.
+class JobListHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit JobListHeader(QWidget* parent = nullptr);
+
+    void setAdvancedOptionsShown(bool shown);
+    // The burn-in column's current width; 0 hides its header.
+    void setBurnInColumnWidth(int width);
+    PlainButton* burnInHeader() const { return m_burnInHeader; }
+
+signals:
+    void advancedToggleClicked();
+    void burnInHeaderClicked();
+
+private:
+    PlainButton* m_burnInHeader;
+    PlainButton* m_advancedToggle;
+};

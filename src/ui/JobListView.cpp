@@ -1,0 +1,128 @@
+#include "ui/JobListView.h"
+
+#include "ui/JobListModel.h"
+#include "ui/JobRowDelegate.h"
+#include "ui/JobRowWidget.h"
+
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+const qreal panelRadius = 8.0;
+
+} // namespace
+
+JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget* parent)
+    : QListView(parent)
+    , m_delegate(delegate)
+{
+    setModel(model);
+    setItemDelegate(delegate);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    // Keyboard users move between the rows' controls, not between rows.
+    setFocusPolicy(Qt::NoFocus);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setResizeMode(QListView::Adjust);
+    // The panel is drawn in paintEvent; outside it the window shows through.
+    viewport()->setAutoFillBackground(false);
+}
+
+void JobListView::setBurnInColumnWidth(int width)
+{
+    m_delegate->setBurnInColumnWidth(width);
+    for (JobRowWidget* row : rowWidgets())
+        row->setBurnInColumnWidth(width);
+}
+
+QList<JobRowWidget*> JobListView::rowWidgets() const
+{
+    QList<JobRowWidget*> rows;
+    for (const QPersistentModelIndex& index : m_openRows) {
+        if (auto* row = qobject_cast<JobRowWidget*>(indexWidget(index)))
+            rows.append(row);
+    }
+    return rows;
+}
+
+QSize JobListView::minimumSizeHint() const
+{
+    return QSize(0, 0);
+}
+
+void JobListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QListView::dataChanged(topLeft, bottomRight, roles);
+    // A row's height follows its status; a progress report leaves the layout alone.
+    if (roles.contains(JobListModel::StatusRole))
+        scheduleDelayedItemsLayout();
+}
+
+void JobListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    syncRowWidgets();
+}
+
+void JobListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    syncRowWidgets();
+}
+
+void JobListView::syncRowWidgets()
+{
+    const int rowCount = model()->rowCount();
+    const QRect area = viewport()->rect();
+    int first = 0;
+    int last = -1;
+    if (rowCount > 0 && !area.isEmpty()) {
+        const QModelIndex top = indexAt(QPoint(area.center().x(), area.top()));
+        const QModelIndex bottom = indexAt(QPoint(area.center().x(), area.bottom()));
+        first = top.isValid() ? top.row() : 0;
+        last = bottom.isValid() ? bottom.row() : rowCount - 1;
+    }
+
+    for (const QPersistentModelIndex& index : std::as_const(m_openRows)) {
+        // An invalid index's job has gone, and the list has closed its controls.
+        if (index.isValid() && (index.row() < first || index.row() > last))
+            closePersistentEditor(index);
+    }
+    m_openRows.clear();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        if (!isPersistentEditorOpen(index))
+            openPersistentEditor(index);
+        m_openRows.append(index);
+    }
+    chainTabOrder();
+}
+
+void JobListView::chainTabOrder()
+{
+    QWidget* previous = nullptr;
+    for (JobRowWidget* row : rowWidgets()) {
+        for (QWidget* control : row->focusableControls()) {
+            if (previous)
+                setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+}
+
+void JobListView::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().color(QPalette::Base));
+        painter.drawRoundedRect(QRectF(viewport()->rect()), panelRadius, panelRadius);
+    }
+    QListView::paintEvent(event);
+}

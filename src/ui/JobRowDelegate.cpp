@@ -1,0 +1,86 @@
+#include "ui/JobRowDelegate.h"
+
+#include "engine/BurnInEngine.h"
+#include "ui/ContentView.h"
+#include "ui/JobListModel.h"
+
+namespace {
+
+const JobListModel* jobModel(const QModelIndex& index)
+{
+    return qobject_cast<const JobListModel*>(index.model());
+}
+
+JobStatus sampleStatus(JobRowWidget::Shape shape)
+{
+    switch (shape) {
+    case JobRowWidget::Shape::waiting:
+        return JobStatus::queued();
+    case JobRowWidget::Shape::progress:
+        return JobStatus::encoding();
+    case JobRowWidget::Shape::failed:
+        return JobStatus::failed(QStringLiteral("encode error"));
+    }
+    return JobStatus::queued();
+}
+
+} // namespace
+
+JobRowDelegate::JobRowDelegate(BurnInEngine* engine, QObject* parent)
+    : QAbstractItemDelegate(parent)
+    , m_engine(engine)
+{
+}
+
+void JobRowDelegate::paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+}
+
+QSize JobRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    // No width of its own: a row is as wide as the list.
+    return QSize(0, heightOf(JobRowWidget::shapeFor(jobModel(index)->job(index.row()).status)));
+}
+
+int JobRowDelegate::heightOf(JobRowWidget::Shape shape) const
+{
+    int& height = m_heights[static_cast<size_t>(shape)];
+    if (height < 0) {
+        ProxyJob sample = ProxyJob::create(QUrl::fromLocalFile(QStringLiteral("/sample.mov")));
+        sample.status = sampleStatus(shape);
+        JobRowWidget row;
+        // Measured with the burn-in column open, which a waiting row may show.
+        row.setBurnInColumnWidth(ContentView::burnInColumnWidth);
+        row.setJob(sample);
+        height = row.sizeHint().height();
+    }
+    return height;
+}
+
+QWidget* JobRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    auto* row = new JobRowWidget(parent);
+    row->setBurnInColumnWidth(m_burnInColumnWidth);
+    BurnInEngine* engine = m_engine;
+    connect(row, &JobRowWidget::includeClicked, engine, &BurnInEngine::toggleSelected);
+    connect(row, &JobRowWidget::burnInClicked, engine, &BurnInEngine::toggleBurnIn);
+    connect(row, &JobRowWidget::removeClicked, engine, &BurnInEngine::removeFromQueue);
+    connect(row, &JobRowWidget::retryClicked, engine, &BurnInEngine::retry);
+    return row;
+}
+
+void JobRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    static_cast<JobRowWidget*>(editor)->setJob(jobModel(index)->job(index.row()));
+}
+
+void JobRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                          const QModelIndex&) const
+{
+    editor->setGeometry(option.rect);
+}
+
+void JobRowDelegate::setBurnInColumnWidth(int width)
+{
+    m_burnInColumnWidth = width;
+}

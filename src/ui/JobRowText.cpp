@@ -1,0 +1,36 @@
+#include "ui/JobRowText.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace JobRowText {
+
+QString statusLabel(const ProxyJob& job)
+{
+    return job.status.label();
+}
+
+QString formatETA(double seconds)
+{
+    const double whole = std::trunc(seconds);
+    if (!std::isfinite(whole) || whole < 0.0 || whole >= 9223372036854775808.0)
+        return QString();
+    const std::int64_t s = static_cast<std::int64_t>(whole);
+    if (s <= 59)
+        return QStringLiteral("%1s left").arg(s);
+    if (s <= 3599)
+        return QStringLiteral("%1m left").arg(s / 60);
+    return QStringLiteral("%1h %2m left").arg(s / 3600).arg((s / 60) % 60);
+}
+
+std::optional<QString> remainingTimeText(const ProxyJob& job)
+{
+    if (job.status.state() != JobStatus::State::encoding || !job.etaSeconds || !(*job.etaSeconds > 1.0))
+        return std::nullopt;
+    const QString eta = formatETA(*job.etaSeconds);
+    if (eta.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("\u00B7 ") + eta;
+}
+
+} // namespace JobRowText

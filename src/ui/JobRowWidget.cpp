@@ -1,0 +1,171 @@
+#include "ui/JobRowWidget.h"
+
+#include "ui/BurnInCell.h"
+#include "ui/ColorRoles.h"
+#include "ui/ContentView.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Fonts.h"
+#include "ui/JobRowText.h"
+#include "ui/LinearProgressBar.h"
+#include "ui/MirrorCheckBox.h"
+#include "ui/PlainButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+} // namespace
+
+JobRowWidget::Shape JobRowWidget::shapeFor(const JobStatus& status)
+{
+    if (status.isWaiting())
+        return Shape::waiting;
+    return status.isFailed() ? Shape::failed : Shape::progress;
+}
+
+JobRowWidget::JobRowWidget(QWidget* parent)
+    : QWidget(parent)
+    , m_includeColumn(new QWidget(this))
+    , m_include(new MirrorCheckBox(m_includeColumn))
+    , m_burnIn(new BurnInCell(this))
+    , m_name(new ElidedLabel(this))
+    , m_status(new QLabel(this))
+    , m_remaining(new QLabel(this))
+    , m_progress(new LinearProgressBar(this))
+    , m_remove(new PlainButton(QString(), this))
+    , m_retry(new QPushButton(QStringLiteral("Retry"), this))
+{
+    m_include->setObjectName(QStringLiteral("include"));
+    m_includeColumn->setFixedWidth(ContentView::includeColumnWidth);
+    auto* includeLayout = new QHBoxLayout(m_includeColumn);
+    includeLayout->setContentsMargins(0, 0, 0, 0);
+    includeLayout->addWidget(m_include, 0, Qt::AlignCenter);
+
+    m_burnIn->setObjectName(QStringLiteral("burnInCell"));
+    m_burnIn->hide();
+
+    m_remove->setObjectName(QStringLiteral("remove"));
+    m_remove->setSymbol(Symbol::xmarkCircleFill);
+    m_remove->setSymbolSize(16);
+    m_remove->setColorRole(ColorRole::secondary);
+
+    m_retry->setObjectName(QStringLiteral("retry"));
+    m_retry->setFont(Fonts::system(11));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(8);
+    layout->addWidget(m_includeColumn, 0, Qt::AlignVCenter);
+    layout->addWidget(m_burnIn, 0, Qt::AlignVCenter);
+    layout->addWidget(makeJobColumn(), 1, Qt::AlignVCenter);
+    layout->addWidget(m_remove, 0, Qt::AlignVCenter);
+    layout->addWidget(m_retry, 0, Qt::AlignVCenter);
+
+    connect(m_include, &QAbstractButton::clicked, this, [this] { emit includeClicked(m_jobId); });
+    connect(m_burnIn->checkBox(), &QAbstractButton::clicked, this, [this] { emit burnInClicked(m_jobId); });
+    connect(m_remove, &QAbstractButton::clicked, this, [this] { emit removeClicked(m_jobId); });
+    connect(m_retry, &QAbstractButton::clicked, this, [this] { emit retryClicked(m_jobId); });
+}
+
+QWidget* JobRowWidget::makeJobColumn()
+{
+    m_name->setObjectName(QStringLiteral("name"));
+    m_name->setFont(Fonts::system(12, QFont::Medium));
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setFont(Fonts::system(11));
+    m_remaining->setObjectName(QStringLiteral("remaining"));
+    m_remaining->setFont(Fonts::system(11));
+    ColorRoles::tintText(m_remaining, ColorRole::secondary);
+    m_progress->setObjectName(QStringLiteral("progress"));
+
+    auto* column = new QWidget(this);
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(m_name, 1);
+    line->addWidget(m_status);
+    line->addWidget(m_remaining);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addLayout(line);
+    layout->addWidget(m_progress);
+    return column;
+}
+
+void JobRowWidget::setJob(const ProxyJob& job)
+{
+    if (job.id != m_jobId) {
+        m_jobId = job.id;
+        m_name->setText(job.sourceURL.fileName());
+        nameControls(job.sourceURL.fileName());
+    }
+    showControlsFor(job);
+    showTexts(job);
+    showProgress(job);
+}
+
+void JobRowWidget::nameControls(const QString& fileName)
+{
+    m_include->setAccessibleName(QStringLiteral("Include %1").arg(fileName));
+    m_burnIn->checkBox()->setAccessibleName(QStringLiteral("Burn in filename and timecode for %1").arg(fileName));
+    m_remove->setAccessibleName(QStringLiteral("Remove %1").arg(fileName));
+    m_retry->setAccessibleName(QStringLiteral("Retry %1").arg(fileName));
+}
+
+void JobRowWidget::showControlsFor(const ProxyJob& job)
+{
+    m_isWaiting = job.status.isWaiting();
+    m_includeColumn->setVisible(m_isWaiting);
+    m_include->setChecked(job.isSelected);
+    m_burnIn->setVisible(m_isWaiting && m_burnInColumnWidth > 0);
+    m_burnIn->setChecked(job.burnInEnabled);
+    m_burnIn->setActive(job.isSelected);
+    m_remove->setVisible(m_isWaiting);
+    m_retry->setVisible(job.status.isFailed());
+}
+
+void JobRowWidget::showTexts(const ProxyJob& job)
+{
+    setTextIfChanged(m_status, JobRowText::statusLabel(job));
+    ColorRoles::tintText(m_status, job.status.isFailed() ? ColorRole::failure : ColorRole::secondary);
+    const std::optional<QString> remaining = JobRowText::remainingTimeText(job);
+    m_remaining->setVisible(remaining.has_value());
+    if (remaining)
+        setTextIfChanged(m_remaining, *remaining);
+}
+
+void JobRowWidget::showProgress(const ProxyJob& job)
+{
+    m_progress->setVisible(!m_isWaiting);
+    if (m_isWaiting)
+        return;
+    // A failed job shows how far its encode came.
+    m_progress->setValue(job.status.isDoneOrSkipped() ? 1.0 : job.progress);
+    if (job.status.isDoneOrSkipped())
+        m_progress->setTint(ColorRole::success);
+    else if (job.status.isFailed())
+        m_progress->setTint(ColorRole::failure);
+    else
+        m_progress->setTint(ColorRole::accent);
+}
+
+void JobRowWidget::setBurnInColumnWidth(int width)
+{
+    m_burnInColumnWidth = width;
+    m_burnIn->setFixedWidth(width);
+    m_burnIn->setVisible(m_isWaiting && width > 0);
+}
+
+QList<QWidget*> JobRowWidget::focusableControls() const
+{
+    return {m_include, m_burnIn->checkBox(), m_remove, m_retry};
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/ProxyJob.h"
+
+#include <QUuid>
+#include <QWidget>
+
+class BurnInCell;
+class ElidedLabel;
+class LinearProgressBar;
+class MirrorCheckBox;
+class PlainButton;
+class QLabel;
+class QPushButton;
+
+// The controls and texts of one job's row in the job list. It shows a copy
+// of its job and reports clicks on its controls with the job's id; the owner
+// of the job acts on them and hands the row the changed copy.
+class JobRowWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    // The row's shapes, which differ in height.
+    enum class Shape { waiting, progress, failed };
+    static Shape shapeFor(const JobStatus& status);
+
+    explicit JobRowWidget(QWidget* parent = nullptr);
+
+    QUuid jobId() const { return m_jobId; }
+    void setJob(const ProxyJob& job);
+    // The burn-in column's current width; 0 hides it.
+    void setBurnInColumnWidth(int width);
+    // The controls a keyboard user reaches with Tab, in row order.
+    QList<QWidget*> focusableControls() const;
+
+signals:
+    void includeClicked(const QUuid& jobId);
+    void burnInClicked(const QUuid& jobId);
+    void removeClicked(const QUuid& jobId);
+    void retryClicked(const QUuid& jobId);
+
+private:
+    QWidget* makeJobColumn();
+    void nameControls(const QString& fileName);
+    void showControlsFor(const ProxyJob& job);
+    void showTexts(const ProxyJob& job);
+    void showProgress(const ProxyJob& job);
+
+    QUuid m_jobId;
+    bool m_isWaiting = true;
+    int m_burnInColumnWidth = 0;
+
+    QWidget* m_includeColumn;
+    MirrorCheckBox* m_include;
+    BurnInCell* m_burnIn;
+    ElidedLabel* m_name;
+    QLabel* m_status;
+    QLabel* m_remaining;
+    LinearProgressBar* m_progress;
+    PlainButton* m_remove;
+    QPushButton* m_retry;
+};

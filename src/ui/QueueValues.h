@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/ProxyJob.h"
+
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+// What the main window derives from the job list each time it is drawn.
+namespace QueueValues {
+
+// Jobs that are done or skipped; failed jobs do not count.
+int doneCount(const QList<ProxyJob>& jobs);
+// At least one job is done, skipped or failed.
+bool hasCompletedJobs(const QList<ProxyJob>& jobs);
+// Some job is waiting, and every waiting job is selected.
+bool allQueuedSelected(const QList<ProxyJob>& jobs);
+// The mean over all jobs of their progress, finished jobs counting as 1; 0 for no jobs.
+double overallProgress(const QList<ProxyJob>& jobs);
+// The folder the first job's proxy goes to; none for no jobs.
+std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs);
+
+} // namespace QueueValues

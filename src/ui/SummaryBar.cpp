@@ -1,0 +1,74 @@
+#include "ui/SummaryBar.h"
+
+#include "ui/ColorRoles.h"
+#include "ui/ElidedLabel.h"
+#include "ui/Fonts.h"
+#include "ui/LinearProgressBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SummaryBar::SummaryBar(QWidget* parent)
+    : QWidget(parent)
+    , m_progress(new LinearProgressBar(this))
+    , m_count(new QLabel(this))
+    , m_reveal(new QPushButton(QStringLiteral("Reveal in Finder"), this))
+    , m_exportPath(new ElidedLabel(this))
+{
+    m_progress->setObjectName(QStringLiteral("overallProgress"));
+    m_progress->setAccessibleName(QStringLiteral("Overall progress"));
+    m_count->setObjectName(QStringLiteral("doneCount"));
+    m_count->setFont(Fonts::system(11));
+    ColorRoles::tintText(m_count, ColorRole::secondary);
+    m_reveal->setObjectName(QStringLiteral("reveal"));
+    m_reveal->setFont(Fonts::system(11));
+    connect(m_reveal, &QAbstractButton::clicked, this, &SummaryBar::revealClicked);
+
+    auto* countRow = new QHBoxLayout;
+    countRow->addWidget(m_count, 0, Qt::AlignVCenter);
+    countRow->addStretch(1);
+    countRow->addWidget(m_reveal, 0, Qt::AlignVCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(6);
+    layout->addWidget(m_progress);
+    layout->addLayout(countRow);
+    m_exportRow = makeExportRow();
+    layout->addWidget(m_exportRow);
+}
+
+QWidget* SummaryBar::makeExportRow()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("exportRow"));
+    auto* title = new QLabel(QStringLiteral("Exporting to:"), row);
+    title->setFont(Fonts::system(10, QFont::Medium));
+    ColorRoles::tintText(title, ColorRole::secondary);
+    m_exportPath->setParent(row);
+    m_exportPath->setObjectName(QStringLiteral("exportPath"));
+    m_exportPath->setFont(Fonts::system(10));
+    m_exportPath->setColorRole(ColorRole::tertiary);
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(title, 0, Qt::AlignVCenter);
+    layout->addWidget(m_exportPath, 1, Qt::AlignVCenter);
+    return row;
+}
+
+void SummaryBar::showValues(double overallProgress, int doneCount, int jobCount,
+                            const std::optional<QUrl>& outputDir)
+{
+    m_progress->setValue(overallProgress);
+    const QString count = QStringLiteral("%1 of %2 done").arg(doneCount).arg(jobCount);
+    if (m_count->text() != count)
+        m_count->setText(count);
+    m_reveal->setVisible(outputDir.has_value());
+    m_exportRow->setVisible(outputDir.has_value());
+    if (outputDir)
+        m_exportPath->setText(outputDir->toLocalFile());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/HelpState.h"
+#include "engine/JobStatus.h"
+#include "ui/ContentView.h"
+
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class BurnInEngine;
+class JobListView;
+class JobRowWidget;
+
+// The real main view, shown, with its real engine, over a folder of empty
+// source files that the test names.
+class WindowFixture {
+public:
+    WindowFixture();
+
+    ContentView& view() { return *m_view; }
+    BurnInEngine& engine() { return *m_view->engine(); }
+    HelpState& helpState() { return m_helpState; }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
+    // Makes empty files, and folders for names that end in '/'.
+    void makeFiles(const QStringList& names) const;
+    // Makes the files and hands them to the engine; the ids of the new jobs.
+    QList<QUuid> enqueue(const QStringList& names);
+    void setStatus(const QUuid& jobId, const JobStatus& status, double progress = 0.0,
+                   std::optional<double> etaSeconds = std::nullopt);
+    void setRunning(bool running);
+
+    template <typename T>
+    T* find(const QString& objectName) const
+    {
+        return m_view->findChild<T*>(objectName);
+    }
+    // Whether the named part would be seen: it and all its parents are shown.
+    bool isShown(const QString& objectName) const;
+    JobListView* listView() const;
+    // The row of controls a job has while it is on screen, or null.
+    JobRowWidget* row(const QUuid& jobId) const;
+
+    // Lets queued calls, redraws and deferred deletions happen.
+    static void settle();
+
+private:
+    QTemporaryDir m_dir;
+    HelpState m_helpState;
+    std::unique_ptr<ContentView> m_view;
+};

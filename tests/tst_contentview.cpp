@@ -1,0 +1,373 @@
+#include "TestEnvironment.h"
+#include "WindowFixture.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/QualityPreset.h"
+#include "ui/ColorRoles.h"
+#include "ui/ElidedLabel.h"
+#include "ui/LinearProgressBar.h"
+#include "ui/PlainButton.h"
+#include "ui/SegmentedControl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString buttonText(WindowFixture& window, const QString& objectName)
+{
+    return window.find<QAbstractButton>(objectName)->text();
+}
+
+double overallProgress(WindowFixture& window)
+{
+    return window.find<LinearProgressBar>("overallProgress")->value();
+}
+
+QString exportPath(WindowFixture& window)
+{
+    return window.find<ElidedLabel>("exportPath")->text();
+}
+
+// Sends a drag carrying mimeData onto the window, as the window system does.
+bool dragEnter(ContentView& view, QMimeData* mimeData)
+{
+    QDragEnterEvent enter(QPoint(240, 300), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mimeData,
+                          Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &enter);
+    return enter.isAccepted();
+}
+
+bool drop(ContentView& view, QMimeData* mimeData)
+{
+    QDropEvent dropped(QPointF(240, 300), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, mimeData, Qt::LeftButton,
+                       Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &dropped);
+    return dropped.isAccepted() && dropped.dropAction() != Qt::MoveAction;
+}
+
+QStringList jobNames(const BurnInEngine& engine)
+{
+    QStringList names;
+    for (const ProxyJob& job : engine.jobs())
+        names << job.sourceURL.fileName();
+    return names;
+}
+
+} // namespace
+
+class ContentViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void emptyQueueShowsHeaderAndDropZoneOnly();
+    void unselectedWaitingJob();
+    void selectAllAndSelectNone();
+    void finishedJobs();
+    void overallProgressCountsFinishedJobsAsWhole();
+    void controlBarIsHiddenDuringARun();
+    void choosingAPresetShowsItsDescription();
+    void windowSize();
+    void outputFolderFollowsTheFirstJob();
+    void helpButtonAsksForHelp();
+
+    void dropAddsEachItemByItself();
+    void refusedDrags_data();
+    void refusedDrags();
+    void frameShowsWhileFilesAreDraggedOver();
+};
+
+void ContentViewTest::init()
+{
+    QSettings("Frameloom", "Frameloom").clear();
+}
+
+void ContentViewTest::emptyQueueShowsHeaderAndDropZoneOnly()
+{
+    WindowFixture window;
+    QVERIFY(window.find<QLabel>("appTitle")->isVisible());
+    QCOMPARE(window.find<QLabel>("appTitle")->text(), QString("Frameloom"));
+    QVERIFY(window.isShown("qualityPicker"));
+    QVERIFY(window.isShown("helpButton"));
+    QVERIFY(window.isShown("dropZone"));
+    QCOMPARE(window.find<QLabel>("dropInvitation")->text(),
+             QString("Drop a large video file (or a folder of them) to make burned-in proxies."));
+    QVERIFY(!window.isShown("jobList"));
+    QVERIFY(!window.isShown("controlBar"));
+    QVERIFY(!window.isShown("summaryBar"));
+}
+
+void ContentViewTest::unselectedWaitingJob()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV"});
+    window.engine().toggleSelected(ids[0]);
+    WindowFixture::settle();
+
+    QVERIFY(!window.isShown("dropZone"));
+    QVERIFY(window.isShown("jobListHeader"));
+    QVERIFY(window.isShown("selectionToggle"));
+    QCOMPARE(buttonText(window, "selectionToggle"), QString("Select All"));
+    QVERIFY(window.isShown("hint"));
+    QCOMPARE(window.find<QLabel>("hint")->text(), QString("Drop more to add to the queue"));
+    QVERIFY(!window.isShown("clearCompleted"));
+    QVERIFY(!window.isShown("go"));
+    QVERIFY(window.isShown("summaryBar"));
+    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("0 of 1 done"));
+}
+
+void ContentViewTest::selectAllAndSelectNone()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    // A job that is no longer waiting is neither counted nor changed.
+    window.setStatus(ids[2], JobStatus::encoding(), 0.3);
+    auto* toggle = window.find<QPushButton>("selectionToggle");
+    QCOMPARE(toggle->text(), QString("Select None"));
+    QVERIFY(window.isShown("go"));
+
+    toggle->click();
+    WindowFixture::settle();
+    QVERIFY(!window.engine().jobs()[0].isSelected);
+    QVERIFY(!window.engine().jobs()[1].isSelected);
+    QVERIFY(window.engine().jobs()[2].isSelected);
+    QCOMPARE(toggle->text(), QString("Select All"));
+    QVERIFY(!window.isShown("go"));
+
+    // One selected of two waiting: the button selects the rest.
+    window.engine().toggleSelected(ids[0]);
+    WindowFixture::settle();
+    QCOMPARE(toggle->text(), QString("Select All"));
+    QVERIFY(window.isShown("go"));
+    toggle->click();
+    WindowFixture::settle();
+    QVERIFY(window.engine().jobs()[1].isSelected);
+    QCOMPARE(toggle->text(), QString("Select None"));
+}
+
+void ContentViewTest::finishedJobs()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    window.setStatus(ids[0], JobStatus::done(), 1.0);
+    window.setStatus(ids[1], JobStatus::failed("encode error"), 0.25);
+
+    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 2 done"));
+    QCOMPARE(overallProgress(window), 1.0);
+    QVERIFY(window.isShown("clearCompleted"));
+    QVERIFY(!window.isShown("jobListHeader"));
+    QVERIFY(!window.isShown("selectionToggle"));
+    QVERIFY(!window.isShown("go"));
+
+    window.find<QPushButton>("clearCompleted")->click();
+    WindowFixture::settle();
+    QVERIFY(window.engine().jobs().isEmpty());
+    QVERIFY(window.isShown("dropZone"));
+    QVERIFY(!window.isShown("summaryBar"));
+}
+
+void ContentViewTest::overallProgressCountsFinishedJobsAsWhole()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    QCOMPARE(overallProgress(window), 0.0);
+    window.setStatus(ids[1], JobStatus::encoding(), 0.5, 30.0);
+    window.setStatus(ids[2], JobStatus::failed("encode error"), 0.1);
+    QCOMPARE(overallProgress(window), 0.5);
+    window.setStatus(ids[0], JobStatus::skipped(), 1.0);
+    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 3 done"));
+}
+
+void ContentViewTest::controlBarIsHiddenDuringARun()
+{
+    WindowFixture window;
+    window.enqueue({"A001.MOV"});
+    auto* go = window.find<QPushButton>("go");
+    QSignalSpy pressed(go, &QAbstractButton::clicked);
+    QVERIFY(window.isShown("go"));
+
+    window.setRunning(true);
+    QVERIFY(!window.isShown("controlBar"));
+    // The rest of the window stays.
+    QVERIFY(window.isShown("jobListHeader"));
+    QVERIFY(window.isShown("summaryBar"));
+    QVERIFY(window.isShown("qualityPicker"));
+
+    QTest::keyClick(&window.view(), Qt::Key_Return);
+    QVERIFY(!go->isDown());
+    WindowFixture::settle();
+    QCOMPARE(pressed.count(), 0);
+
+    window.setRunning(false);
+    QVERIFY(window.isShown("controlBar"));
+    QTest::keyClick(&window.view(), Qt::Key_Return);
+    QTRY_COMPARE(pressed.count(), 1);
+}
+
+void ContentViewTest::choosingAPresetShowsItsDescription()
+{
+    WindowFixture window;
+    auto* picker = window.find<SegmentedControl>("qualityPicker");
+    auto* description = window.find<QLabel>("presetDescription");
+    QCOMPARE(picker->segment(0)->text(), QString("standard"));
+    QCOMPARE(picker->segment(1)->text(), QString("smaller"));
+    QCOMPARE(picker->segment(2)->text(), QString("tiny"));
+    QCOMPARE(picker->currentIndex(), 0);
+    QVERIFY(!description->text().contains("harder to read"));
+
+    picker->segment(2)->click();
+    QCOMPARE(window.engine().qualityPreset(), QualityPreset::tiny);
+    QCOMPARE(picker->currentIndex(), 2);
+    QVERIFY(picker->segment(2)->isChecked());
+    QVERIFY(!picker->segment(0)->isChecked());
+    QCOMPARE(description->text(), QualityPresets::descriptionText(QualityPreset::tiny));
+    QVERIFY(description->text().contains("Text is harder to read at this size"));
+
+    // Clicking the chosen segment again keeps it chosen.
+    picker->segment(2)->click();
+    QVERIFY(picker->segment(2)->isChecked());
+}
+
+void ContentViewTest::windowSize()
+{
+    WindowFixture window;
+    QCOMPARE(window.view().sizeHint(), QSize(480, 460));
+    QCOMPARE(window.view().minimumSize(), QSize(480, 360));
+    window.view().resize(300, 200);
+    QCOMPARE(window.view().size(), QSize(480, 360));
+    // Also with a full list the content fits the smallest window.
+    window.enqueue({"A001.MOV", "A002.MOV"});
+    window.setStatus(window.engine().jobs()[1].id, JobStatus::failed("encode error"), 0.2);
+    QVERIFY(window.view().layout()->minimumSize().height() <= 360);
+}
+
+void ContentViewTest::outputFolderFollowsTheFirstJob()
+{
+    WindowFixture window;
+    QVERIFY(!window.isShown("reveal"));
+    QVERIFY(!window.isShown("exportRow"));
+    const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card B/B001.MOV", "Card A/A002.MOV"});
+    QVERIFY(window.isShown("reveal"));
+    QCOMPARE(buttonText(window, "reveal"), QString("Reveal in Finder"));
+    QVERIFY(window.isShown("exportRow"));
+    QCOMPARE(exportPath(window), window.path("Card A/burnin_proxies"));
+
+    window.setStatus(ids[0], JobStatus::done(), 1.0);
+    window.setStatus(ids[2], JobStatus::done(), 1.0);
+    window.find<QPushButton>("clearCompleted")->click();
+    WindowFixture::settle();
+    QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
+}
+
+void ContentViewTest::helpButtonAsksForHelp()
+{
+    WindowFixture window;
+    auto* help = window.find<PlainButton>("helpButton");
+    QCOMPARE(help->accessibleName(), QString("Help"));
+    QTest::mouseClick(help, Qt::LeftButton);
+    QVERIFY(window.helpState().showHelp());
+    QVERIFY(!window.helpState().showAbout());
+    QVERIFY(!window.helpState().showDiagnostics());
+}
+
+void ContentViewTest::dropAddsEachItemByItself()
+{
+    WindowFixture window;
+    window.makeFiles({"A001.MOV", "A002.mxf", "notes.txt", "Card/B001.mp4", "Card/B002.MOV", "Card/Sub/C001.MOV"});
+    QSignalSpy inserted(&window.engine(), &BurnInEngine::jobsInserted);
+
+    QMimeData files;
+    files.setUrls({window.url("A001.MOV"), window.url("A002.mxf"), window.url("notes.txt"), window.url("Card"),
+                   window.url("A001.MOV")});
+    QVERIFY(dragEnter(window.view(), &files));
+    QVERIFY(drop(window.view(), &files));
+    // Taken at once, enqueued later on the main thread.
+    QVERIFY(window.engine().jobs().isEmpty());
+    WindowFixture::settle();
+
+    QCOMPARE(jobNames(window.engine()).mid(0, 2), QStringList({"A001.MOV", "A002.mxf"}));
+    QStringList fromFolder = jobNames(window.engine()).mid(2);
+    fromFolder.sort();
+    QCOMPARE(fromFolder, QStringList({"B001.mp4", "B002.MOV"}));
+    // One enqueue per dropped item: the folder's clips arrive together.
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(inserted.at(2), QVariantList({2, 3}));
+    QVERIFY(!window.view().isTargeted());
+
+    // A drop that adds nothing is still taken.
+    QMimeData text;
+    text.setUrls({window.url("notes.txt")});
+    QVERIFY(dragEnter(window.view(), &text));
+    QVERIFY(drop(window.view(), &text));
+    WindowFixture::settle();
+    QCOMPARE(window.engine().jobs().size(), 4);
+}
+
+void ContentViewTest::refusedDrags_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::newRow("text") << "A001.MOV" << QList<QUrl>();
+    QTest::newRow("web address") << QString() << QList<QUrl>{QUrl("https://example.com/A001.MOV")};
+}
+
+void ContentViewTest::refusedDrags()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QUrl>, urls);
+    WindowFixture window;
+    QMimeData dragged;
+    if (!text.isEmpty())
+        dragged.setText(text);
+    if (!urls.isEmpty())
+        dragged.setUrls(urls);
+    QVERIFY(!dragEnter(window.view(), &dragged));
+    QVERIFY(!window.view().isTargeted());
+    QVERIFY(!drop(window.view(), &dragged));
+    WindowFixture::settle();
+    QVERIFY(window.engine().jobs().isEmpty());
+}
+
+void ContentViewTest::frameShowsWhileFilesAreDraggedOver()
+{
+    WindowFixture window;
+    window.makeFiles({"A001.MOV"});
+    const QColor accent = ColorRoles::color(ColorRole::accent, window.view().palette());
+    const auto edgeColor = [&window] {
+        const QImage image = window.view().grab().toImage();
+        return image.pixelColor(1, image.height() / 2);
+    };
+    QVERIFY(edgeColor() != accent);
+
+    QMimeData files;
+    files.setUrls({window.url("A001.MOV")});
+    QVERIFY(dragEnter(window.view(), &files));
+    QVERIFY(window.view().isTargeted());
+    QCOMPARE(edgeColor(), accent);
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&window.view(), &leave);
+    QVERIFY(!window.view().isTargeted());
+    QVERIFY(edgeColor() != accent);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QApplication app(argc, argv);
+    ContentViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_contentview.moc"
