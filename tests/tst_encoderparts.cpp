@@ -186,13 +186,15 @@ void EncoderPartsTest::argumentLists_data()
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "2M",
                        "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
-                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart", "/out/file.mp4"};
+                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart",
+                       "/out/file.mp4"};
     QTest::newRow("smaller, one audio stream")
         << QualityPreset::smaller << qint64(1) << false
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "1.2M",
                        "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k",
-                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart", "/out/file.mp4"};
+                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart",
+                       "/out/file.mp4"};
     QTest::newRow("tiny chunk without audio")
         << QualityPreset::tiny << qint64(0) << true
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-ss", "180.0", "-i", "/in/A001.MOV", "-t", "20.0",
@@ -216,9 +218,11 @@ void EncoderPartsTest::argumentLists()
 
 void EncoderPartsTest::joinArguments()
 {
-    QCOMPARE(EncoderArguments::join("/out/.chunks_A001/concat.txt", "01:00:00:00", "/out/.chunks_A001/.tmp_A001_proxy.mp4"),
-             QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", "/out/.chunks_A001/concat.txt",
-                          "-c", "copy", "-timecode", "01:00:00:00", "/out/.chunks_A001/.tmp_A001_proxy.mp4"}));
+    const QString list = "/out/.chunks_A001/concat.txt";
+    const QString joined = "/out/.chunks_A001/.tmp_A001_proxy.mp4";
+    QCOMPARE(EncoderArguments::join(list, "01:00:00:00", joined),
+             QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy",
+                          "-timecode", "01:00:00:00", joined}));
 }
 
 void EncoderPartsTest::secondsText_data()

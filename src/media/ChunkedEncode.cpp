@@ -78,7 +78,8 @@ public:
             partNames.append(partFileName(chunk.index));
         }
 
-        const QString joinedPath = QDir(m_chunkFolder).filePath(QStringLiteral(".tmp_%1_proxy.mp4").arg(baseName(m_request.sourcePath)));
+        const QString joinedPath =
+            QDir(m_chunkFolder).filePath(QStringLiteral(".tmp_%1_proxy.mp4").arg(baseName(m_request.sourcePath)));
         if (!join(partNames, joinedPath))
             return failed();
         const QString moveProblem = moveIntoPlace(joinedPath, finalPath);

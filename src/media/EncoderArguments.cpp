@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace EncoderArguments {
 
 namespace {
@@ -17,29 +19,26 @@ struct Span {
 QStringList encode(const EncodeInput& input, const std::optional<Span>& span, const std::optional<QString>& timecode,
                    const QString& outputPath)
 {
-    QStringList arguments = {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("warning"),
-                             QStringLiteral("-stats")};
+    QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-stats"_s};
     if (span)
-        arguments << QStringLiteral("-ss") << secondsText(span->offsetSeconds);
-    arguments << QStringLiteral("-i") << input.sourcePath;
+        arguments << u"-ss"_s << secondsText(span->offsetSeconds);
+    arguments << u"-i"_s << input.sourcePath;
     if (span)
-        arguments << QStringLiteral("-t") << secondsText(span->lengthSeconds);
-    arguments << QStringLiteral("-filter_complex") << input.filter << QStringLiteral("-map") << QStringLiteral("[v]");
+        arguments << u"-t"_s << secondsText(span->lengthSeconds);
+    arguments << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s;
     const bool hasAudio = input.audioCount >= 1;
     if (hasAudio)
-        arguments << QStringLiteral("-map") << QStringLiteral("[a]");
-    arguments << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset")
-              << QStringLiteral("veryfast") << QStringLiteral("-b:v") << input.format.videoBitrate
-              << QStringLiteral("-maxrate") << input.format.maxRate << QStringLiteral("-bufsize")
-              << input.format.bufferSize << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p");
+        arguments << u"-map"_s << u"[a]"_s;
+    arguments << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"veryfast"_s << u"-b:v"_s << input.format.videoBitrate
+              << u"-maxrate"_s << input.format.maxRate << u"-bufsize"_s << input.format.bufferSize << u"-pix_fmt"_s
+              << u"yuv420p"_s;
     if (hasAudio) {
-        arguments << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a")
-                  << input.format.audioBitrate << QStringLiteral("-ar") << QStringLiteral("48000")
-                  << QStringLiteral("-ac") << QStringLiteral("2");
+        arguments << u"-c:a"_s << u"aac"_s << u"-b:a"_s << input.format.audioBitrate << u"-ar"_s << u"48000"_s
+                  << u"-ac"_s << u"2"_s;
     }
     if (timecode)
-        arguments << QStringLiteral("-timecode") << *timecode;
-    arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart") << outputPath;
+        arguments << u"-timecode"_s << *timecode;
+    arguments << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }
 
@@ -57,20 +56,19 @@ QStringList chunk(const EncodeInput& input, double offsetSeconds, double lengthS
 
 QStringList join(const QString& concatListPath, const QString& timecode, const QString& outputPath)
 {
-    return {QStringLiteral("-y"),    QStringLiteral("-loglevel"), QStringLiteral("warning"), QStringLiteral("-f"),
-            QStringLiteral("concat"), QStringLiteral("-safe"),    QStringLiteral("0"),       QStringLiteral("-i"),
-            concatListPath,          QStringLiteral("-c"),        QStringLiteral("copy"),    QStringLiteral("-timecode"),
-            timecode,                outputPath};
+    return {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-f"_s, u"concat"_s, u"-safe"_s, u"0"_s, u"-i"_s, concatListPath,
+            u"-c"_s, u"copy"_s, u"-timecode"_s, timecode, outputPath};
 }
 
 QString secondsText(double seconds)
 {
     // Room for any double in fixed notation, the smallest denormal included.
     char buffer[400];
-    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
     QString text = QString::fromLatin1(buffer, written.ptr - buffer);
     if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
+        text += u".0"_s;
     return text;
 }
 

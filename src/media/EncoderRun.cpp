@@ -8,7 +8,8 @@ int runEncoder(const QStringList& arguments, const ProgressParsing::ChunkPositio
 {
     const auto onLine = [&](const QString& line) {
         tail.append(line);
-        if (const std::optional<ProgressParsing::ProgressReport> report = ProgressParsing::reportForLine(line, position))
+        const std::optional<ProgressParsing::ProgressReport> report = ProgressParsing::reportForLine(line, position);
+        if (report)
             onProgress(report->progress, report->etaSeconds);
     };
     try {

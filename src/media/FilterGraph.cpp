@@ -72,7 +72,8 @@ QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const
         {QStringLiteral(":text='") + escapeDrawnText(values.filename) + QLatin1Char('\''),
          rightAligned + layout.nameOptions},
         {QStringLiteral(":text='SOURCE TC'"), layout.sourceLabelOptions},
-        {QStringLiteral(":timecode='") + escapeOptionValue(values.srcTC) + rate, rightAligned + layout.sourceCounterOptions},
+        {QStringLiteral(":timecode='") + escapeOptionValue(values.srcTC) + rate,
+         rightAligned + layout.sourceCounterOptions},
         {QStringLiteral(":text='CLIP ELAPSED'"), layout.elapsedLabelOptions},
         {QStringLiteral(":timecode='") + escapeOptionValue(values.elapsedTC) + rate,
          rightAligned + layout.elapsedCounterOptions},
@@ -84,7 +85,8 @@ QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const
     QStringList drawn;
     for (const Element& element : elements)
         drawn.append(font + element.content + element.options);
-    return QStringLiteral("[0:v:0]scale=%1:-2,").arg(format.width) + drawn.join(QLatin1Char(',')) + QStringLiteral("[v]");
+    return QStringLiteral("[0:v:0]scale=%1:-2,").arg(format.width) + drawn.join(QLatin1Char(','))
+        + QStringLiteral("[v]");
 }
 
 QString audioPart(qint64 audioCount)

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace MetadataProbe {
 
 namespace {
@@ -13,7 +15,8 @@ namespace {
 std::optional<QStringList> outputLines(const QStringList& arguments, const QString& sourcePath)
 {
     try {
-        const CapturedResult result = ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments + QStringList{sourcePath});
+        const CapturedResult result =
+            ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments + QStringList{sourcePath});
         return result.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     } catch (const ToolStartError&) {
         return std::nullopt;
@@ -31,43 +34,38 @@ QString ffprobeValue(const QStringList& arguments, const QString& sourcePath)
 
 QStringList entryQuery(const QString& entry)
 {
-    return {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"), entry,
-            QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1")};
+    return {u"-v"_s, u"error"_s, u"-show_entries"_s, entry, u"-of"_s, u"default=nw=1:nk=1"_s};
 }
 
 // MOV and MP4 files carry their timecode in a timecode track, which ffprobe
 // reports only as a stream tag; the format-level tag comes first.
 QString startTimecode(const QString& sourcePath)
 {
-    const QString formatTimecode = ffprobeValue(entryQuery(QStringLiteral("format_tags=timecode")), sourcePath);
+    const QString formatTimecode = ffprobeValue(entryQuery(u"format_tags=timecode"_s), sourcePath);
     if (!formatTimecode.isEmpty())
         return formatTimecode;
-    const std::optional<QStringList> streamTimecodes =
-        outputLines(entryQuery(QStringLiteral("stream_tags=timecode")), sourcePath);
+    const std::optional<QStringList> streamTimecodes = outputLines(entryQuery(u"stream_tags=timecode"_s), sourcePath);
     if (streamTimecodes) {
         for (const QString& line : *streamTimecodes) {
             if (!line.trimmed().isEmpty())
                 return line.trimmed();
         }
     }
-    return QStringLiteral("00:00:00:00");
+    return u"00:00:00:00"_s;
 }
 
 QString frameRate(const QString& sourcePath)
 {
-    return ffprobeValue({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                         QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=avg_frame_rate"),
-                         QStringLiteral("-of"), QStringLiteral("default=nw=1:nk=1")},
+    return ffprobeValue({u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                         u"stream=avg_frame_rate"_s, u"-of"_s, u"default=nw=1:nk=1"_s},
                         sourcePath);
 }
 
 qint64 audioStreamCount(const QString& sourcePath)
 {
-    const std::optional<QStringList> lines =
-        outputLines({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                     QStringLiteral("a"), QStringLiteral("-show_entries"), QStringLiteral("stream=index"),
-                     QStringLiteral("-of"), QStringLiteral("csv=p=0")},
-                    sourcePath);
+    const std::optional<QStringList> lines = outputLines({u"-v"_s, u"error"_s, u"-select_streams"_s, u"a"_s,
+                                                          u"-show_entries"_s, u"stream=index"_s, u"-of"_s, u"csv=p=0"_s},
+                                                         sourcePath);
     if (!lines)
         return 0;
     qint64 count = 0;
@@ -81,15 +79,15 @@ qint64 audioStreamCount(const QString& sourcePath)
 double duration(const QString& sourcePath)
 {
     bool ok = false;
-    const double seconds = ffprobeValue(entryQuery(QStringLiteral("format=duration")), sourcePath).toDouble(&ok);
+    const double seconds = ffprobeValue(entryQuery(u"format=duration"_s), sourcePath).toDouble(&ok);
     return ok ? seconds : 0.0;
 }
 
 QString fileDate(const QString& sourcePath)
 {
-    QString tagValue = ffprobeValue(entryQuery(QStringLiteral("format_tags=modification_date")), sourcePath);
+    QString tagValue = ffprobeValue(entryQuery(u"format_tags=modification_date"_s), sourcePath);
     if (tagValue.isEmpty())
-        tagValue = ffprobeValue(entryQuery(QStringLiteral("format_tags=creation_time")), sourcePath);
+        tagValue = ffprobeValue(entryQuery(u"format_tags=creation_time"_s), sourcePath);
     return cleanFileDate(tagValue);
 }
 
@@ -98,7 +96,7 @@ QString fileDate(const QString& sourcePath)
 QString cleanFileDate(const QString& tagValue)
 {
     if (tagValue.isEmpty())
-        return QStringLiteral("unavailable");
+        return u"unavailable"_s;
     static const QRegularExpression fractionAndZone(QStringLiteral(R"(\.\d+Z$)"));
     QString date = tagValue;
     date.replace(QLatin1Char('T'), QLatin1Char(' '));
@@ -123,13 +121,12 @@ QString failureDetail(const QString& sourcePath)
     QString complaint;
     try {
         complaint = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_format"),
-                                        QStringLiteral("-show_streams"), sourcePath})
+                                       {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, sourcePath})
                         .stderrText.trimmed();
     } catch (const ToolStartError&) {
     }
     if (complaint.isEmpty())
-        return QStringLiteral("ffprobe could not find a valid video stream in this file.");
+        return u"ffprobe could not find a valid video stream in this file."_s;
     return complaint;
 }
 

@@ -12,19 +12,17 @@ namespace {
 
 QString lavfiSource(const QString& generator, const QString& options)
 {
-    return generator + (generator.contains(QLatin1Char('=')) ? QLatin1Char(':') : QLatin1Char('=')) + options;
+    return generator + (generator.contains('=') ? ':' : '=') + options;
 }
 
 QStringList codecArguments(const QString& extension, const SourceSpec& spec)
 {
-    if (extension == QLatin1String("mxf"))
-        return {QStringLiteral("-c:v"), QStringLiteral("mpeg2video"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")};
-    QStringList arguments = {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"),
-                             QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-                             QStringLiteral("-c:a"), QStringLiteral("aac")};
+    if (extension == "mxf")
+        return {"-c:v", "mpeg2video", "-c:a", "pcm_s16le"};
+    QStringList arguments = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"};
     for (const auto& tag : spec.tags) {
-        if (tag.first != QLatin1String("creation_time")) {
-            arguments << QStringLiteral("-movflags") << QStringLiteral("use_metadata_tags");
+        if (tag.first != "creation_time") {
+            arguments << "-movflags" << "use_metadata_tags";
             break;
         }
     }
@@ -35,33 +33,33 @@ QStringList codecArguments(const QString& extension, const SourceSpec& spec)
 
 QString makeSource(const QString& dir, const SourceSpec& spec)
 {
-    const QString path = dir + QLatin1Char('/') + spec.fileName;
+    const QString path = dir + '/' + spec.fileName;
     const QString duration = QString::number(spec.durationSeconds, 'g', 17);
-    QStringList arguments = {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")};
+    QStringList arguments = {"-v", "error", "-y"};
     QStringList maps;
     int input = 0;
     if (spec.hasVideo) {
-        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                  << lavfiSource(spec.picture, QStringLiteral("size=%1x%2:rate=%3:duration=%4")
-                                                   .arg(spec.size.width())
-                                                   .arg(spec.size.height())
-                                                   .arg(spec.rate, duration));
-        maps << QStringLiteral("-map") << QStringLiteral("%1:v").arg(input++);
+        const QString options = QString("size=%1x%2:rate=%3:duration=%4")
+                                    .arg(spec.size.width())
+                                    .arg(spec.size.height())
+                                    .arg(spec.rate, duration);
+        arguments << "-f" << "lavfi" << "-i" << lavfiSource(spec.picture, options);
+        maps << "-map" << QString("%1:v").arg(input++);
     }
     for (int stream = 0; stream < spec.audioStreams; ++stream) {
-        arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-                  << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=%2").arg(330 + 110 * stream).arg(duration);
-        maps << QStringLiteral("-map") << QStringLiteral("%1:a").arg(input++);
+        const QString tone = QString("sine=frequency=%1:sample_rate=48000:duration=%2").arg(330 + 110 * stream);
+        arguments << "-f" << "lavfi" << "-i" << tone.arg(duration);
+        maps << "-map" << QString("%1:a").arg(input++);
     }
     arguments << maps << codecArguments(QFileInfo(path).suffix().toLower(), spec);
     if (!spec.timecode.isEmpty())
-        arguments << QStringLiteral("-timecode") << spec.timecode;
+        arguments << "-timecode" << spec.timecode;
     for (const auto& tag : spec.tags)
-        arguments << QStringLiteral("-metadata") << tag.first + QLatin1Char('=') + tag.second;
+        arguments << "-metadata" << tag.first + '=' + tag.second;
     if (!spec.container.isEmpty())
-        arguments << QStringLiteral("-f") << spec.container;
+        arguments << "-f" << spec.container;
     arguments << path;
-    return runTool(QStringLiteral("ffmpeg"), arguments) ? path : QString();
+    return runTool("ffmpeg", arguments) ? path : QString();
 }
 
 bool runTool(const QString& program, const QStringList& arguments, QByteArray* output)
@@ -79,13 +77,12 @@ bool runTool(const QString& program, const QStringList& arguments, QByteArray* o
 
 QString probeEntry(const QString& path, const QString& entries, const QString& streams)
 {
-    QStringList arguments = {QStringLiteral("-v"), QStringLiteral("error")};
+    QStringList arguments = {"-v", "error"};
     if (!streams.isEmpty())
-        arguments << QStringLiteral("-select_streams") << streams;
-    arguments << QStringLiteral("-show_entries") << entries << QStringLiteral("-of")
-              << QStringLiteral("default=nw=1:nk=1") << path;
+        arguments << "-select_streams" << streams;
+    arguments << "-show_entries" << entries << "-of" << "default=nw=1:nk=1" << path;
     QByteArray output;
-    if (!runTool(QStringLiteral("ffprobe"), arguments, &output))
+    if (!runTool("ffprobe", arguments, &output))
         return QString();
     return QString::fromUtf8(output).trimmed();
 }
@@ -93,10 +90,9 @@ QString probeEntry(const QString& path, const QString& entries, const QString& s
 qint64 videoFrameCount(const QString& path)
 {
     QByteArray output;
-    if (!runTool(QStringLiteral("ffprobe"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
-                  QStringLiteral("-count_packets"), QStringLiteral("-show_entries"),
-                  QStringLiteral("stream=nb_read_packets"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path},
+    if (!runTool("ffprobe",
+                 {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries", "stream=nb_read_packets",
+                  "-of", "csv=p=0", path},
                  &output))
         return -1;
     bool ok = false;
@@ -108,18 +104,17 @@ QByteArray grayFrames(const QString& path, const QRect& region, const QList<int>
 {
     QStringList picks;
     for (const int number : frameNumbers)
-        picks << QStringLiteral("eq(n\\,%1)").arg(number);
-    const QString filter = QStringLiteral("select='%1',crop=%2:%3:%4:%5")
-                               .arg(picks.join(QLatin1Char('+')))
+        picks << QString("eq(n\\,%1)").arg(number);
+    const QString filter = QString("select='%1',crop=%2:%3:%4:%5")
+                               .arg(picks.join('+'))
                                .arg(region.width())
                                .arg(region.height())
                                .arg(region.x())
                                .arg(region.y());
     QByteArray output;
-    if (!runTool(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-vf"), filter,
-                  QStringLiteral("-vsync"), QStringLiteral("passthrough"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                  QStringLiteral("-pix_fmt"), QStringLiteral("gray"), QStringLiteral("-")},
+    if (!runTool("ffmpeg",
+                 {"-v", "error", "-i", path, "-vf", filter, "-vsync", "passthrough", "-f", "rawvideo", "-pix_fmt",
+                  "gray", "-"},
                  &output))
         return QByteArray();
     return output;
