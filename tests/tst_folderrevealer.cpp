@@ -1,0 +1,158 @@
+#include "TestEnvironment.h"
+
+#include "platform/FolderRevealer.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString serviceName = QStringLiteral("org.freedesktop.FileManager1");
+const QString objectPath = QStringLiteral("/org/freedesktop/FileManager1");
+
+} // namespace
+
+// Stands in for the desktop's file manager on the test's private session bus.
+class FileManagerRecorder : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QList<QStringList> shownItems;
+    bool refuses = false;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId)
+    {
+        Q_UNUSED(startupId);
+        shownItems.append(uris);
+        if (refuses)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
+    }
+};
+
+// Stands in for the desktop's default handler of folders.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class FolderRevealerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void fileManagerShowsTheFolder();
+    void withoutAFileManagerTheFolderIsOpened();
+    void aRefusingFileManagerFallsBackToOpening();
+    void nearestExistingFolder();
+
+private:
+    bool registerFileManager();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FileManagerRecorder m_fileManager;
+    UrlRecorder m_opener;
+};
+
+void FolderRevealerTest::init()
+{
+    // A file manager of the user's own session must not be woken by a test.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusConnectionInterface* daemon = bus.interface();
+        if (daemon->isServiceRegistered(serviceName)
+            || daemon->activatableServiceNames().value().contains(serviceName))
+            QSKIP("A file manager is on this session bus; run the test on a private bus");
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    QDesktopServices::setUrlHandler("file", &m_opener, "open");
+}
+
+void FolderRevealerTest::cleanup()
+{
+    QDesktopServices::unsetUrlHandler("file");
+    QDBusConnection::sessionBus().unregisterObject(objectPath);
+    QDBusConnection::sessionBus().unregisterService(serviceName);
+    m_fileManager.shownItems.clear();
+    m_fileManager.refuses = false;
+    m_opener.opened.clear();
+}
+
+bool FolderRevealerTest::registerFileManager()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.registerObject(objectPath, &m_fileManager, QDBusConnection::ExportAllSlots)
+        && bus.registerService(serviceName);
+}
+
+void FolderRevealerTest::fileManagerShowsTheFolder()
+{
+    if (!registerFileManager())
+        QSKIP("No private session bus to stand in for the file manager on");
+    // Asked for even before a run has made the folder.
+    const QUrl folder = QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies"));
+    FolderRevealer::reveal(folder);
+    QTRY_COMPARE(m_fileManager.shownItems.size(), 1);
+    QCOMPARE(m_fileManager.shownItems[0], QStringList{folder.toString(QUrl::FullyEncoded)});
+    // Give a fallback the time it would take to show.
+    QTest::qWait(100);
+    QVERIFY(m_opener.opened.isEmpty());
+}
+
+void FolderRevealerTest::withoutAFileManagerTheFolderIsOpened()
+{
+    QDir(m_dir->path()).mkpath("Card A/burnin_proxies");
+    const QUrl folder = QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies"));
+    FolderRevealer::reveal(folder);
+    QTRY_COMPARE(m_opener.opened, QList<QUrl>{folder});
+}
+
+void FolderRevealerTest::aRefusingFileManagerFallsBackToOpening()
+{
+    if (!registerFileManager())
+        QSKIP("No private session bus to stand in for the file manager on");
+    m_fileManager.refuses = true;
+    QDir(m_dir->path()).mkpath("Card A");
+    FolderRevealer::reveal(QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies")));
+    QTRY_COMPARE(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_dir->filePath("Card A"))});
+    QCOMPARE(m_fileManager.shownItems.size(), 1);
+}
+
+void FolderRevealerTest::nearestExistingFolder()
+{
+    QDir(m_dir->path()).mkpath("Card A");
+    const auto nearest = [this](const QString& name) {
+        return FolderRevealer::nearestExistingFolder(QUrl::fromLocalFile(m_dir->filePath(name))).toLocalFile();
+    };
+    QCOMPARE(nearest("Card A"), m_dir->filePath("Card A"));
+    QCOMPARE(nearest("Card A/burnin_proxies"), m_dir->filePath("Card A"));
+    QCOMPARE(nearest("Card B/deeper/burnin_proxies"), m_dir->path());
+    QCOMPARE(FolderRevealer::nearestExistingFolder(QUrl::fromLocalFile("/no-such-folder-here/x")).toLocalFile(),
+             QString("/"));
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QGuiApplication app(argc, argv);
+    FolderRevealerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_folderrevealer.moc"

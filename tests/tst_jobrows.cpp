@@ -1,0 +1,383 @@
+#include "TestEnvironment.h"
+#include "WindowFixture.h"
+
+#include "engine/BurnInEngine.h"
+#include "ui/BurnInCell.h"
+#include "ui/ColorRoles.h"
+#include "ui/ElidedLabel.h"
+#include "ui/JobListView.h"
+#include "ui/JobRowText.h"
+#include "ui/JobRowWidget.h"
+#include "ui/LinearProgressBar.h"
+#include "ui/MirrorCheckBox.h"
+#include "ui/PlainButton.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSettings>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+Q_DECLARE_METATYPE(JobStatus)
+Q_DECLARE_METATYPE(ColorRole)
+
+namespace {
+
+template <typename T>
+T* part(const JobRowWidget* row, const char* name)
+{
+    return row->findChild<T*>(QString::fromLatin1(name));
+}
+
+bool isShownIn(const JobRowWidget* row, const char* name)
+{
+    const QWidget* widget = part<QWidget>(row, name);
+    return widget && widget->isVisibleTo(row);
+}
+
+QColor textColor(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+
+QColor roleColor(ColorRole role)
+{
+    return ColorRoles::color(role, QApplication::palette());
+}
+
+void openAdvancedOptions(WindowFixture& window)
+{
+    window.find<QAbstractButton>("advancedToggle")->click();
+    QTRY_COMPARE(window.find<QWidget>("burnInHeader")->width(), ContentView::burnInColumnWidth);
+    WindowFixture::settle();
+}
+
+} // namespace
+
+class JobRowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void rowContents_data();
+    void rowContents();
+    void formatETA_data();
+    void formatETA();
+
+    void rowControlsActOnTheirJob();
+    void burnInCellIsInactiveWhileUnselected();
+    void retryTurnsTheRowIntoAWaitingRow();
+    void advancedOptionsShowTheBurnInColumn();
+    void longFileNameLosesItsMiddle();
+    void onlyRowsOnScreenHaveControls();
+};
+
+void JobRowsTest::init()
+{
+    QSettings("Frameloom", "Frameloom").clear();
+}
+
+void JobRowsTest::rowContents_data()
+{
+    QTest::addColumn<JobStatus>("status");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QVariant>("eta");
+    QTest::addColumn<QString>("statusText");
+    QTest::addColumn<QString>("remaining");
+    QTest::addColumn<bool>("waitingControls");
+    QTest::addColumn<double>("barValue");
+    QTest::addColumn<ColorRole>("tint");
+    QTest::addColumn<bool>("retry");
+
+    const QVariant none;
+    const QString ellipsis = QString::fromUtf8("\u2026");
+    const QString dot = QString::fromUtf8("\u00B7 ");
+    // barValue -1: no progress bar.
+    QTest::newRow("queued") << JobStatus::queued() << 0.0 << none << "Queued" << QString() << true << -1.0
+                            << ColorRole::accent << false;
+    QTest::newRow("probing") << JobStatus::probing() << 0.0 << none << "Reading metadata" + ellipsis << QString()
+                             << false << 0.0 << ColorRole::accent << false;
+    QTest::newRow("encoding") << JobStatus::encoding() << 0.45 << QVariant(45.0) << "Encoding" + ellipsis
+                              << dot + "45s left" << false << 0.45 << ColorRole::accent << false;
+    QTest::newRow("encoding, no estimate") << JobStatus::encoding() << 0.1 << none << "Encoding" + ellipsis
+                                           << QString() << false << 0.1 << ColorRole::accent << false;
+    QTest::newRow("encoding, one second left") << JobStatus::encoding() << 0.99 << QVariant(1.0)
+                                               << "Encoding" + ellipsis << QString() << false << 0.99
+                                               << ColorRole::accent << false;
+    QTest::newRow("encoding, 1.5 seconds left") << JobStatus::encoding() << 0.98 << QVariant(1.5)
+                                                << "Encoding" + ellipsis << dot + "1s left" << false << 0.98
+                                                << ColorRole::accent << false;
+    QTest::newRow("encoding, endless estimate")
+        << JobStatus::encoding() << 0.01 << QVariant(std::numeric_limits<double>::infinity())
+        << "Encoding" + ellipsis << QString() << false << 0.01 << ColorRole::accent << false;
+    QTest::newRow("done") << JobStatus::done() << 1.0 << none << "Done" << QString() << false << 1.0
+                          << ColorRole::success << false;
+    QTest::newRow("skipped") << JobStatus::skipped() << 0.3 << none << "Already done" << QString() << false << 1.0
+                             << ColorRole::success << false;
+    QTest::newRow("failed") << JobStatus::failed("encode error") << 0.62 << none << "Failed: encode error"
+                            << QString() << false << 0.62 << ColorRole::failure << true;
+}
+
+void JobRowsTest::rowContents()
+{
+    QFETCH(JobStatus, status);
+    QFETCH(double, progress);
+    QFETCH(QVariant, eta);
+    QFETCH(QString, statusText);
+    QFETCH(QString, remaining);
+    QFETCH(bool, waitingControls);
+    QFETCH(double, barValue);
+    QFETCH(ColorRole, tint);
+    QFETCH(bool, retry);
+
+    WindowFixture window;
+    const QUuid id = window.enqueue({"A001.MOV"}).value(0);
+    if (!status.isWaiting()) {
+        window.setStatus(id, status, progress,
+                         eta.isValid() ? std::optional<double>(eta.toDouble()) : std::optional<double>());
+    }
+    const JobRowWidget* row = window.row(id);
+    QVERIFY(row);
+
+    QCOMPARE(part<ElidedLabel>(row, "name")->text(), QString("A001.MOV"));
+    QCOMPARE(part<QLabel>(row, "status")->text(), statusText);
+    QCOMPARE(textColor(part<QLabel>(row, "status")),
+             roleColor(status.isFailed() ? ColorRole::failure : ColorRole::secondary));
+    QCOMPARE(isShownIn(row, "remaining"), !remaining.isEmpty());
+    if (!remaining.isEmpty())
+        QCOMPARE(part<QLabel>(row, "remaining")->text(), remaining);
+
+    QCOMPARE(isShownIn(row, "include"), waitingControls);
+    QCOMPARE(isShownIn(row, "remove"), waitingControls);
+    QVERIFY(!isShownIn(row, "burnInCell"));
+    QCOMPARE(isShownIn(row, "retry"), retry);
+
+    QCOMPARE(isShownIn(row, "progress"), barValue >= 0);
+    if (barValue >= 0) {
+        QCOMPARE(part<LinearProgressBar>(row, "progress")->value(), barValue);
+        QCOMPARE(part<LinearProgressBar>(row, "progress")->tint(), tint);
+    }
+}
+
+void JobRowsTest::formatETA_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << 0.0 << "0s left";
+    QTest::newRow("seconds") << 45.0 << "45s left";
+    QTest::newRow("cut, not rounded") << 59.99 << "59s left";
+    QTest::newRow("one minute") << 60.0 << "1m left";
+    QTest::newRow("minutes cut") << 90.0 << "1m left";
+    QTest::newRow("last minute of the hour") << 3599.0 << "59m left";
+    QTest::newRow("one hour") << 3600.0 << "1h 0m left";
+    QTest::newRow("hours and minutes") << 3725.0 << "1h 2m left";
+    QTest::newRow("hours not capped") << 90060.0 << "25h 1m left";
+    QTest::newRow("largest whole-second count") << 9223372036854774784.0 << "2562047788015215h 13m left";
+    QTest::newRow("2^63") << 9223372036854775808.0 << QString();
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << QString();
+    QTest::newRow("not a number") << std::nan("") << QString();
+    QTest::newRow("negative") << -5.0 << QString();
+}
+
+void JobRowsTest::formatETA()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(JobRowText::formatETA(seconds), text);
+}
+
+void JobRowsTest::rowControlsActOnTheirJob()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    openAdvancedOptions(window);
+    JobRowWidget* row = window.row(ids[1]);
+    QVERIFY(row);
+
+    auto* include = part<QCheckBox>(row, "include");
+    auto* burnIn = part<QCheckBox>(row, "burnIn");
+    auto* remove = part<PlainButton>(row, "remove");
+    QCOMPARE(include->accessibleName(), QString("Include A002.MOV"));
+    QCOMPARE(burnIn->accessibleName(), QString("Burn in filename and timecode for A002.MOV"));
+    QCOMPARE(burnIn->toolTip(), QString("Burn in filename and timecode"));
+    QCOMPARE(remove->accessibleName(), QString("Remove A002.MOV"));
+    QCOMPARE(remove->symbol(), std::optional<Symbol>(Symbol::xmarkCircleFill));
+
+    QVERIFY(include->isChecked());
+    QTest::mouseClick(include, Qt::LeftButton);
+    QVERIFY(!window.engine().jobs()[1].isSelected);
+    QVERIFY(window.engine().jobs()[0].isSelected);
+    QVERIFY(!include->isChecked());
+
+    // From the keyboard as well.
+    QTest::mouseClick(include, Qt::LeftButton);
+    QVERIFY(burnIn->isEnabled());
+    burnIn->setFocus();
+    QTest::keyClick(burnIn, Qt::Key_Space);
+    QVERIFY(!window.engine().jobs()[1].burnInEnabled);
+    QVERIFY(!burnIn->isChecked());
+
+    QTest::mouseClick(remove, Qt::LeftButton);
+    WindowFixture::settle();
+    QCOMPARE(window.engine().jobs().size(), 1);
+    QCOMPARE(window.engine().jobs()[0].id, ids[0]);
+    QVERIFY(!window.row(ids[1]));
+    QVERIFY(window.row(ids[0]));
+}
+
+void JobRowsTest::burnInCellIsInactiveWhileUnselected()
+{
+    WindowFixture window;
+    const QUuid id = window.enqueue({"A001.MOV"}).value(0);
+    openAdvancedOptions(window);
+    const JobRowWidget* row = window.row(id);
+    auto* cell = part<BurnInCell>(row, "burnInCell");
+    QVERIFY(cell->isVisibleTo(row));
+    QVERIFY(cell->isActive());
+    QCOMPARE(cell->opacity(), 1.0);
+
+    QTest::mouseClick(part<QCheckBox>(row, "include"), Qt::LeftButton);
+    QVERIFY(!cell->isActive());
+    QCOMPARE(cell->opacity(), 0.4);
+    QTest::mouseClick(cell->checkBox(), Qt::LeftButton);
+    QVERIFY(window.engine().jobs()[0].burnInEnabled);
+
+    QTest::mouseClick(part<QCheckBox>(row, "include"), Qt::LeftButton);
+    QVERIFY(cell->isActive());
+    QCOMPARE(cell->opacity(), 1.0);
+}
+
+void JobRowsTest::retryTurnsTheRowIntoAWaitingRow()
+{
+    WindowFixture window;
+    const QUuid id = window.enqueue({"A001.MOV"}).value(0);
+    window.engine().toggleBurnIn(id);
+    window.engine().toggleSelected(id);
+    openAdvancedOptions(window);
+    window.setStatus(id, JobStatus::failed("could not read metadata"), 0.4);
+    const JobRowWidget* row = window.row(id);
+    const int failedHeight = row->height();
+    QCOMPARE(part<QAbstractButton>(row, "retry")->accessibleName(), QString("Retry A001.MOV"));
+
+    QTest::mouseClick(part<QAbstractButton>(row, "retry"), Qt::LeftButton);
+    WindowFixture::settle();
+    row = window.row(id);
+    QCOMPARE(part<QLabel>(row, "status")->text(), QString("Queued"));
+    QCOMPARE(textColor(part<QLabel>(row, "status")), roleColor(ColorRole::secondary));
+    QVERIFY(!isShownIn(row, "retry"));
+    QVERIFY(!isShownIn(row, "progress"));
+    QVERIFY(isShownIn(row, "include"));
+    QVERIFY(part<QCheckBox>(row, "include")->isChecked());
+    QVERIFY(isShownIn(row, "burnInCell"));
+    QVERIFY(!part<QCheckBox>(row, "burnIn")->isChecked());
+    // The list gave the row the waiting row's height.
+    QVERIFY(row->height() != failedHeight);
+    QCOMPARE(row->height(), row->sizeHint().height());
+}
+
+void JobRowsTest::advancedOptionsShowTheBurnInColumn()
+{
+    WindowFixture window;
+    window.view().resize(480, 700);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    window.setStatus(ids[2], JobStatus::encoding(), 0.2);
+    auto* toggle = window.find<PlainButton>("advancedToggle");
+    QCOMPARE(toggle->text(), QString("Advanced"));
+    QCOMPARE(toggle->symbol(), std::optional<Symbol>(Symbol::chevronDown));
+    QVERIFY(!window.isShown("burnInHeader"));
+    QVERIFY(!isShownIn(window.row(ids[0]), "burnInCell"));
+
+    openAdvancedOptions(window);
+    QVERIFY(window.view().showAdvancedOptions());
+    QCOMPARE(toggle->symbol(), std::optional<Symbol>(Symbol::chevronUp));
+    QCOMPARE(window.find<PlainButton>("burnInHeader")->text(), QString("Burn-in"));
+    for (const QUuid& waiting : {ids[0], ids[1]}) {
+        QVERIFY(isShownIn(window.row(waiting), "burnInCell"));
+        QCOMPARE(part<QWidget>(window.row(waiting), "burnInCell")->width(), ContentView::burnInColumnWidth);
+    }
+    QVERIFY(!isShownIn(window.row(ids[2]), "burnInCell"));
+
+    // The header explains the column until the user clicks elsewhere.
+    QTest::mouseClick(window.find<PlainButton>("burnInHeader"), Qt::LeftButton);
+    QVERIFY(window.view().showBurnInHelp());
+    auto* help = window.find<QWidget>("burnInHelp");
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->findChild<QLabel*>()->text(),
+             QString("Turn this off per file if you just need a smaller proxy and don't need the "
+                     "filename/timecode burned into the picture."));
+    help->close();
+    QVERIFY(!window.view().showBurnInHelp());
+
+    // No waiting job: no header row, no burn-in cell; a new job brings both back, still open.
+    window.setStatus(ids[0], JobStatus::done(), 1.0);
+    window.setStatus(ids[1], JobStatus::done(), 1.0);
+    QVERIFY(!window.isShown("jobListHeader"));
+    const QUuid added = window.enqueue({"A004.MOV"}).value(0);
+    QVERIFY(window.isShown("jobListHeader"));
+    QVERIFY(window.isShown("burnInHeader"));
+    QVERIFY(isShownIn(window.row(added), "burnInCell"));
+
+    toggle->click();
+    QTRY_VERIFY(!isShownIn(window.row(added), "burnInCell"));
+    QVERIFY(!window.isShown("burnInHeader"));
+    QVERIFY(!window.view().showAdvancedOptions());
+}
+
+void JobRowsTest::longFileNameLosesItsMiddle()
+{
+    WindowFixture window;
+    const QString name = "Interview_B_camera_" + QString(80, 'x') + "_take_12.MOV";
+    const QUuid id = window.enqueue({name}).value(0);
+    const QString shown = part<ElidedLabel>(window.row(id), "name")->displayedText();
+    QVERIFY2(shown.startsWith("Interview_B") && shown.endsWith("take_12.MOV"), qPrintable(shown));
+    QVERIFY(shown.contains(QString::fromUtf8("\u2026")));
+}
+
+void JobRowsTest::onlyRowsOnScreenHaveControls()
+{
+    WindowFixture window;
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QString("Card/C%1.MOV").arg(i, 4, 10, QChar('0'));
+    window.makeFiles(names);
+    window.engine().enqueue({window.url("Card")});
+    WindowFixture::settle();
+    const QList<ProxyJob>& jobs = window.engine().jobs();
+    QCOMPARE(jobs.size(), 300);
+    const QUuid first = jobs.first().id;
+    const QUuid last = jobs.last().id;
+
+    const qsizetype onScreen = window.listView()->rowWidgets().size();
+    QVERIFY(onScreen > 0);
+    QVERIFY(onScreen < 40);
+    QCOMPARE(window.view().findChildren<JobRowWidget*>().size(), onScreen);
+    QVERIFY(window.row(first));
+    QVERIFY(!window.row(last));
+
+    window.listView()->scrollToBottom();
+    WindowFixture::settle();
+    QVERIFY(window.row(last));
+    QVERIFY(!window.row(first));
+    QCOMPARE(window.view().findChildren<JobRowWidget*>().size(), window.listView()->rowWidgets().size());
+
+    // A report for a job off screen shows when the job comes back into view.
+    window.engine().reportProgress(first, 0.7, 20.0);
+    window.listView()->scrollToTop();
+    WindowFixture::settle();
+    QCOMPARE(part<LinearProgressBar>(window.row(first), "progress")->value(), 0.7);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QApplication app(argc, argv);
+    JobRowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_jobrows.moc"
