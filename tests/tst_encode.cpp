@@ -235,8 +235,8 @@ void EncodeTest::chunkedMakesTheProxy_data()
     QTest::addColumn<int>("audioStreams");
     QTest::newRow("one audio stream") << "A001.mov" << 1;
     QTest::newRow("no audio") << "A002.mp4" << 0;
-    // The chunk folder carries the source's name; the join finds the parts beside the list.
-    QTest::newRow("awkward name") << "it's 50% [a;b], c:d é.mov" << 0;
+    // The chunk folder carries the source's name, and the concat list names the parts in it.
+    QTest::newRow("awkward name") << "it's 50% [a;b], c:d #2? é.mov" << 0;
 }
 
 void EncodeTest::chunkedMakesTheProxy()
@@ -337,8 +337,10 @@ void EncodeTest::joinFailureKeepsThePartsAndItsWords()
     QVERIFY2(result.stderrTail.endsWith("concat.txt: join refused"), qPrintable(result.stderrTail));
     QCOMPARE(QDir(chunkFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"concat.txt", "part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}));
-    QCOMPARE(readAll(chunkFolder + "/concat.txt"),
-             "file 'part_0000.mp4'\nfile 'part_0001.mp4'\nfile 'part_0002.mp4'\n");
+    QByteArray list;
+    for (const char* part : {"part_0000.mp4", "part_0001.mp4", "part_0002.mp4"})
+        list += "file '" + QDir(chunkFolder).filePath(part).toUtf8() + "'\n";
+    QCOMPARE(readAll(chunkFolder + "/concat.txt"), list);
     QCOMPARE(readAll(finalPath), "an older proxy");
 }
 

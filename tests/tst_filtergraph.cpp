@@ -182,6 +182,7 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt_data()
     QTest::newRow("backslash") << R"(back\slash)";
     QTest::newRow("percent") << "50%{n}";
     QTest::newRow("non-ASCII") << "Ünïcødé";
+    QTest::newRow("hash and question mark") << "take #2?";
     QTest::newRow("all at once") << R"(x'y:z, a;[b]\c%d é)";
 }
 

@@ -31,11 +31,14 @@ QString partFileName(qint64 index)
     return QString::asprintf("part_%04lld.mp4", static_cast<long long>(index));
 }
 
-void writeConcatList(const QString& path, const QStringList& partNames)
+// One line per part, by full path: ffmpeg would resolve a bare name against
+// the list's path as a URL, and lose its way in a folder whose name holds a
+// '#' or a '?'. Single quotes are closed, escaped and reopened.
+void writeConcatList(const QString& path, const QStringList& partPaths)
 {
     QByteArray text;
-    for (const QString& name : partNames)
-        text += "file '" + name.toUtf8() + "'\n";
+    for (QString partPath : partPaths)
+        text += "file '" + partPath.replace(QLatin1Char('\''), QLatin1String("'\\''")).toUtf8() + "'\n";
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(text);
@@ -68,19 +71,19 @@ public:
                               .arg(m_request.meta.duration));
             return failed();
         }
-        QStringList partNames;
+        QStringList partPaths;
         qint64 framesBefore = 0;
         for (const Chunk& chunk : *plan) {
             const std::optional<qint64> frames = encodeChunk(chunk, plan->size(), framesBefore);
             if (!frames)
                 return failed();
             framesBefore += *frames;
-            partNames.append(partFileName(chunk.index));
+            partPaths.append(partPath(chunk.index));
         }
 
         const QString joinedPath =
             QDir(m_chunkFolder).filePath(QStringLiteral(".tmp_%1_proxy.mp4").arg(baseName(m_request.sourcePath)));
-        if (!join(partNames, joinedPath))
+        if (!join(partPaths, joinedPath))
             return failed();
         const QString moveProblem = moveIntoPlace(joinedPath, finalPath);
         if (!moveProblem.isEmpty()) {
@@ -101,29 +104,30 @@ private:
     {
         const QString srcTC = FrameTimecode::advance(m_request.meta.tc, framesBefore, m_fps);
         const QString elapsedTC = FrameTimecode::advance(QStringLiteral("00:00:00:00"), framesBefore, m_fps);
-        const QString partName = partFileName(chunk.index);
-        const QString partPath = QDir(m_chunkFolder).filePath(partName);
+        const QString part = partPath(chunk.index);
         const QStringList arguments = EncoderArguments::chunk(m_request.encodeInput(srcTC, elapsedTC),
-                                                              chunk.offsetSeconds, chunk.lengthSeconds, partPath);
+                                                              chunk.offsetSeconds, chunk.lengthSeconds, part);
 
         const int status = runEncoder(arguments, {chunk.lengthSeconds, chunk.index, chunkCount, m_chunkSeconds}, m_tail,
                                       m_onProgress, m_stop);
-        if (status != 0 || !QFile::exists(partPath))
+        if (status != 0 || !QFile::exists(part))
             return std::nullopt;
         // The next chunk's counters go on from the frames this one really
         // holds: fractional rates fit no whole number of frames into a chunk.
-        const qint64 frames = countVideoFrames(partPath, m_stop);
+        const qint64 frames = countVideoFrames(part, m_stop);
         if (frames == 0) {
-            m_tail.append(QStringLiteral("%1 holds no video frames.").arg(partName));
+            m_tail.append(QStringLiteral("%1 holds no video frames.").arg(partFileName(chunk.index)));
             return std::nullopt;
         }
         return frames;
     }
 
-    bool join(const QStringList& partNames, const QString& joinedPath)
+    QString partPath(qint64 index) const { return QDir(m_chunkFolder).filePath(partFileName(index)); }
+
+    bool join(const QStringList& partPaths, const QString& joinedPath)
     {
         const QString listPath = QDir(m_chunkFolder).filePath(QStringLiteral("concat.txt"));
-        writeConcatList(listPath, partNames);
+        writeConcatList(listPath, partPaths);
         try {
             const CapturedResult result = ProcessRunner::run(
                 FFmpegLocator::ffmpegPath(), EncoderArguments::join(listPath, m_request.meta.tc, joinedPath), m_stop);
