@@ -192,13 +192,14 @@ void ContentView::refresh()
     m_jobList->setVisible(!isEmpty);
     m_summaryBar->setVisible(!isEmpty);
 
+    const QueueValues::Summary summary = QueueValues::summarize(jobs);
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
     m_listHeader->setVisible(hasQueuedJobs);
     m_controlBar->setVisible(!m_engine->isRunning());
-    m_controlBar->showState(hasQueuedJobs, QueueValues::allQueuedSelected(jobs), QueueValues::hasCompletedJobs(jobs),
+    m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
-    m_summaryBar->showValues(QueueValues::overallProgress(jobs), QueueValues::doneCount(jobs),
-                             static_cast<int>(jobs.size()), QueueValues::outputDir(jobs));
+    m_summaryBar->showValues(summary.overallProgress, summary.doneCount, static_cast<int>(jobs.size()),
+                             QueueValues::outputDir(jobs));
 }
 
 void ContentView::revealOutputDir()

@@ -57,10 +57,13 @@ QSize JobListView::minimumSizeHint() const
 
 void JobListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
-    QListView::dataChanged(topLeft, bottomRight, roles);
-    // A row's height follows its status; a progress report leaves the layout alone.
+    // The list lays every row out again on any change of data, in case a
+    // height changed. A row's height follows only its status, so a progress
+    // report skips that and just updates its row.
     if (roles.contains(JobListModel::StatusRole))
-        scheduleDelayedItemsLayout();
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    else
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void JobListView::updateGeometries()

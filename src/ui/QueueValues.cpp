@@ -2,42 +2,48 @@
 
 #include "engine/OutputLocations.h"
 
-#include <algorithm>
-
 namespace QueueValues {
+
+Summary summarize(const QList<ProxyJob>& jobs)
+{
+    Summary summary;
+    bool anyWaiting = false;
+    bool anyWaitingUnselected = false;
+    double progressSum = 0.0;
+    for (const ProxyJob& job : jobs) {
+        if (job.status.isDoneOrSkipped())
+            ++summary.doneCount;
+        if (job.status.isFinished())
+            summary.hasCompletedJobs = true;
+        if (job.status.isWaiting()) {
+            anyWaiting = true;
+            anyWaitingUnselected = anyWaitingUnselected || !job.isSelected;
+        }
+        progressSum += job.status.isFinished() ? 1.0 : job.progress;
+    }
+    summary.allQueuedSelected = anyWaiting && !anyWaitingUnselected;
+    summary.overallProgress = jobs.isEmpty() ? 0.0 : progressSum / static_cast<double>(jobs.size());
+    return summary;
+}
 
 int doneCount(const QList<ProxyJob>& jobs)
 {
-    return static_cast<int>(
-        std::count_if(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isDoneOrSkipped(); }));
+    return summarize(jobs).doneCount;
 }
 
 bool hasCompletedJobs(const QList<ProxyJob>& jobs)
 {
-    return std::any_of(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isFinished(); });
+    return summarize(jobs).hasCompletedJobs;
 }
 
 bool allQueuedSelected(const QList<ProxyJob>& jobs)
 {
-    bool anyWaiting = false;
-    for (const ProxyJob& job : jobs) {
-        if (!job.status.isWaiting())
-            continue;
-        if (!job.isSelected)
-            return false;
-        anyWaiting = true;
-    }
-    return anyWaiting;
+    return summarize(jobs).allQueuedSelected;
 }
 
 double overallProgress(const QList<ProxyJob>& jobs)
 {
-    if (jobs.isEmpty())
-        return 0.0;
-    double sum = 0.0;
-    for (const ProxyJob& job : jobs)
-        sum += job.status.isFinished() ? 1.0 : job.progress;
-    return sum / static_cast<double>(jobs.size());
+    return summarize(jobs).overallProgress;
 }
 
 std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs)

@@ -21,4 +21,14 @@ double overallProgress(const QList<ProxyJob>& jobs);
 // The folder the first job's proxy goes to; none for no jobs.
 std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs);
 
+// The four values above that look at every job, from one pass over the list:
+// the window redraws on every progress report, also with thousands of jobs.
+struct Summary {
+    int doneCount = 0;
+    bool hasCompletedJobs = false;
+    bool allQueuedSelected = false;
+    double overallProgress = 0.0;
+};
+Summary summarize(const QList<ProxyJob>& jobs);
+
 } // namespace QueueValues

@@ -6,6 +6,8 @@
 #include <QPainterPathStroker>
 #include <QRectF>
 
+#include <array>
+
 namespace {
 
 // Symbols are drawn in a unit square, scaled to the box.
@@ -37,15 +39,14 @@ QPainterPath questionMark()
     return mark;
 }
 
-void paintQuestionMarkCircle(QPainter& painter)
+QPainterPath questionMarkCircle()
 {
     QPainterPath ring;
     ring.addEllipse(QPointF(0.5, 0.5), 0.46, 0.46);
-    painter.fillPath(stroked(ring, 0.07), painter.brush());
-    painter.fillPath(questionMark(), painter.brush());
+    return stroked(ring, 0.07).united(questionMark());
 }
 
-void paintVideoWaveform(QPainter& painter)
+QPainterPath videoWaveform()
 {
     QPainterPath body;
     body.addRoundedRect(QRectF(0.04, 0.24, 0.64, 0.52), 0.10, 0.10);
@@ -65,21 +66,21 @@ void paintVideoWaveform(QPainter& painter)
         wave.lineTo(x, 0.5 + height / 2);
         x += 0.084;
     }
-    painter.fillPath(body.subtracted(stroked(wave, 0.045)).united(lens), painter.brush());
+    return body.subtracted(stroked(wave, 0.045)).united(lens);
 }
 
-void paintChevron(QPainter& painter, bool pointsUp)
+QPainterPath chevron(bool pointsUp)
 {
     const qreal tipY = pointsUp ? 0.32 : 0.68;
     const qreal endY = pointsUp ? 0.66 : 0.34;
-    QPainterPath chevron;
-    chevron.moveTo(0.18, endY);
-    chevron.lineTo(0.50, tipY);
-    chevron.lineTo(0.82, endY);
-    painter.fillPath(stroked(chevron, 0.13), painter.brush());
+    QPainterPath line;
+    line.moveTo(0.18, endY);
+    line.lineTo(0.50, tipY);
+    line.lineTo(0.82, endY);
+    return stroked(line, 0.13);
 }
 
-void paintXmarkCircleFill(QPainter& painter)
+QPainterPath xmarkCircleFill()
 {
     QPainterPath disc;
     disc.addEllipse(QPointF(0.5, 0.5), 0.48, 0.48);
@@ -89,7 +90,36 @@ void paintXmarkCircleFill(QPainter& painter)
     cross.moveTo(0.66, 0.34);
     cross.lineTo(0.34, 0.66);
     // The cross is see-through, as in a punched-out disc.
-    painter.fillPath(disc.subtracted(stroked(cross, 0.10)), painter.brush());
+    return disc.subtracted(stroked(cross, 0.10));
+}
+
+QPainterPath makeUnitPath(Symbol symbol)
+{
+    switch (symbol) {
+    case Symbol::questionMarkCircle:
+        return questionMarkCircle();
+    case Symbol::videoWaveform:
+        return videoWaveform();
+    case Symbol::chevronUp:
+        return chevron(true);
+    case Symbol::chevronDown:
+        return chevron(false);
+    case Symbol::xmarkCircleFill:
+        return xmarkCircleFill();
+    }
+    return QPainterPath();
+}
+
+// Each symbol's outline in the unit square, built once: a list repaints its
+// remove buttons often.
+const QPainterPath& unitPath(Symbol symbol)
+{
+    static const std::array<QPainterPath, 5> paths{
+        makeUnitPath(Symbol::questionMarkCircle), makeUnitPath(Symbol::videoWaveform),
+        makeUnitPath(Symbol::chevronUp),          makeUnitPath(Symbol::chevronDown),
+        makeUnitPath(Symbol::xmarkCircleFill),
+    };
+    return paths[static_cast<size_t>(symbol)];
 }
 
 } // namespace
@@ -100,26 +130,8 @@ void paint(QPainter& painter, Symbol symbol, const QRectF& box, const QColor& co
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
     enterUnitSquare(painter, box);
-    switch (symbol) {
-    case Symbol::questionMarkCircle:
-        paintQuestionMarkCircle(painter);
-        break;
-    case Symbol::videoWaveform:
-        paintVideoWaveform(painter);
-        break;
-    case Symbol::chevronUp:
-        paintChevron(painter, true);
-        break;
-    case Symbol::chevronDown:
-        paintChevron(painter, false);
-        break;
-    case Symbol::xmarkCircleFill:
-        paintXmarkCircleFill(painter);
-        break;
-    }
+    painter.fillPath(unitPath(symbol), color);
     painter.restore();
 }
 
