@@ -8,6 +8,7 @@
 #include "engine/BurnInEngine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -44,7 +45,7 @@ int main(int argc, char** argv)
         qWarning("usage: main_window_screenshot <file.png>");
         return 2;
     }
-    WindowFixture window;
+    WindowFixture window(QDir::temp().filePath("Footage-XXXXXX"));
     window.view().resize(480, 600);
     fillQueue(window);
     // Lets the burn-in column finish sliding in.

@@ -11,8 +11,9 @@
 #include <QFile>
 #include <QTest>
 
-WindowFixture::WindowFixture()
-    : m_view(std::make_unique<ContentView>(&m_helpState))
+WindowFixture::WindowFixture(const QString& folderTemplate)
+    : m_dir(folderTemplate.isEmpty() ? QTemporaryDir() : QTemporaryDir(folderTemplate))
+    , m_view(std::make_unique<ContentView>(&m_helpState))
 {
     m_view->show();
     m_view->activateWindow();

@@ -19,7 +19,8 @@ class JobRowWidget;
 // source files that the test names.
 class WindowFixture {
 public:
-    WindowFixture();
+    // folderTemplate names the source folder as QTemporaryDir does.
+    explicit WindowFixture(const QString& folderTemplate = QString());
 
     ContentView& view() { return *m_view; }
     BurnInEngine& engine() { return *m_view->engine(); }
