@@ -235,6 +235,7 @@ void EncodeTest::chunkedMakesTheProxy_data()
     QTest::addColumn<int>("audioStreams");
     QTest::newRow("one audio stream") << "A001.mov" << 1;
     QTest::newRow("no audio") << "A002.mp4" << 0;
+    QTest::newRow("mxf, two audio streams") << "A003.mxf" << 2;
     // The chunk folder carries the source's name, and the concat list names the parts in it.
     QTest::newRow("awkward name") << "it's 50% [a;b], c:d #2? é.mov" << 0;
 }
