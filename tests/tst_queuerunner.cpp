@@ -433,14 +433,16 @@ void QueueRunnerTest::longSourcesAreChunked_data()
 {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<bool>("chunked");
-    QTest::newRow("exactly 90 seconds: one pass") << 90.0 << false;
-    QTest::newRow("90.5 seconds: chunks") << 90.5 << true;
+    QTest::addColumn<QByteArray>("durationField");
+    QTest::newRow("exactly 90 seconds: one pass") << 90.0 << false << QByteArray("90.0");
+    QTest::newRow("90.5 seconds: chunks") << 90.5 << true << QByteArray("90.5");
 }
 
 void QueueRunnerTest::longSourcesAreChunked()
 {
     QFETCH(double, seconds);
     QFETCH(bool, chunked);
+    QFETCH(QByteArray, durationField);
     RunFolder folder;
     QVERIFY(makeClip(folder.path("clip.mov"), seconds, 2, false));
     QCOMPARE(BurnInEngine::probe(folder.url("clip.mov"))->duration, seconds);
@@ -461,6 +463,7 @@ void QueueRunnerTest::longSourcesAreChunked()
     const QString proxy = folder.outPath("clip_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
     QVERIFY(qAbs(duration(proxy) - seconds) < 0.6);
+    QCOMPARE(folder.manifestLines().at(1).split(',').at(4), durationField);
 }
 
 bool QueueRunnerTest::chunkEncodeIsUnderWay(const RunFolder& folder)
@@ -485,6 +488,7 @@ void QueueRunnerTest::killedRunLeavesNoPartialProxy()
     // The encoder dies with its parent, if not at once then very soon.
     QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(folder.path()).isEmpty(), 10000);
     QVERIFY(!QFileInfo::exists(folder.outPath("long_proxy.mp4")));
+    QVERIFY(QFileInfo::exists(folder.outPath(".chunks_long/part_0000.mp4")));
 
     BurnInEngine engine;
     engine.enqueue({folder.url("long.mov")});

@@ -31,12 +31,12 @@ QList<QByteArray> RunFolder::manifestLines() const
 bool makeClip(const QString& path, double seconds, int fps, bool withAudio)
 {
     const QFileInfo file(path);
-    MediaFixtures::SourceSpec spec;
-    spec.fileName = file.fileName();
-    spec.durationSeconds = seconds;
-    spec.rate = QString::number(fps);
-    spec.audioStreams = withAudio ? 1 : 0;
-    return MediaFixtures::makeSource(file.path(), spec) == path;
+    MediaFixtures::SourceSpec source;
+    source.fileName = file.fileName();
+    source.durationSeconds = seconds;
+    source.rate = QString::number(fps);
+    source.audioStreams = withAudio ? 1 : 0;
+    return MediaFixtures::makeSource(file.path(), source) == path;
 }
 
 bool writeFile(const QString& path, const QByteArray& content)
