@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
 #include "WindowFixture.h"
 
+#include "app/PlainLinkText.h"
+#include "app/WebLinks.h"
 #include "engine/BurnInEngine.h"
 #include "engine/QualityPreset.h"
 #include "ui/ColorRoles.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMimeData>
@@ -81,6 +84,7 @@ private slots:
     void windowSize();
     void outputFolderFollowsTheFirstJob();
     void helpButtonAsksForHelp();
+    void creditLinkLooksLikeItsRowAndPointsToTheMaker();
 
     void dropAddsEachItemByItself();
     void refusedDrags_data();
@@ -279,6 +283,30 @@ void ContentViewTest::helpButtonAsksForHelp()
     QVERIFY(window.helpState().showHelp());
     QVERIFY(!window.helpState().showAbout());
     QVERIFY(!window.helpState().showDiagnostics());
+}
+
+void ContentViewTest::creditLinkLooksLikeItsRowAndPointsToTheMaker()
+{
+    WindowFixture window;
+    auto* row = window.find<QWidget>("creditRow");
+    auto* link = row->findChild<PlainLinkText*>();
+    auto* byLine = row->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(byLine->text(), QString("by @tovarin |"));
+    QCOMPARE(link->url(), WebLinks::makerSite());
+    QCOMPARE(link->title(), WebLinks::makerSite().host());
+    QCOMPARE(link->font(), byLine->font());
+    QCOMPARE(link->palette().color(QPalette::WindowText), byLine->palette().color(QPalette::WindowText));
+    QCOMPARE(link->palette().color(QPalette::WindowText), ColorRoles::color(ColorRole::secondary, qApp->palette()));
+
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(link, &enter);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(link, &leave);
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+    QGuiApplication::restoreOverrideCursor();
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void ContentViewTest::dropAddsEachItemByItself()

@@ -24,7 +24,7 @@ class PlainLinkTextTest : public QObject {
 
 private slots:
     void looksLikeTheTextAroundIt();
-    void pointingHandWhileThePointerIsOver();
+    void pointerIsNeverLeftAHand();
     void clickOpensTheAddress();
 };
 
@@ -46,27 +46,29 @@ void PlainLinkTextTest::looksLikeTheTextAroundIt()
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(128, 128, 128));
 }
 
-void PlainLinkTextTest::pointingHandWhileThePointerIsOver()
+// Entering and leaving are checked on the window's credit link; here, the
+// ways a pointer could be left behind.
+void PlainLinkTextTest::pointerIsNeverLeftAHand()
 {
-    PlainLinkText link("example.com", QUrl("https://example.com"));
-    link.show();
+    auto* link = new PlainLinkText("example.com", QUrl("https://example.com"));
+    link->show();
     QGuiApplication::setOverrideCursor(Qt::IBeamCursor);
-
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QCoreApplication::sendEvent(&link, &enter);
-    QVERIFY(QGuiApplication::overrideCursor());
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
-    // A second enter without a leave pushes nothing more.
-    QCoreApplication::sendEvent(&link, &enter);
-
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(&link, &leave);
-    QVERIFY(QGuiApplication::overrideCursor());
+
+    // A second enter without a leave pushes nothing more.
+    QCoreApplication::sendEvent(link, &enter);
+    QCoreApplication::sendEvent(link, &enter);
+    QCoreApplication::sendEvent(link, &leave);
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::IBeamCursor);
 
-    // Hidden while the pointer is over it, it gives the pointer back too.
-    QCoreApplication::sendEvent(&link, &enter);
-    link.hide();
+    // Hidden, or gone, while the pointer is over it.
+    QCoreApplication::sendEvent(link, &enter);
+    link->hide();
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::IBeamCursor);
+    link->show();
+    QCoreApplication::sendEvent(link, &enter);
+    delete link;
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::IBeamCursor);
 
     QGuiApplication::restoreOverrideCursor();

@@ -15,7 +15,6 @@ public:
     QString text() const { return m_text; }
     void setText(const QString& text);
     void setColorRole(ColorRole role);
-    ColorRole colorRole() const { return m_role; }
     // The text as it is drawn at the current width.
     QString displayedText() const;
 

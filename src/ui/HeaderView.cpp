@@ -2,6 +2,7 @@
 
 #include "app/HelpState.h"
 #include "app/PlainLinkText.h"
+#include "app/WebLinks.h"
 #include "engine/BurnInEngine.h"
 #include "ui/ColorRoles.h"
 #include "ui/Fonts.h"
@@ -112,12 +113,12 @@ QWidget* HeaderView::makeCreditRow()
     // The link takes the row's font and colour, like the text beside it.
     row->setFont(Fonts::system(11));
     ColorRoles::tintText(row, ColorRole::secondary);
-    const QUrl site(QStringLiteral(FRAMELOOM_MAKER_URL));
+    const QUrl site = WebLinks::makerSite();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(new QLabel(QStringLiteral("by @tovarin |"), row), 0, Qt::AlignVCenter);
-    layout->addWidget(new PlainLinkText(site.host(), site, row), 0, Qt::AlignVCenter);
+    layout->addWidget(new PlainLinkText(WebLinks::title(site), site, row), 0, Qt::AlignVCenter);
     return row;
 }
 

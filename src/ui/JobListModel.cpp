@@ -52,12 +52,6 @@ const ProxyJob& JobListModel::job(int row) const
     return m_engine->jobs().at(row);
 }
 
-QModelIndex JobListModel::indexOf(const QUuid& jobId) const
-{
-    const qsizetype row = m_engine->indexOf(jobId);
-    return row < 0 ? QModelIndex() : index(static_cast<int>(row));
-}
-
 void JobListModel::jobChanged(int row)
 {
     const JobStatus::State state = job(row).status.state();

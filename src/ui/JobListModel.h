@@ -27,7 +27,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const ProxyJob& job(int row) const;
-    QModelIndex indexOf(const QUuid& jobId) const;
 
 private:
     void jobChanged(int row);
