@@ -1,0 +1,93 @@
+#include "app/AboutDialog.h"
+
+#include "app/AppIcon.h"
+#include "app/CreditRow.h"
+#include "app/DialogParts.h"
+#include "app/PlainLinkText.h"
+#include "app/TextStyle.h"
+#include "app/VersionInfo.h"
+#include "app/WebLinks.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int aboutWidth = 320;
+
+QLabel* iconView(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(AppIcon::icon().pixmap(64, 64));
+    label->setFixedSize(64, 64);
+    return label;
+}
+
+QWidget* nameAndVersion(QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto* name = new QLabel(QStringLiteral("Frameloom"), block);
+    name->setFont(TextStyle::systemFont(18, QFont::Bold));
+    auto* version = new QLabel(AboutDialog::versionText(), block);
+    TextStyle::applyCaption(version, 11);
+    layout->addWidget(name, 0, Qt::AlignHCenter);
+    layout->addWidget(version, 0, Qt::AlignHCenter);
+    return block;
+}
+
+QWidget* licenceNotice(QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    TextStyle::applyCaption(block, 11);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* notice = new QLabel(QStringLiteral("Uses FFmpeg, licensed under LGPL 2.1+."), block);
+    layout->addWidget(notice, 0, Qt::AlignHCenter);
+
+    auto* source = new QHBoxLayout;
+    source->setSpacing(4);
+    source->addWidget(new QLabel(QStringLiteral("Source available at"), block), 0, Qt::AlignVCenter);
+    const QUrl site = WebLinks::ffmpegSite();
+    source->addWidget(new PlainLinkText(WebLinks::title(site), site, block), 0, Qt::AlignVCenter);
+    layout->addLayout(source);
+    layout->setAlignment(source, Qt::AlignHCenter);
+    return block;
+}
+
+} // namespace
+
+AboutDialog::AboutDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("About Frameloom"));
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(14);
+    column->addWidget(iconView(this), 0, Qt::AlignHCenter);
+    column->addWidget(nameAndVersion(this), 0, Qt::AlignHCenter);
+    column->addWidget(licenceNotice(this), 0, Qt::AlignHCenter);
+    column->addWidget(new CreditRow(QStringLiteral("by @tovarin |"), this), 0, Qt::AlignHCenter);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(column);
+    layout->addWidget(DialogParts::divider(this));
+    layout->addLayout(DialogParts::buttonBar(this));
+
+    // Fixed width; the height follows the content.
+    setFixedSize(aboutWidth, layout->hasHeightForWidth() ? layout->heightForWidth(aboutWidth)
+                                                         : layout->sizeHint().height());
+}
+
+QString AboutDialog::versionText()
+{
+    return QStringLiteral("Version ") + VersionInfo::versionString(VersionInfo::shortVersion(),
+                                                                   VersionInfo::buildVersion());
+}

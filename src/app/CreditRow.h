@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QWidget>
+
+// "by @tovarin |" and a link to the maker's site, in small secondary text.
+class CreditRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit CreditRow(const QString& text, QWidget* parent = nullptr);
+};

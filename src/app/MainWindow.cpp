@@ -1,0 +1,78 @@
+#include "app/MainWindow.h"
+
+#include "app/AboutDialog.h"
+#include "app/DiagnosticsDialog.h"
+#include "app/HelpDialog.h"
+#include "app/HelpState.h"
+#include "engine/BurnInEngine.h"
+#include "ui/ContentView.h"
+
+#include <QApplication>
+#include <QMenuBar>
+
+MainWindow::MainWindow(HelpState* helpState, QWidget* parent)
+    : QMainWindow(parent)
+    , m_helpState(helpState)
+    , m_contentView(new ContentView(helpState, this))
+{
+    setCentralWidget(m_contentView);
+    buildMenus();
+    bindSheets();
+    resize(sizeHint());
+}
+
+void MainWindow::buildMenus()
+{
+    // The commands only set their flag; the window follows the flags.
+    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("Frameloom"));
+    appMenu->addAction(QStringLiteral("About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
+    appMenu->addSeparator();
+    QAction* quit = appMenu->addAction(QStringLiteral("Quit Frameloom"), qApp, &QApplication::quit);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    helpMenu->addAction(QStringLiteral("Frameloom Help"), this, [this] { m_helpState->setShowHelp(true); });
+    helpMenu->addAction(QStringLiteral("Report a Problem\u2026"), this,
+                        [this] { m_helpState->setShowDiagnostics(true); });
+}
+
+void MainWindow::bindSheets()
+{
+    m_help = {&HelpState::setShowHelp, [this] { return new HelpDialog(this); }, nullptr};
+    m_about = {&HelpState::setShowAbout, [this] { return new AboutDialog(this); }, nullptr};
+    m_diagnostics = {&HelpState::setShowDiagnostics, [this] { return createDiagnosticsDialog(); }, nullptr};
+    connect(m_helpState, &HelpState::showHelpChanged, this, [this](bool shown) { present(m_help, shown); });
+    connect(m_helpState, &HelpState::showAboutChanged, this, [this](bool shown) { present(m_about, shown); });
+    connect(m_helpState, &HelpState::showDiagnosticsChanged, this,
+            [this](bool shown) { present(m_diagnostics, shown); });
+}
+
+QDialog* MainWindow::createDiagnosticsDialog()
+{
+    BurnInEngine* engine = m_contentView->engine();
+    auto* dialog = new DiagnosticsDialog(engine->jobs(), this);
+    connect(engine, &BurnInEngine::jobsChanged, dialog, [engine, dialog] { dialog->setJobs(engine->jobs()); });
+    return dialog;
+}
+
+void MainWindow::present(Sheet& sheet, bool shown)
+{
+    if (!shown) {
+        if (sheet.dialog)
+            sheet.dialog->reject();
+        return;
+    }
+    if (sheet.dialog)
+        return;
+    QDialog* dialog = sheet.create();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    // However it closes (Close, Escape, the window's close button), the flag
+    // goes back to false so the same command can show it again.
+    connect(dialog, &QDialog::finished, this, [this, &sheet] {
+        sheet.dialog = nullptr;
+        (m_helpState->*sheet.setFlag)(false);
+    });
+    sheet.dialog = dialog;
+    dialog->open();
+}

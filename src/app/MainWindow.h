@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class ContentView;
+class HelpState;
+
+// The one main window: the queue view, the menu bar, and the Help, About and
+// diagnostics windows shown over it while their HelpState flags are true.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(HelpState* helpState, QWidget* parent = nullptr);
+
+    ContentView* contentView() const { return m_contentView; }
+
+    // The auxiliary window shown for each flag, or null.
+    QDialog* helpDialog() const { return m_help.dialog; }
+    QDialog* aboutDialog() const { return m_about.dialog; }
+    QDialog* diagnosticsDialog() const { return m_diagnostics.dialog; }
+
+private:
+    // One flag of HelpState bound to the window it shows.
+    struct Sheet {
+        void (HelpState::*setFlag)(bool);
+        std::function<QDialog*()> create;
+        QPointer<QDialog> dialog;
+    };
+
+    void buildMenus();
+    void bindSheets();
+    QDialog* createDiagnosticsDialog();
+    // Shows the sheet's window, made anew, or closes it.
+    void present(Sheet& sheet, bool shown);
+
+    HelpState* m_helpState;
+    ContentView* m_contentView;
+    Sheet m_help;
+    Sheet m_about;
+    Sheet m_diagnostics;
+};

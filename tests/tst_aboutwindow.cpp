@@ -1,0 +1,136 @@
+#include "AuxWindowTesting.h"
+#include "TestEnvironment.h"
+
+#include "app/AboutDialog.h"
+#include "app/PlainLinkText.h"
+#include "app/VersionInfo.h"
+#include "app/WebLinks.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QWidget* labelWithText(const QWidget* window, const QString& text)
+{
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+PlainLinkText* linkTo(const QWidget* window, const QUrl& url)
+{
+    for (PlainLinkText* link : window->findChildren<PlainLinkText*>()) {
+        if (link->url() == url)
+            return link;
+    }
+    return nullptr;
+}
+
+QFrame* divider(const QWidget* window)
+{
+    for (QFrame* frame : window->findChildren<QFrame*>()) {
+        if (frame->frameShape() == QFrame::HLine)
+            return frame;
+    }
+    return nullptr;
+}
+
+int topIn(const QWidget* window, const QWidget* widget)
+{
+    return widget->mapTo(window, QPoint(0, 0)).y();
+}
+
+} // namespace
+
+class AboutWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void versionText()
+    {
+        const QString text = AboutDialog::versionText();
+        QCOMPARE(text, QStringLiteral("Version ")
+                           + VersionInfo::versionString(VersionInfo::shortVersion(), VersionInfo::buildVersion()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^Version [0-9][^ ]* \\([^ )]+\\)$")).match(text).hasMatch(),
+                 qPrintable(text));
+    }
+
+    void showsItsPartsTopToBottom()
+    {
+        AboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.width(), 320);
+
+        QLabel* icon = nullptr;
+        for (QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                icon = label;
+        }
+        QVERIFY(icon);
+        QCOMPARE(icon->size(), QSize(64, 64));
+        QCOMPARE(icon->pixmap().deviceIndependentSize(), QSizeF(64, 64));
+
+        PlainLinkText* ffmpeg = linkTo(&dialog, QUrl(QStringLiteral("https://ffmpeg.org")));
+        QVERIFY(ffmpeg);
+        QCOMPARE(ffmpeg->title(), QStringLiteral("ffmpeg.org"));
+        PlainLinkText* maker = linkTo(&dialog, WebLinks::makerSite());
+        QVERIFY(maker);
+        QCOMPARE(maker->title(), WebLinks::makerSite().host());
+
+        const QList<QWidget*> order{
+            icon,
+            labelWithText(&dialog, QStringLiteral("Frameloom")),
+            labelWithText(&dialog, AboutDialog::versionText()),
+            labelWithText(&dialog, QStringLiteral("Uses FFmpeg, licensed under LGPL 2.1+.")),
+            labelWithText(&dialog, QStringLiteral("Source available at")),
+            labelWithText(&dialog, QStringLiteral("by @tovarin |")),
+            divider(&dialog),
+            dialog.findChild<QPushButton*>(),
+        };
+        for (qsizetype i = 0; i < order.size(); ++i)
+            QVERIFY2(order[i], qPrintable(QStringLiteral("part %1 is missing").arg(i)));
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QVERIFY2(topIn(&dialog, order[i - 1]) < topIn(&dialog, order[i]), qPrintable(QString::number(i)));
+
+        // Each link sits on the row of its text.
+        QCOMPARE(topIn(&dialog, ffmpeg) + ffmpeg->height() / 2,
+                 topIn(&dialog, order[4]) + order[4]->height() / 2);
+        QCOMPARE(topIn(&dialog, maker) + maker->height() / 2, topIn(&dialog, order[5]) + order[5]->height() / 2);
+        QCOMPARE(dialog.findChild<QPushButton*>()->text(), QStringLiteral("Close"));
+
+        // The height follows the content: no text is cut off.
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                          : label->sizeHint().height();
+            QVERIFY2(label->height() >= needed && label->width() >= label->minimumSizeHint().width(),
+                     qPrintable(label->text()));
+        }
+    }
+
+    void returnCloses()
+    {
+        AboutDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        pressReturnIn(&dialog);
+        QVERIFY(!dialog.isVisible());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QApplication app(argc, argv);
+    AboutWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_aboutwindow.moc"

@@ -1,0 +1,373 @@
+#include "AuxWindowTesting.h"
+#include "FakeTool.h"
+#include "MediaFixtures.h"
+#include "TestEnvironment.h"
+
+#include "app/AboutDialog.h"
+#include "app/BurnInMockup.h"
+#include "app/DiagnosticsDialog.h"
+#include "app/HelpDialog.h"
+#include "app/HelpState.h"
+#include "app/HoverableMockupLine.h"
+#include "app/MainWindow.h"
+#include "engine/BurnInEngine.h"
+#include "media/ProcessRunner.h"
+#include "ui/ContentView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <functional>
+
+#include <signal.h>
+
+using DialogOf = std::function<QDialog*(const MainWindow&)>;
+using FlagOf = std::function<bool(const HelpState&)>;
+Q_DECLARE_METATYPE(DialogOf)
+Q_DECLARE_METATYPE(FlagOf)
+
+namespace {
+
+QStringList actionTexts(const QList<QAction*>& actions)
+{
+    QStringList texts;
+    for (const QAction* action : actions) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
+}
+
+QMenu* menuTitled(const MainWindow& window, const QString& title)
+{
+    for (QAction* action : window.menuBar()->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+QAction* actionTitled(const MainWindow& window, const QString& title)
+{
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == title)
+                return action;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Dialog>
+int shownCount(const MainWindow& window)
+{
+    int count = 0;
+    for (const Dialog* dialog : window.findChildren<Dialog*>())
+        count += dialog->isVisible() ? 1 : 0;
+    return count;
+}
+
+QPushButton* buttonTitled(const QWidget* window, const QString& title)
+{
+    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text() == title)
+            return button;
+    }
+    return nullptr;
+}
+
+// One window per flag: the command that opens it, where the main window keeps
+// it, and its flag.
+struct SheetCase {
+    const char* name;
+    QString command;
+    DialogOf dialogOf;
+    FlagOf flagOf;
+};
+
+QList<SheetCase> sheetCases()
+{
+    return {
+        {"About", QStringLiteral("About Frameloom"), [](const MainWindow& w) { return w.aboutDialog(); },
+         [](const HelpState& s) { return s.showAbout(); }},
+        {"Help", QStringLiteral("Frameloom Help"), [](const MainWindow& w) { return w.helpDialog(); },
+         [](const HelpState& s) { return s.showHelp(); }},
+        {"Diagnostics", QStringLiteral("Report a Problem\u2026"),
+         [](const MainWindow& w) { return w.diagnosticsDialog(); },
+         [](const HelpState& s) { return s.showDiagnostics(); }},
+    };
+}
+
+void addSheetColumns()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<DialogOf>("dialogOf");
+    QTest::addColumn<FlagOf>("flagOf");
+}
+
+} // namespace
+
+class AppShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_helpState = new HelpState;
+        m_window = new MainWindow(m_helpState);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup()
+    {
+        delete m_window;
+        delete m_helpState;
+    }
+
+    void menus()
+    {
+        QCOMPARE(actionTexts(m_window->menuBar()->actions()),
+                 (QStringList{QStringLiteral("Frameloom"), QStringLiteral("Help")}));
+        QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Frameloom"))->actions()),
+                 (QStringList{QStringLiteral("About Frameloom"), QStringLiteral("Quit Frameloom")}));
+        QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Help"))->actions()),
+                 (QStringList{QStringLiteral("Frameloom Help"), QStringLiteral("Report a Problem\u2026")}));
+        for (const QString& title : {QStringLiteral("About Frameloom"), QStringLiteral("Frameloom Help"),
+                                     QStringLiteral("Report a Problem\u2026")}) {
+            const QAction* action = actionTitled(*m_window, title);
+            QVERIFY(action->shortcut().isEmpty());
+            QVERIFY(action->isEnabled());
+        }
+    }
+
+    void windowSize()
+    {
+        QCOMPARE(m_window->centralWidget(), m_window->contentView());
+        QCOMPARE(m_window->contentView()->size(), QSize(480, 460));
+        m_window->resize(100, 100);
+        QVERIFY(m_window->contentView()->width() >= 480);
+        QVERIFY(m_window->contentView()->height() >= 360);
+    }
+
+    void freshLaunchShowsNoWindow()
+    {
+        QVERIFY(!m_helpState->showHelp() && !m_helpState->showAbout() && !m_helpState->showDiagnostics());
+        QCOMPARE(m_window->findChildren<QDialog*>().size(), 0);
+    }
+
+    void commandOpensItsWindowOnce_data()
+    {
+        addSheetColumns();
+        for (const SheetCase& sheet : sheetCases())
+            QTest::newRow(sheet.name) << sheet.command << sheet.dialogOf << sheet.flagOf;
+    }
+
+    void commandOpensItsWindowOnce()
+    {
+        QFETCH(QString, command);
+        QFETCH(DialogOf, dialogOf);
+        QFETCH(FlagOf, flagOf);
+        actionTitled(*m_window, command)->trigger();
+        QVERIFY(flagOf(*m_helpState));
+        QPointer<QDialog> shown = dialogOf(*m_window);
+        QVERIFY(shown);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->parentWidget(), m_window);
+        QCOMPARE(shown->windowModality(), Qt::WindowModal);
+
+        actionTitled(*m_window, command)->trigger();
+        QCOMPARE(dialogOf(*m_window), shown.data());
+        QCOMPARE(m_window->findChildren<QDialog*>().size(), 1);
+    }
+
+    void helpButtonOpensTheHelpWindow()
+    {
+        auto* button = m_window->contentView()->findChild<QAbstractButton*>(QStringLiteral("helpButton"));
+        QVERIFY(button);
+        button->click();
+        QVERIFY(m_helpState->showHelp());
+        QVERIFY(qobject_cast<HelpDialog*>(m_window->helpDialog()));
+        button->click();
+        QCOMPARE(shownCount<HelpDialog>(*m_window), 1);
+    }
+
+    void closingWritesTheFlagBack_data()
+    {
+        addSheetColumns();
+        QTest::addColumn<QString>("how");
+        for (const SheetCase& sheet : sheetCases()) {
+            for (const char* how : {"Close button", "Escape", "window close", "Return"}) {
+                QTest::addRow("%s, %s", sheet.name, how) << sheet.command << sheet.dialogOf << sheet.flagOf
+                                                         << QString::fromLatin1(how);
+            }
+        }
+    }
+
+    void closingWritesTheFlagBack()
+    {
+        QFETCH(QString, command);
+        QFETCH(DialogOf, dialogOf);
+        QFETCH(FlagOf, flagOf);
+        QFETCH(QString, how);
+        actionTitled(*m_window, command)->trigger();
+        QPointer<QDialog> first = dialogOf(*m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+
+        if (how == QLatin1String("Close button"))
+            buttonTitled(first, QStringLiteral("Close"))->click();
+        else if (how == QLatin1String("Escape"))
+            QTest::keyClick(first, Qt::Key_Escape);
+        else if (how == QLatin1String("window close"))
+            first->close();
+        else
+            pressReturnIn(first);
+        QVERIFY(!flagOf(*m_helpState));
+        QVERIFY(!dialogOf(*m_window));
+        deleteClosedWindows();
+        QVERIFY(!first);
+
+        // The same command shows a new window.
+        actionTitled(*m_window, command)->trigger();
+        QVERIFY(flagOf(*m_helpState));
+        QVERIFY(dialogOf(*m_window));
+        QVERIFY(dialogOf(*m_window)->isVisible());
+    }
+
+    void clearingTheFlagClosesTheWindow()
+    {
+        m_helpState->setShowAbout(true);
+        QPointer<QDialog> about = m_window->aboutDialog();
+        QVERIFY(about && about->isVisible());
+        m_helpState->setShowAbout(false);
+        QVERIFY(!about || !about->isVisible());
+        QVERIFY(!m_window->aboutDialog());
+    }
+
+    void flagsAreIndependent()
+    {
+        m_helpState->setShowHelp(true);
+        m_helpState->setShowDiagnostics(true);
+        QVERIFY(m_window->helpDialog() && m_window->diagnosticsDialog());
+        m_window->diagnosticsDialog()->reject();
+        QVERIFY(m_helpState->showHelp());
+        QVERIFY(m_window->helpDialog()->isVisible());
+    }
+
+    void reopenedHelpStartsUnhovered()
+    {
+        m_helpState->setShowHelp(true);
+        auto* help = qobject_cast<HelpDialog*>(m_window->helpDialog());
+        // The offscreen platform hands the pointer to the first window under
+        // it, whatever is on top; keep the blocked main window out of the way.
+        help->move(m_window->frameGeometry().right() + 20, 0);
+        QVERIFY(QTest::qWaitForWindowExposed(help));
+        HoverableMockupLine* line = help->mockup()->lines()[1];
+        QTest::mouseMove(line, line->rect().center());
+        QTRY_VERIFY(line->isHovering());
+        help->reject();
+
+        m_helpState->setShowHelp(true);
+        auto* again = qobject_cast<HelpDialog*>(m_window->helpDialog());
+        QVERIFY(again && again != help);
+        for (const HoverableMockupLine* fresh : again->mockup()->lines())
+            QVERIFY(!fresh->isHovering());
+        QCOMPARE(again->mockup()->lines()[1]->text(), QStringLiteral("SOURCE TC  01:12:04:18"));
+    }
+
+    void reopenedDiagnosticsReadsCopyAgain()
+    {
+        m_helpState->setShowDiagnostics(true);
+        QDialog* diagnostics = m_window->diagnosticsDialog();
+        buttonTitled(diagnostics, QStringLiteral("Copy to Clipboard"))->click();
+        QVERIFY(buttonTitled(diagnostics, QStringLiteral("Copied")));
+        diagnostics->reject();
+
+        m_helpState->setShowDiagnostics(true);
+        QVERIFY(buttonTitled(m_window->diagnosticsDialog(), QStringLiteral("Copy to Clipboard")));
+        QVERIFY(!buttonTitled(m_window->diagnosticsDialog(), QStringLiteral("Copied")));
+    }
+
+    void diagnosticsFollowsTheEnginesJobs()
+    {
+        QTemporaryDir footage;
+        QFile broken(footage.filePath(QStringLiteral("broken.mov")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.close();
+        BurnInEngine* engine = m_window->contentView()->engine();
+        engine->enqueue({QUrl::fromLocalFile(broken.fileName())});
+
+        m_helpState->setShowDiagnostics(true);
+        auto* diagnostics = qobject_cast<DiagnosticsDialog*>(m_window->diagnosticsDialog());
+        QVERIFY(diagnostics->shownReport().endsWith(QStringLiteral("\nNo failed files this session.")));
+
+        // An empty file cannot be read, so its job fails; the shown report follows.
+        engine->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!engine->isRunning(), 20000);
+        QVERIFY(engine->jobs().first().status.isFailed());
+        QVERIFY2(diagnostics->shownReport().contains(QStringLiteral("\nFailed files (1):\n\n- broken.mov\n  Failed: ")),
+                 qPrintable(diagnostics->shownReport()));
+        diagnostics->reject();
+
+        // A window opened afterwards is handed the list as it is.
+        m_helpState->setShowDiagnostics(true);
+        diagnostics = qobject_cast<DiagnosticsDialog*>(m_window->diagnosticsDialog());
+        QVERIFY(diagnostics->shownReport().contains(QStringLiteral("\n- broken.mov\n")));
+    }
+
+    void quitEndsTheEventLoop()
+    {
+        QTimer::singleShot(0, this, [this] { actionTitled(*m_window, QStringLiteral("Quit Frameloom"))->trigger(); });
+        QCOMPARE(QApplication::exec(), 0);
+    }
+
+    void closingDuringARunLeavesNoToolRunning()
+    {
+        QTemporaryDir folder;
+        const QString source = MediaFixtures::makeSource(folder.path(), {});
+        QVERIFY(!source.isEmpty());
+        // An encoder that never finishes on its own.
+        const QString pidFile = folder.filePath(QStringLiteral("pid"));
+        const QString ffmpeg = writeFakeTool(folder.path(), QStringLiteral("ffmpeg"),
+                                             QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
+        FFmpegLocator::overrideToolPathsForTesting(ffmpeg, QString());
+
+        BurnInEngine* engine = m_window->contentView()->engine();
+        engine->enqueue({QUrl::fromLocalFile(source)});
+        engine->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 20000);
+        QFile pidText(pidFile);
+        QVERIFY(pidText.open(QIODevice::ReadOnly));
+        const auto pid = pid_t(pidText.readAll().trimmed().toLong());
+        QVERIFY(pid > 0);
+
+        delete m_window;
+        m_window = nullptr;
+        FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+        QCOMPARE(::kill(pid, 0), -1);
+        QCOMPARE(errno, ESRCH);
+    }
+
+private:
+    HelpState* m_helpState = nullptr;
+    MainWindow* m_window = nullptr;
+};
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QApplication app(argc, argv);
+    AppShellTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_appshell.moc"
