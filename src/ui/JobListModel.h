@@ -4,7 +4,6 @@
 #include "engine/ProxyJob.h"
 
 #include <QAbstractListModel>
-#include <QUuid>
 
 class BurnInEngine;
 
