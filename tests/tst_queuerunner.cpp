@@ -158,8 +158,7 @@ void QueueRunnerTest::processesAJobIntoAProxy()
     QCOMPARE(job.progress, 1.0);
     QVERIFY(!job.etaSeconds);
     QVERIFY(!job.errorDetail);
-    QCOMPARE(recorder.states.first(), JobStatus::State::probing);
-    QCOMPARE(recorder.states.at(1), JobStatus::State::encoding);
+    QCOMPARE(recorder.states.mid(0, 2), QList({JobStatus::State::probing, JobStatus::State::encoding}));
     QCOMPARE(recorder.states.last(), JobStatus::State::done);
     QCOMPARE(manifestLinesAtDone, 0);
 
