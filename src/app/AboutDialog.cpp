@@ -7,6 +7,7 @@
 #include "app/TextStyle.h"
 #include "app/VersionInfo.h"
 #include "app/WebLinks.h"
+#include "ui/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,7 @@ QWidget* nameAndVersion(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto* name = new QLabel(QStringLiteral("Frameloom"), block);
-    name->setFont(TextStyle::systemFont(18, QFont::Bold));
+    name->setFont(Fonts::system(18, QFont::Bold));
     auto* version = new QLabel(AboutDialog::versionText(), block);
     TextStyle::applyCaption(version, 11);
     layout->addWidget(name, 0, Qt::AlignHCenter);

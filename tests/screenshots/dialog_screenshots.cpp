@@ -25,7 +25,7 @@ QList<ProxyJob> exampleJobs()
 {
     return {
         exampleJob(QStringLiteral("/media/card/A001.MXF"), JobStatus::done(), std::nullopt),
-        exampleJob(QStringLiteral("/media/card/A002.MXF"), JobStatus::failed(QStringLiteral("ffmpeg exited 1")),
+        exampleJob(QStringLiteral("/media/card/A002.MXF"), JobStatus::failed(QStringLiteral("encode error")),
                    QStringLiteral("[mxf @ 0x55d0] Invalid partition pack\n"
                                   "/media/card/A002.MXF: Invalid data found when processing input")),
     };
@@ -57,9 +57,10 @@ int main(int argc, char** argv)
     help.show();
     diagnostics.show();
 
-    // Long enough for the hint under the overlay lines to pulse to full strength.
+    // The hint under the overlay lines at full strength (1.8 s into its second
+    // pulse) and near its starting red (0.4 s into its second colour cycle).
     int status = 1;
-    QTimer::singleShot(1900, &app, [&] {
+    QTimer::singleShot(5400, &app, [&] {
         const bool saved = save(&help, folder.filePath(QStringLiteral("help-window.png")))
             && save(&diagnostics, folder.filePath(QStringLiteral("diagnostics-window.png")));
         status = saved ? 0 : 1;
