@@ -1,3 +1,4 @@
+#include "EngineStates.h"
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
@@ -277,16 +278,36 @@ void JobQueueTest::retryRequeues()
 
 void JobQueueTest::clearCompletedKeepsWaitingAndRunning()
 {
-    // Only a run finishes jobs; until it exists here, a test drives the states
-    // it can reach: queued and encoding stay, and an empty clear publishes nothing.
-    SourceFolder folder({"a.mov", "b.mov", "c.mov"});
+    SourceFolder folder({"queued.mov", "done.mov", "encoding.mov", "skipped.mov", "failed.mov"});
     BurnInEngine engine;
-    engine.enqueue({folder.url("a.mov"), folder.url("b.mov"), folder.url("c.mov")});
-    markEncoding(engine, 1);
+    for (const char* name : {"queued.mov", "done.mov", "encoding.mov", "skipped.mov", "failed.mov"})
+        engine.enqueue({folder.url(name)});
+    EngineStates::setJobStatus(engine, engine.jobs().at(1).id, JobStatus::done(), 1.0);
+    markEncoding(engine, 2);
+    EngineStates::setJobStatus(engine, engine.jobs().at(3).id, JobStatus::skipped(), 1.0);
+    EngineStates::setJobStatus(engine, engine.jobs().at(4).id, JobStatus::failed("encode error"), 0.3);
+
+    // Finished jobs cannot be removed one by one.
+    engine.removeFromQueue(engine.jobs().at(1).id);
+    engine.removeFromQueue(engine.jobs().at(4).id);
+    QCOMPARE(engine.jobs().size(), 5);
+
     QSignalSpy changed(&engine, &BurnInEngine::jobsChanged);
+    QSignalSpy removed(&engine, &BurnInEngine::jobsRemoved);
     engine.clearCompleted();
-    QCOMPARE(fileNames(engine.jobs()), (QStringList{"a.mov", "b.mov", "c.mov"}));
-    QCOMPARE(changed.size(), 0);
+    QCOMPARE(fileNames(engine.jobs()), (QStringList{"queued.mov", "encoding.mov"}));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(removed.size(), 2); // two runs of neighbours: 3..4, then 1..1
+    QCOMPARE(removed.at(0), (QList<QVariant>{3, 4}));
+    QCOMPARE(removed.at(1), (QList<QVariant>{1, 1}));
+    QCOMPARE(engine.indexOf(engine.jobs().at(1).id), 1);
+
+    // A cleared source can be queued again.
+    engine.enqueue({folder.url("done.mov")});
+    QCOMPARE(engine.jobs().size(), 3);
+
+    engine.clearCompleted(); // nothing finished: nothing published
+    QCOMPARE(changed.size(), 2);
 }
 
 void JobQueueTest::unknownIdsChangeNothing()

@@ -149,8 +149,7 @@ void BurnInEngine::setAllSelected(bool value)
         emit jobsChanged();
 }
 
-template <typename Change>
-bool BurnInEngine::changeJob(const QUuid& id, Change change)
+bool BurnInEngine::changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change)
 {
     const qsizetype index = indexOf(id);
     if (index < 0)
@@ -163,11 +162,6 @@ bool BurnInEngine::changeJob(const QUuid& id, Change change)
     emit jobChanged(static_cast<int>(index));
     emit jobsChanged();
     return true;
-}
-
-bool BurnInEngine::updateJob(const QUuid& id, const std::function<void(ProxyJob&)>& change)
-{
-    return changeJob(id, change);
 }
 
 void BurnInEngine::toggleSelected(const QUuid& id)

@@ -87,14 +87,16 @@ signals:
     void jobsChanged();
 
 private:
+    // Tests put jobs into states only a run reaches, through the same changes.
+    friend struct EngineStates;
+
     static QList<QUrl> expand(const QList<QUrl>& urls);
     void appendJobs(const QList<ProxyJob>& newJobs);
     // Removes every job for which remove is true, as contiguous ranges.
     template <typename Predicate>
     void removeJobsWhere(Predicate remove);
     // Applies change to the job with this id and publishes it; false when absent.
-    template <typename Change>
-    bool changeJob(const QUuid& id, Change change);
+    bool changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change);
     void setRunning(bool running);
     void rebuildIndex() const;
 
@@ -109,8 +111,6 @@ private:
     // One short step of the run's thread on the main thread; false, with the
     // step not run, when the engine is going away.
     bool runOnMainThread(const std::function<void()>& step);
-    // changeJob for code outside this engine's main file.
-    bool updateJob(const QUuid& id, const std::function<void(ProxyJob&)>& change);
     void notifyCompletion();
 
     QList<ProxyJob> m_jobs;

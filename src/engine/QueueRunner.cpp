@@ -67,7 +67,7 @@ void BurnInEngine::processJob(const QUuid& id, QualityPreset preset)
     const bool burnInEnabled = copy->burnInEnabled;
     // Each change finds the job again by id; one removed meanwhile is left alone.
     const auto change = [this, &id](const std::function<void(ProxyJob&)>& apply) {
-        return runOnMainThread([&] { updateJob(id, apply); });
+        return runOnMainThread([&] { changeJob(id, apply); });
     };
 
     const OutputLocations out = OutputLocations::forSource(source);
