@@ -17,7 +17,6 @@ public:
     explicit BurnInMockup(QWidget* parent = nullptr);
 
     QList<HoverableMockupLine*> lines() const { return m_lines; }
-    PulsingHint* hint() const { return m_hint; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -12,6 +12,9 @@
 
 namespace {
 
+constexpr qreal faintOpacity = 0.3;
+constexpr qreal strongOpacity = 0.9;
+
 const QString firstLine = QStringLiteral("mouseover any line");
 const QString secondLine = QStringLiteral("to see what it means");
 
@@ -33,6 +36,7 @@ QPropertyAnimation* opacityStep(PulsingHint* hint, qreal from, qreal to)
 PulsingHint::PulsingHint(qreal size, QWidget* parent)
     : QWidget(parent)
     , m_size(size)
+    , m_opacity(faintOpacity)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -10,9 +10,6 @@ class PulsingHint : public QWidget {
     Q_PROPERTY(qreal hue READ hue WRITE setHue)
 
 public:
-    static constexpr qreal faintOpacity = 0.3;
-    static constexpr qreal strongOpacity = 0.9;
-
     explicit PulsingHint(qreal size, QWidget* parent = nullptr);
 
     // The font size follows the illustration's width.
@@ -35,7 +32,7 @@ private:
     qreal lineGap() const { return m_size / 5.0; }
 
     qreal m_size;
-    qreal m_opacity = faintOpacity;
+    qreal m_opacity;
     qreal m_hue = 0.0;
     bool m_animationsStarted = false;
 };
