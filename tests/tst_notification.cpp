@@ -1,5 +1,4 @@
 #include "NotificationRecorder.h"
-#include "PrivateSessionBus.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
@@ -178,9 +177,6 @@ void NotificationTest::runEndsQuietlyWithoutANotification()
 int main(int argc, char** argv)
 {
     isolateTestSettings();
-    const QString whyNoBusOfItsOwn = usePrivateSessionBus();
-    if (!whyNoBusOfItsOwn.isEmpty())
-        qInfo("Using the shared session bus: %s", qPrintable(whyNoBusOfItsOwn));
     QCoreApplication app(argc, argv);
     NotificationTest test;
     return QTest::qExec(&test, argc, argv);

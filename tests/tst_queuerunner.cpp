@@ -1,7 +1,6 @@
 #include "FakeTool.h"
 #include "MediaFixtures.h"
 #include "NotificationRecorder.h"
-#include "PrivateSessionBus.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
@@ -526,9 +525,6 @@ void QueueRunnerTest::quittingDuringAnEncodeEndsTheEncoder()
 int main(int argc, char** argv)
 {
     isolateTestSettings();
-    const QString whyNoBusOfItsOwn = usePrivateSessionBus();
-    if (!whyNoBusOfItsOwn.isEmpty())
-        qInfo("Using the shared session bus: %s", qPrintable(whyNoBusOfItsOwn));
     QCoreApplication app(argc, argv);
     QueueRunnerTest test;
     return QTest::qExec(&test, argc, argv);
