@@ -1,8 +1,7 @@
 #include "ui/HeaderView.h"
 
+#include "app/CreditRow.h"
 #include "app/HelpState.h"
-#include "app/PlainLinkText.h"
-#include "app/WebLinks.h"
 #include "engine/BurnInEngine.h"
 #include "ui/ColorRoles.h"
 #include "ui/Fonts.h"
@@ -100,26 +99,12 @@ QWidget* HeaderView::makeTitleColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(title, 0, Qt::AlignHCenter);
-    layout->addWidget(makeCreditRow(), 0, Qt::AlignHCenter);
+    auto* creditRow = new CreditRow(QStringLiteral("by @tovarin |"), column);
+    creditRow->setObjectName(QStringLiteral("creditRow"));
+    layout->addWidget(creditRow, 0, Qt::AlignHCenter);
     layout->addSpacing(2);
     layout->addWidget(tagLine, 0, Qt::AlignHCenter);
     return column;
-}
-
-QWidget* HeaderView::makeCreditRow()
-{
-    auto* row = new QWidget(this);
-    row->setObjectName(QStringLiteral("creditRow"));
-    // The link takes the row's font and colour, like the text beside it.
-    row->setFont(Fonts::system(11));
-    ColorRoles::tintText(row, ColorRole::secondary);
-    const QUrl site = WebLinks::makerSite();
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(new QLabel(QStringLiteral("by @tovarin |"), row), 0, Qt::AlignVCenter);
-    layout->addWidget(new PlainLinkText(WebLinks::title(site), site, row), 0, Qt::AlignVCenter);
-    return row;
 }
 
 QLayout* HeaderView::makeDescriptionRow()

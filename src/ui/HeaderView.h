@@ -23,7 +23,6 @@ protected:
 
 private:
     QWidget* makeTitleColumn();
-    QWidget* makeCreditRow();
     QLayout* makeDescriptionRow();
     void showPreset(bool animated);
 
