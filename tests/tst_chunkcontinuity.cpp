@@ -35,13 +35,13 @@ private slots:
 void ChunkContinuityTest::countersRunOnAcrossChunkBoundaries()
 {
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec spec;
-    spec.durationSeconds = 70.0;
-    spec.rate = "30000/1001";
-    spec.picture = "color=c=black";
+    MediaFixtures::SourceSpec clip;
+    clip.durationSeconds = 70.0;
+    clip.rate = "30000/1001";
+    clip.picture = "color=c=black";
     // Crosses a minute whose first two frame numbers drop-frame counting skips.
-    spec.timecode = "00:00:59;00";
-    const QString source = MediaFixtures::makeSource(dir.path(), spec);
+    clip.timecode = "00:00:59;00";
+    const QString source = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!source.isEmpty());
     const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
     QVERIFY(meta);

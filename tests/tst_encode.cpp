@@ -93,7 +93,7 @@ private slots:
     void unplannableDurationFails();
 
 private:
-    QString makeSource(const SourceSpec& spec);
+    QString makeSource(const SourceSpec& clip);
     ProbedMetadata probe(const QString& source);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -109,9 +109,9 @@ void EncodeTest::cleanup()
     FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
 }
 
-QString EncodeTest::makeSource(const SourceSpec& spec)
+QString EncodeTest::makeSource(const SourceSpec& clip)
 {
-    return MediaFixtures::makeSource(m_dir->path(), spec);
+    return MediaFixtures::makeSource(m_dir->path(), clip);
 }
 
 ProbedMetadata EncodeTest::probe(const QString& source)
@@ -122,12 +122,12 @@ ProbedMetadata EncodeTest::probe(const QString& source)
 
 void EncodeTest::singlePassMakesTheProxy()
 {
-    SourceSpec spec;
-    spec.durationSeconds = 2.0;
-    spec.rate = "25";
-    spec.audioStreams = 2;
-    spec.timecode = "01:00:00:00";
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    clip.durationSeconds = 2.0;
+    clip.rate = "25";
+    clip.audioStreams = 2;
+    clip.timecode = "01:00:00:00";
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const QString finalPath = m_dir->filePath("clip_proxy.mp4");
     const QString tmpPath = m_dir->filePath(".tmp_clip_proxy.mp4");
@@ -151,8 +151,8 @@ void EncodeTest::singlePassMakesTheProxy()
 
 void EncodeTest::singlePassWithoutAudio()
 {
-    SourceSpec spec;
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const QString finalPath = m_dir->filePath("clip_proxy.mp4");
 
@@ -186,9 +186,9 @@ void EncodeTest::singlePassFailureLeavesTheFinalFileAlone()
     QFETCH(QString, fault);
     QFETCH(QString, expectedTail);
 
-    SourceSpec spec;
-    spec.audioStreams = 1;
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    clip.audioStreams = 1;
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const ProbedMetadata meta = probe(source);
 
@@ -245,13 +245,13 @@ void EncodeTest::chunkedMakesTheProxy()
     QFETCH(QString, fileName);
     QFETCH(int, audioStreams);
 
-    SourceSpec spec;
-    spec.fileName = fileName;
-    spec.durationSeconds = 7.0;
-    spec.rate = "25";
-    spec.audioStreams = audioStreams;
-    spec.timecode = "01:00:00:00";
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    clip.fileName = fileName;
+    clip.durationSeconds = 7.0;
+    clip.rate = "25";
+    clip.audioStreams = audioStreams;
+    clip.timecode = "01:00:00:00";
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const QString outDir = m_dir->filePath("burnin_proxies");
     const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
@@ -282,9 +282,9 @@ void EncodeTest::chunkedMakesTheProxy()
 
 void EncodeTest::chunkFailureKeepsTheEarlierParts()
 {
-    SourceSpec spec;
-    spec.durationSeconds = 7.0;
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    clip.durationSeconds = 7.0;
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const EncodeRequest request = requestFor(source, probe(source));
     const QString outDir = m_dir->filePath("burnin_proxies");
@@ -315,9 +315,9 @@ void EncodeTest::chunkFailureKeepsTheEarlierParts()
 
 void EncodeTest::joinFailureKeepsThePartsAndItsWords()
 {
-    SourceSpec spec;
-    spec.durationSeconds = 7.0;
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    clip.durationSeconds = 7.0;
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const QString outDir = m_dir->filePath("burnin_proxies");
     const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
@@ -347,9 +347,9 @@ void EncodeTest::joinFailureKeepsThePartsAndItsWords()
 
 void EncodeTest::chunkWithoutVideoFails()
 {
-    SourceSpec spec;
-    spec.durationSeconds = 4.0;
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    clip.durationSeconds = 4.0;
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     // A container that claims more than its video holds.
     ProbedMetadata meta = probe(source);
@@ -366,8 +366,8 @@ void EncodeTest::chunkWithoutVideoFails()
 
 void EncodeTest::unplannableDurationFails()
 {
-    SourceSpec spec;
-    const QString source = makeSource(spec);
+    SourceSpec clip;
+    const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     ProbedMetadata meta = probe(source);
     meta.duration = std::numeric_limits<double>::infinity();

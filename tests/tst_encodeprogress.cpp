@@ -94,11 +94,11 @@ private:
 
 void EncodeProgressTest::singlePassReportsReachTheJob()
 {
-    MediaFixtures::SourceSpec spec;
-    spec.fileName = "single.mov";
-    spec.durationSeconds = 3.0;
-    spec.audioStreams = 1;
-    const QString source = MediaFixtures::makeSource(m_dir.path(), spec);
+    MediaFixtures::SourceSpec clip;
+    clip.fileName = "single.mov";
+    clip.durationSeconds = 3.0;
+    clip.audioStreams = 1;
+    const QString source = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!source.isEmpty());
     const QUrl sourceUrl = QUrl::fromLocalFile(source);
     const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);
@@ -121,11 +121,11 @@ void EncodeProgressTest::singlePassReportsReachTheJob()
 void EncodeProgressTest::chunkedReportsRiseThroughTheChunks()
 {
     // Just over one chunk of 90 seconds, at a low rate so it encodes quickly.
-    MediaFixtures::SourceSpec spec;
-    spec.fileName = "long.mov";
-    spec.durationSeconds = 95.0;
-    spec.rate = "2";
-    const QString source = MediaFixtures::makeSource(m_dir.path(), spec);
+    MediaFixtures::SourceSpec clip;
+    clip.fileName = "long.mov";
+    clip.durationSeconds = 95.0;
+    clip.rate = "2";
+    const QString source = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!source.isEmpty());
     const QUrl sourceUrl = QUrl::fromLocalFile(source);
     const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);
@@ -149,9 +149,9 @@ void EncodeProgressTest::chunkedReportsRiseThroughTheChunks()
 
 void EncodeProgressTest::removedJobGetsNoReports()
 {
-    MediaFixtures::SourceSpec spec;
-    spec.fileName = "removed.mov";
-    const QString source = MediaFixtures::makeSource(m_dir.path(), spec);
+    MediaFixtures::SourceSpec clip;
+    clip.fileName = "removed.mov";
+    const QString source = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!source.isEmpty());
     const QUrl sourceUrl = QUrl::fromLocalFile(source);
     const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);

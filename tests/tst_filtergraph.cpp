@@ -191,13 +191,13 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     QFETCH(QString, name);
 
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec spec;
-    spec.fileName = name + ".mov";
-    spec.durationSeconds = 0.4;
-    spec.rate = "5";
-    spec.picture = "color=c=black";
-    spec.tags = {{"modification_date", name}};
-    const QString source = MediaFixtures::makeSource(dir.path(), spec);
+    MediaFixtures::SourceSpec clip;
+    clip.fileName = name + ".mov";
+    clip.durationSeconds = 0.4;
+    clip.rate = "5";
+    clip.picture = "color=c=black";
+    clip.tags = {{"modification_date", name}};
+    const QString source = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!source.isEmpty());
 
     const QUrl sourceUrl = QUrl::fromLocalFile(source);
@@ -213,7 +213,7 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     QVERIFY2(result.success, qPrintable(result.stderrTail));
 
     const QByteArray drawn = MediaFixtures::grayFrames(proxy, QRect(0, 0, proxyWidth, proxyHeight), {0});
-    const QByteArray reference = referenceFrame(dir.path(), source, spec.fileName, name);
+    const QByteArray reference = referenceFrame(dir.path(), source, clip.fileName, name);
     QCOMPARE(drawn.size(), qsizetype(proxyWidth * proxyHeight));
     QCOMPARE(reference.size(), drawn.size());
     // Encoding blurs a few edge pixels; a different text differs in hundreds.
@@ -229,10 +229,10 @@ void FilterGraphTest::awkwardFontPathStillWorks()
     const QString font = fontDir + "/mono.ttf";
     QVERIFY(QFile::copy(FFmpegLocator::overlayFontPath(), font));
 
-    MediaFixtures::SourceSpec spec;
-    spec.durationSeconds = 0.2;
-    spec.picture = "color=c=black";
-    const QString source = MediaFixtures::makeSource(dir.path(), spec);
+    MediaFixtures::SourceSpec clip;
+    clip.durationSeconds = 0.2;
+    clip.picture = "color=c=black";
+    const QString source = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!source.isEmpty());
 
     // The same graph with the font at its usual place and at the awkward one.

@@ -97,13 +97,13 @@ void ProbeTest::probeReadsEveryField()
     QFETCH(QString, expectedRate);
     QFETCH(QString, expectedDate);
 
-    SourceSpec spec;
-    spec.fileName = fileName;
-    spec.rate = rate;
-    spec.audioStreams = audioStreams;
-    spec.timecode = timecode;
-    spec.tags = tags;
-    const QString path = MediaFixtures::makeSource(m_dir.path(), spec);
+    SourceSpec clip;
+    clip.fileName = fileName;
+    clip.rate = rate;
+    clip.audioStreams = audioStreams;
+    clip.timecode = timecode;
+    clip.tags = tags;
+    const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
 
     const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(path));
@@ -137,10 +137,10 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
     QFETCH(QList<QStringList>, expected);
 
     QTemporaryDir dir;
-    SourceSpec spec;
-    spec.timecode = "01:00:00:00";
-    spec.tags = tags;
-    const QString path = MediaFixtures::makeSource(dir.path(), spec);
+    SourceSpec clip;
+    clip.timecode = "01:00:00:00";
+    clip.tags = tags;
+    const QString path = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!path.isEmpty());
 
     // Logs every argument list, one argument a line and a blank line after each run.
@@ -230,10 +230,10 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else {
-        SourceSpec spec;
-        spec.hasVideo = kind != "audio";
-        spec.audioStreams = 1;
-        QCOMPARE(MediaFixtures::makeSource(dir.path(), spec), path);
+        SourceSpec clip;
+        clip.hasVideo = kind != "audio";
+        clip.audioStreams = 1;
+        QCOMPARE(MediaFixtures::makeSource(dir.path(), clip), path);
         // ffmpeg writes a MOV's index at its end, which a cut-off file lacks.
         if (kind == "truncated")
             QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
@@ -248,8 +248,8 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
 
 void ProbeTest::missingProbeTool()
 {
-    SourceSpec spec;
-    const QString path = MediaFixtures::makeSource(m_dir.path(), spec);
+    SourceSpec clip;
+    const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
     FFmpegLocator::overrideToolPathsForTesting(QString(), m_dir.filePath("no-such-ffprobe"));
 

@@ -15,12 +15,12 @@ QString lavfiSource(const QString& generator, const QString& options)
     return generator + (generator.contains('=') ? ':' : '=') + options;
 }
 
-QStringList codecArguments(const QString& extension, const SourceSpec& spec)
+QStringList codecArguments(const QString& extension, const SourceSpec& clip)
 {
     if (extension == "mxf")
         return {"-c:v", "mpeg2video", "-c:a", "pcm_s16le"};
     QStringList arguments = {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"};
-    for (const auto& tag : spec.tags) {
+    for (const auto& tag : clip.tags) {
         if (tag.first != "creation_time") {
             arguments << "-movflags" << "use_metadata_tags";
             break;
@@ -31,33 +31,33 @@ QStringList codecArguments(const QString& extension, const SourceSpec& spec)
 
 } // namespace
 
-QString makeSource(const QString& dir, const SourceSpec& spec)
+QString makeSource(const QString& dir, const SourceSpec& clip)
 {
-    const QString path = dir + '/' + spec.fileName;
-    const QString duration = QString::number(spec.durationSeconds, 'g', 17);
+    const QString path = dir + '/' + clip.fileName;
+    const QString duration = QString::number(clip.durationSeconds, 'g', 17);
     QStringList arguments = {"-v", "error", "-y"};
     QStringList maps;
     int input = 0;
-    if (spec.hasVideo) {
+    if (clip.hasVideo) {
         const QString options = QString("size=%1x%2:rate=%3:duration=%4")
-                                    .arg(spec.size.width())
-                                    .arg(spec.size.height())
-                                    .arg(spec.rate, duration);
-        arguments << "-f" << "lavfi" << "-i" << lavfiSource(spec.picture, options);
+                                    .arg(clip.size.width())
+                                    .arg(clip.size.height())
+                                    .arg(clip.rate, duration);
+        arguments << "-f" << "lavfi" << "-i" << lavfiSource(clip.picture, options);
         maps << "-map" << QString("%1:v").arg(input++);
     }
-    for (int stream = 0; stream < spec.audioStreams; ++stream) {
+    for (int stream = 0; stream < clip.audioStreams; ++stream) {
         const QString tone = QString("sine=frequency=%1:sample_rate=48000:duration=%2").arg(330 + 110 * stream);
         arguments << "-f" << "lavfi" << "-i" << tone.arg(duration);
         maps << "-map" << QString("%1:a").arg(input++);
     }
-    arguments << maps << codecArguments(QFileInfo(path).suffix().toLower(), spec);
-    if (!spec.timecode.isEmpty())
-        arguments << "-timecode" << spec.timecode;
-    for (const auto& tag : spec.tags)
+    arguments << maps << codecArguments(QFileInfo(path).suffix().toLower(), clip);
+    if (!clip.timecode.isEmpty())
+        arguments << "-timecode" << clip.timecode;
+    for (const auto& tag : clip.tags)
         arguments << "-metadata" << tag.first + '=' + tag.second;
-    if (!spec.container.isEmpty())
-        arguments << "-f" << spec.container;
+    if (!clip.container.isEmpty())
+        arguments << "-f" << clip.container;
     arguments << path;
     return runTool("ffmpeg", arguments) ? path : QString();
 }

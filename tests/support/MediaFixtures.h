@@ -35,7 +35,7 @@ struct SourceSpec {
 };
 
 // Makes the source in dir and returns its path; empty when ffmpeg failed.
-QString makeSource(const QString& dir, const SourceSpec& spec);
+QString makeSource(const QString& dir, const SourceSpec& clip);
 
 // Runs a tool of the system (ffmpeg, ffprobe) to its end; false when it could
 // not start or exited with another status than 0. Standard output goes to output.
