@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "UrlRecorder.h"
 
 #include "platform/FolderRevealer.h"
 
@@ -40,16 +41,6 @@ public slots:
     }
 };
 
-// Stands in for the desktop's default handler of folders.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class FolderRevealerTest : public QObject {
     Q_OBJECT

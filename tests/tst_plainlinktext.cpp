@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "UrlRecorder.h"
 
 #include "app/PlainLinkText.h"
 
@@ -8,16 +9,6 @@
 #include <QHBoxLayout>
 #include <QTest>
 
-// Stands in for the desktop's handler of web addresses.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class PlainLinkTextTest : public QObject {
     Q_OBJECT
