@@ -89,8 +89,24 @@ private slots:
     void removedJobGetsNoReports();
 
 private:
+    // Makes the source in the test's folder and probes it; an empty URL when either failed.
+    QUrl makeProbedSource(const MediaFixtures::SourceSpec& clip, ProbedMetadata* meta);
+
     QTemporaryDir m_dir;
 };
+
+QUrl EncodeProgressTest::makeProbedSource(const MediaFixtures::SourceSpec& clip, ProbedMetadata* meta)
+{
+    const QString source = MediaFixtures::makeSource(m_dir.path(), clip);
+    if (source.isEmpty())
+        return QUrl();
+    const QUrl sourceUrl = QUrl::fromLocalFile(source);
+    const std::optional<ProbedMetadata> probed = BurnInEngine::probe(sourceUrl);
+    if (!probed)
+        return QUrl();
+    *meta = *probed;
+    return sourceUrl;
+}
 
 void EncodeProgressTest::singlePassReportsReachTheJob()
 {
@@ -98,18 +114,16 @@ void EncodeProgressTest::singlePassReportsReachTheJob()
     clip.fileName = "single.mov";
     clip.durationSeconds = 3.0;
     clip.audioStreams = 1;
-    const QString source = MediaFixtures::makeSource(m_dir.path(), clip);
-    QVERIFY(!source.isEmpty());
-    const QUrl sourceUrl = QUrl::fromLocalFile(source);
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);
-    QVERIFY(meta);
+    ProbedMetadata meta;
+    const QUrl sourceUrl = makeProbedSource(clip, &meta);
+    QVERIFY(!sourceUrl.isEmpty());
 
     BurnInEngine engine;
     engine.enqueue({sourceUrl});
     const QUuid id = engine.jobs().first().id;
     JobObserver observer(engine);
     const EncodeResult result = encodeInBackground(observer, [&] {
-        return engine.runSinglePass(sourceUrl, *meta, QUrl::fromLocalFile(m_dir.filePath("single_proxy.mp4")),
+        return engine.runSinglePass(sourceUrl, meta, QUrl::fromLocalFile(m_dir.filePath("single_proxy.mp4")),
                                     QUrl::fromLocalFile(m_dir.filePath(".tmp_single_proxy.mp4")), id,
                                     QualityPreset::tiny, true);
     });
@@ -125,11 +139,9 @@ void EncodeProgressTest::chunkedReportsRiseThroughTheChunks()
     clip.fileName = "long.mov";
     clip.durationSeconds = 95.0;
     clip.rate = "2";
-    const QString source = MediaFixtures::makeSource(m_dir.path(), clip);
-    QVERIFY(!source.isEmpty());
-    const QUrl sourceUrl = QUrl::fromLocalFile(source);
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);
-    QVERIFY(meta);
+    ProbedMetadata meta;
+    const QUrl sourceUrl = makeProbedSource(clip, &meta);
+    QVERIFY(!sourceUrl.isEmpty());
 
     BurnInEngine engine;
     engine.enqueue({sourceUrl});
@@ -137,7 +149,7 @@ void EncodeProgressTest::chunkedReportsRiseThroughTheChunks()
     JobObserver observer(engine);
     const QString outDir = m_dir.filePath("burnin_proxies");
     const EncodeResult result = encodeInBackground(observer, [&] {
-        return engine.runChunked(sourceUrl, *meta, QUrl::fromLocalFile(outDir),
+        return engine.runChunked(sourceUrl, meta, QUrl::fromLocalFile(outDir),
                                  QUrl::fromLocalFile(outDir + "/long_proxy.mp4"), id, QualityPreset::tiny, true);
     });
     QVERIFY2(result.success, qPrintable(result.stderrTail));
@@ -151,11 +163,9 @@ void EncodeProgressTest::removedJobGetsNoReports()
 {
     MediaFixtures::SourceSpec clip;
     clip.fileName = "removed.mov";
-    const QString source = MediaFixtures::makeSource(m_dir.path(), clip);
-    QVERIFY(!source.isEmpty());
-    const QUrl sourceUrl = QUrl::fromLocalFile(source);
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);
-    QVERIFY(meta);
+    ProbedMetadata meta;
+    const QUrl sourceUrl = makeProbedSource(clip, &meta);
+    QVERIFY(!sourceUrl.isEmpty());
 
     BurnInEngine engine;
     engine.enqueue({sourceUrl});
@@ -163,7 +173,7 @@ void EncodeProgressTest::removedJobGetsNoReports()
     engine.removeFromQueue(id);
     JobObserver observer(engine);
     const EncodeResult result = encodeInBackground(observer, [&] {
-        return engine.runSinglePass(sourceUrl, *meta, QUrl::fromLocalFile(m_dir.filePath("removed_proxy.mp4")),
+        return engine.runSinglePass(sourceUrl, meta, QUrl::fromLocalFile(m_dir.filePath("removed_proxy.mp4")),
                                     QUrl::fromLocalFile(m_dir.filePath(".tmp_removed_proxy.mp4")), id,
                                     QualityPreset::tiny, true);
     });

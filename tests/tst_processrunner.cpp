@@ -94,8 +94,8 @@ private slots:
     void toolThatCannotStartThrows_data();
     void toolThatCannotStartThrows();
 
+    void stopEndsStreamedTool_data();
     void stopEndsStreamedTool();
-    void stopKillsToolIgnoringTerminate();
     void stopEndsCapturedTool();
     void toolEndsWhenProgramIsKilled();
 
@@ -325,27 +325,20 @@ void ProcessRunnerTest::toolThatCannotStartThrows()
     QVERIFY(!lineDelivered);
 }
 
-void ProcessRunnerTest::stopEndsStreamedTool()
+void ProcessRunnerTest::stopEndsStreamedTool_data()
 {
-    StopToken stop;
-    QStringList lines;
-    const int status = ProcessRunner::runStreaming(
-        tool(longRunningBody), {},
-        [&](const QString& line) {
-            lines << line;
-            stop.requestStop();
-        },
-        &stop);
-    QVERIFY(status != 0);
-    QCOMPARE(lines, QStringList{"started"});
+    QTest::addColumn<QString>("body");
+    QTest::newRow("ends on terminate") << longRunningBody;
+    QTest::newRow("ignores terminate, is killed") << QString("trap '' TERM\n" + longRunningBody);
 }
 
-void ProcessRunnerTest::stopKillsToolIgnoringTerminate()
+void ProcessRunnerTest::stopEndsStreamedTool()
 {
+    QFETCH(QString, body);
     StopToken stop;
     QStringList lines;
     const int status = ProcessRunner::runStreaming(
-        tool("trap '' TERM\n" + longRunningBody), {},
+        tool(body), {},
         [&](const QString& line) {
             lines << line;
             stop.requestStop();
