@@ -3,6 +3,7 @@
 #include "engine/BurnInEngine.h"
 #include "engine/PresetFormat.h"
 #include "media/ChunkPlan.h"
+#include "media/DecimalText.h"
 #include "media/EncoderArguments.h"
 #include "media/FrameTimecode.h"
 #include "media/ProgressParsing.h"
@@ -27,8 +28,8 @@ QString describe(const std::optional<QList<Chunk>>& plan)
     for (const Chunk& chunk : *plan) {
         chunks << QStringLiteral("%1@%2+%3")
                       .arg(chunk.index)
-                      .arg(EncoderArguments::secondsText(chunk.offsetSeconds),
-                           EncoderArguments::secondsText(chunk.lengthSeconds));
+                      .arg(DecimalText::shortest(chunk.offsetSeconds),
+                           DecimalText::shortest(chunk.lengthSeconds));
     }
     return chunks.join(QLatin1Char(' '));
 }
@@ -242,7 +243,7 @@ void EncoderPartsTest::secondsText()
 {
     QFETCH(double, seconds);
     QFETCH(QString, expected);
-    QCOMPARE(EncoderArguments::secondsText(seconds), expected);
+    QCOMPARE(DecimalText::shortest(seconds), expected);
 }
 
 void EncoderPartsTest::chunkPlan_data()

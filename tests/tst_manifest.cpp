@@ -3,6 +3,7 @@
 
 #include "engine/BurnInEngine.h"
 #include "engine/ManifestLog.h"
+#include "media/DecimalText.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,7 +112,7 @@ void ManifestTest::durationText()
 {
     QFETCH(double, seconds);
     QFETCH(QString, expected);
-    const QString text = ManifestLog::durationText(seconds);
+    const QString text = DecimalText::shortest(seconds);
     QCOMPARE(text, expected);
     QCOMPARE(text.toDouble(), seconds);
 }

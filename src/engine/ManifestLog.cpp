@@ -1,6 +1,7 @@
 #include "engine/ManifestLog.h"
 
 #include "engine/OutputLocations.h"
+#include "media/DecimalText.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,9 +10,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
-#include <cmath>
 
 namespace ManifestLog {
 
@@ -33,20 +31,6 @@ QString field(const QString& value)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString durationText(double seconds)
-{
-    // Fixed notation at its shortest round-trip form; big enough for any double.
-    std::array<char, 400> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds,
-                                            std::chars_format::fixed);
-    if (error != std::errc())
-        return QString();
-    QString text = QString::fromLatin1(buffer.data(), end - buffer.data());
-    if (std::isfinite(seconds) && !text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    return text;
-}
-
 QString outcomeText(Outcome outcome)
 {
     switch (outcome) {
@@ -65,7 +49,7 @@ QString dataLine(const QString& sourceFileName, const std::optional<ProbedMetada
 {
     QStringList fields{sourceFileName, proxyFileName(sourceFileName)};
     if (meta) {
-        fields << meta->tc << meta->rate << durationText(meta->duration) << QString::number(meta->audioCount)
+        fields << meta->tc << meta->rate << DecimalText::shortest(meta->duration) << QString::number(meta->audioCount)
                << meta->fileDate;
     } else {
         fields << QString() << QString() << QString() << QString() << QString();

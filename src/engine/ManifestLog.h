@@ -22,10 +22,6 @@ QString headerLine();
 // its double quotes doubled, so it can neither shift columns nor forge lines.
 QString field(const QString& value);
 
-// Seconds as the shortest decimal that reads back as the same double, always
-// with a fractional part: 90.0, 12.345.
-QString durationText(double seconds);
-
 // The word of the status column.
 QString outcomeText(Outcome outcome);
 

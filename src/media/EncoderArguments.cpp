@@ -1,6 +1,7 @@
 #include "media/EncoderArguments.h"
 
-#include <charconv>
+#include "media/DecimalText.h"
+
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,10 +22,10 @@ QStringList encode(const EncodeInput& input, const std::optional<Span>& span, co
 {
     QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-stats"_s};
     if (span)
-        arguments << u"-ss"_s << secondsText(span->offsetSeconds);
+        arguments << u"-ss"_s << DecimalText::shortest(span->offsetSeconds);
     arguments << u"-i"_s << input.sourcePath;
     if (span)
-        arguments << u"-t"_s << secondsText(span->lengthSeconds);
+        arguments << u"-t"_s << DecimalText::shortest(span->lengthSeconds);
     arguments << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s;
     const bool hasAudio = input.audioCount >= 1;
     if (hasAudio)
@@ -58,18 +59,6 @@ QStringList join(const QString& concatListPath, const QString& timecode, const Q
 {
     return {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-f"_s, u"concat"_s, u"-safe"_s, u"0"_s, u"-i"_s, concatListPath,
             u"-c"_s, u"copy"_s, u"-timecode"_s, timecode, outputPath};
-}
-
-QString secondsText(double seconds)
-{
-    // Room for any double in fixed notation, the smallest denormal included.
-    char buffer[400];
-    const std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, written.ptr - buffer);
-    if (!text.contains(QLatin1Char('.')))
-        text += u".0"_s;
-    return text;
 }
 
 } // namespace EncoderArguments

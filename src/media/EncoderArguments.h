@@ -23,8 +23,4 @@ QStringList chunk(const EncodeInput& input, double offsetSeconds, double lengthS
 // The part files named in a concat list, copied into one file without re-encoding.
 QStringList join(const QString& concatListPath, const QString& timecode, const QString& outputPath);
 
-// The shortest decimal text that reads back as the same number, always with
-// a fractional part: 0.0, 90.0, 37.52.
-QString secondsText(double seconds);
-
 } // namespace EncoderArguments
