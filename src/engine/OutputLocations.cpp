@@ -1,13 +1,13 @@
 #include "engine/OutputLocations.h"
 
+#include "media/SourceName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 QString proxyFileName(const QString& sourceFileName)
 {
-    const qsizetype dot = sourceFileName.lastIndexOf(QLatin1Char('.'));
-    const QString baseName = dot < 0 ? sourceFileName : sourceFileName.left(dot);
-    return baseName + QStringLiteral("_proxy.mp4");
+    return SourceName::baseName(sourceFileName) + QStringLiteral("_proxy.mp4");
 }
 
 OutputLocations OutputLocations::forSource(const QUrl& source)

@@ -5,6 +5,7 @@
 #include "media/FileReplacement.h"
 #include "media/FrameTimecode.h"
 #include "media/ProcessRunner.h"
+#include "media/SourceName.h"
 #include "media/StderrTail.h"
 #include "media/TimecodeMath.h"
 #include "media/VideoFrameCount.h"
@@ -18,12 +19,9 @@ namespace ChunkedEncode {
 
 namespace {
 
-// The file name without the part from its last full stop on.
 QString baseName(const QString& sourcePath)
 {
-    const QString fileName = QFileInfo(sourcePath).fileName();
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? fileName : fileName.left(dot);
+    return SourceName::baseName(QFileInfo(sourcePath).fileName());
 }
 
 QString partFileName(qint64 index)
