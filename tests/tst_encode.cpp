@@ -178,7 +178,7 @@ void EncodeTest::singlePassFailureLeavesTheFinalFileAlone_data()
     QTest::newRow("output folder is a file") << "unwritable" << "Not a directory";
     QTest::newRow("40 error lines") << "forty lines" << forty.mid(15).join('\n');
     QTest::newRow("success without frames") << "no frames" << "ffmpeg finished without writing any video frame.";
-    QTest::newRow("ffmpeg missing") << "missing" << "";
+    QTest::newRow("ffmpeg missing") << "missing" << "no-such-ffmpeg: No such file or directory";
 }
 
 void EncodeTest::singlePassFailureLeavesTheFinalFileAlone()
@@ -220,10 +220,7 @@ void EncodeTest::singlePassFailureLeavesTheFinalFileAlone()
     const EncodeResult result = engine.runSinglePass(QUrl::fromLocalFile(source), meta, QUrl::fromLocalFile(finalPath),
                                                      QUrl::fromLocalFile(tmpPath), QUuid(), QualityPreset::tiny, true);
     QVERIFY(!result.success);
-    if (expectedTail.isEmpty())
-        QCOMPARE(result.stderrTail, QString());
-    else
-        QVERIFY2(result.stderrTail.contains(expectedTail), qPrintable(result.stderrTail));
+    QVERIFY2(result.stderrTail.contains(expectedTail), qPrintable(result.stderrTail));
     QVERIFY(!QFile::exists(tmpPath));
     if (hasOldProxy)
         QCOMPARE(readAll(finalPath), "an older proxy");

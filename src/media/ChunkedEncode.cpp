@@ -132,7 +132,8 @@ private:
             if (!result.stderrText.isEmpty())
                 m_tail.append(result.stderrText);
             return result.exitCode == 0 && QFile::exists(joinedPath);
-        } catch (const ToolStartError&) {
+        } catch (const ToolStartError& error) {
+            m_tail.append(QString::fromStdString(error.what()));
             return false;
         }
     }

@@ -14,7 +14,9 @@ int runEncoder(const QStringList& arguments, const ProgressParsing::ChunkPositio
     };
     try {
         return ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), arguments, onLine, stop);
-    } catch (const ToolStartError&) {
+    } catch (const ToolStartError& error) {
+        // The job's detail then says which tool could not be started, and why.
+        tail.append(QString::fromStdString(error.what()));
         return 1;
     }
 }
