@@ -255,7 +255,8 @@ void ProbeTest::missingProbeTool()
 
     const QUrl source = QUrl::fromLocalFile(path);
     QVERIFY(!BurnInEngine::probe(source));
-    QCOMPARE(BurnInEngine::probeFailureDetail(source), "ffprobe could not find a valid video stream in this file.");
+    QCOMPARE(BurnInEngine::probeFailureDetail(source),
+             "Cannot start " + m_dir.filePath("no-such-ffprobe") + ": No such file or directory");
 }
 
 int main(int argc, char** argv)

@@ -123,7 +123,9 @@ QString failureDetail(const QString& sourcePath)
         complaint = ProcessRunner::run(FFmpegLocator::ffprobePath(),
                                        {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, sourcePath})
                         .stderrText.trimmed();
-    } catch (const ToolStartError&) {
+    } catch (const ToolStartError& error) {
+        // Not the file's fault: say which tool is missing instead of blaming the file.
+        return QString::fromStdString(error.what());
     }
     if (complaint.isEmpty())
         return u"ffprobe could not find a valid video stream in this file."_s;
