@@ -89,6 +89,8 @@ QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const
         + QStringLiteral("[v]");
 }
 
+} // namespace
+
 QString audioPart(qint64 audioCount)
 {
     QString inputs;
@@ -98,7 +100,11 @@ QString audioPart(qint64 audioCount)
         + QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11[a]");
 }
 
-} // namespace
+QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath)
+{
+    return burnInEnabled ? burnInVideo(values, format, fontPath)
+                         : QStringLiteral("[0:v:0]scale=%1:-2[v]").arg(format.width);
+}
 
 QString escapeDrawnText(const QString& value)
 {
@@ -113,8 +119,7 @@ QString escapeOptionValue(const QString& value)
 QString build(const BurnInValues& values, qint64 audioCount, const ProxyFormat& format, bool burnInEnabled,
               const QString& fontPath)
 {
-    const QString video = burnInEnabled ? burnInVideo(values, format, fontPath)
-                                        : QStringLiteral("[0:v:0]scale=%1:-2[v]").arg(format.width);
+    const QString video = videoPart(values, format, burnInEnabled, fontPath);
     if (audioCount < 1)
         return video;
     return video + QLatin1Char(';') + audioPart(audioCount);

@@ -20,6 +20,11 @@ struct BurnInValues {
 
 QString build(const BurnInValues& values, qint64 audioCount, const ProxyFormat& format, bool burnInEnabled,
               const QString& fontPath);
+// The picture half of the graph alone, ending in [v].
+QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath);
+// The sound half alone, ending in [a]: every audio stream mixed into one and
+// normalised. Only for a source with at least one audio stream.
+QString audioPart(qint64 audioCount);
 
 // A value that drawtext draws as text: its own expansion of '\' and '%' is
 // defused, then the value is escaped like any other option value.
