@@ -11,6 +11,7 @@
 #include "app/HoverableMockupLine.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "media/ProcessRunner.h"
 #include "ui/ContentView.h"
 
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(diagnostics->shownReport().endsWith(QStringLiteral("\nNo failed files this session.")));
 
         // An empty file cannot be read, so its job fails; the shown report follows.
-        engine->start();
+        m_window->contentView()->runner()->start();
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isRunning(), 20000);
         QVERIFY(engine->jobs().first().status.isFailed());
         QVERIFY2(diagnostics->shownReport().contains(QStringLiteral("\nFailed files (1):\n\n- broken.mov\n  Failed: ")),
@@ -343,7 +344,7 @@ private slots:
 
         BurnInEngine* engine = m_window->contentView()->engine();
         engine->enqueue({QUrl::fromLocalFile(source)});
-        engine->start();
+        m_window->contentView()->runner()->start();
         QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 20000);
         QFile pidText(pidFile);
         QVERIFY(pidText.open(QIODevice::ReadOnly));

@@ -8,11 +8,7 @@ namespace FFmpegVersion {
 
 QString versionLine()
 {
-    try {
-        return firstLine(ProcessRunner::run(FFmpegLocator::ffmpegPath(), {QStringLiteral("-version")}).stdoutText);
-    } catch (const ToolStartError&) {
-        return QStringLiteral("unavailable");
-    }
+    return firstLine(ProcessRunner::run(FFmpegLocator::ffmpegPath(), {QStringLiteral("-version")}).stdoutText);
 }
 
 QString firstLine(const QString& stdoutText)

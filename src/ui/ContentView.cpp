@@ -1,6 +1,7 @@
 #include "ui/ContentView.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "platform/FolderRevealer.h"
 #include "ui/BurnInHelpPopover.h"
 #include "ui/ColorRoles.h"
@@ -69,6 +70,7 @@ void acceptAsCopy(QDropEvent* event)
 ContentView::ContentView(HelpState* helpState, QWidget* parent)
     : QWidget(parent)
     , m_engine(new BurnInEngine(this))
+    , m_runner(new JobRunner(m_engine, this))
     , m_helpState(helpState)
     , m_header(new HeaderView(m_engine, helpState, this))
     , m_dropZone(new DropZone(this))
@@ -131,7 +133,7 @@ void ContentView::connectControls()
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
-    connect(m_controlBar, &ControlBar::goClicked, m_engine, &BurnInEngine::start);
+    connect(m_controlBar, &ControlBar::goClicked, m_runner, &JobRunner::start);
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
 
     connect(m_listHeader, &JobListHeader::advancedToggleClicked, this,

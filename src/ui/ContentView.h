@@ -7,6 +7,7 @@ class BurnInHelpPopover;
 class ControlBar;
 class DropZone;
 class HeaderView;
+class JobRunner;
 class HelpState;
 class JobListHeader;
 class JobListModel;
@@ -28,6 +29,7 @@ public:
     explicit ContentView(HelpState* helpState, QWidget* parent = nullptr);
 
     BurnInEngine* engine() const { return m_engine; }
+    JobRunner* runner() const { return m_runner; }
     HelpState* helpState() const { return m_helpState; }
     // A drag carrying files is over the window.
     bool isTargeted() const { return m_isTargeted; }
@@ -57,6 +59,7 @@ private:
     void revealOutputDir();
 
     BurnInEngine* m_engine;
+    JobRunner* m_runner;
     HelpState* m_helpState;
     bool m_isTargeted = false;
     bool m_showAdvancedOptions = false;
