@@ -1,23 +1,11 @@
 #include "engine/BurnInEngine.h"
 
+#include "media/SourceName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-
-namespace {
-
-bool hasVideoExtension(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString extension = fileName.mid(dot + 1).toLower();
-    return extension == QLatin1String("mxf") || extension == QLatin1String("mov")
-        || extension == QLatin1String("mp4");
-}
-
-} // namespace
 
 BurnInEngine::BurnInEngine(QObject* parent)
     : QObject(parent)
@@ -48,10 +36,10 @@ QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls)
                                                            | QDir::NoDotAndDotDot,
                                                        QDir::Unsorted);
             for (const QString& name : names) {
-                if (hasVideoExtension(name))
+                if (SourceName::isVideoFileName(name))
                     found.append(QUrl::fromLocalFile(folder.filePath(name)));
             }
-        } else if (hasVideoExtension(info.fileName())) {
+        } else if (SourceName::isVideoFileName(info.fileName())) {
             found.append(url);
         }
     }
