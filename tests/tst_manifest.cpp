@@ -302,8 +302,8 @@ void ManifestTest::missingFolderLeavesNoLog()
 void ManifestTest::programsAppendingAtOnce()
 {
     // Several programs create the log at once and append to it side by side.
-    constexpr int programs = 6;
-    constexpr int linesEach = 40;
+    constexpr int programs = 8;
+    constexpr int linesEach = 100;
     QTemporaryDir outDir;
     std::vector<std::unique_ptr<QProcess>> writers;
     for (int i = 0; i < programs; ++i) {

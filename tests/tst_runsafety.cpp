@@ -541,7 +541,7 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
 
     if (quit == Quit::logCannotBeWritten) {
         // A full disk: the log has room for no more line.
-        const QByteArray earlier = ManifestLog::headerLine().toUtf8() + QByteArray(200000, 'x') + '\n';
+        const QByteArray earlier = ManifestLog::headerLine().toUtf8() + QByteArray("an earlier line\n").repeated(12000);
         QVERIFY(writeFile(log, earlier));
         {
             FileSizeLimit full(earlier.size() + 40);
@@ -584,9 +584,9 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
     QVERIFY(runToEnd(engine));
     QCOMPARE(engine.jobs().first().status, JobStatus::skipped());
     const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.first() + '\n', ManifestLog::headerLine().toUtf8());
-    QVERIFY2(lines.last().startsWith("clip.mov,clip_proxy.mp4,") && lines.last().contains(",done,"),
-             lines.last().constData());
+    QCOMPARE(lines.value(0) + '\n', ManifestLog::headerLine().toUtf8());
+    const QByteArray last = lines.value(lines.size() - 1);
+    QVERIFY2(last.startsWith("clip.mov,clip_proxy.mp4,") && last.contains(",done,"), last.constData());
     QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray& line) { return line.startsWith("clip.mov,"); }),
              1);
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
