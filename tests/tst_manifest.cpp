@@ -99,7 +99,8 @@ void ManifestTest::lines_data()
     QTest::newRow("encode error")
         << "clip.mxf" << "clip_proxy.mp4" << true << int(ManifestLog::Outcome::encodeFailed)
         << "clip.mxf,clip_proxy.mp4,01:00:00:00,25/1,12.345,2,2024-05-01 14:03:22,failed: encode error," + at + "\n";
-    QTest::newRow("metadata failure") << "clip.mov" << "clip_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
+    QTest::newRow("metadata failure") << "clip.mov" << "clip_proxy.mp4" << false
+                                      << int(ManifestLog::Outcome::metadataFailed)
                                       << "clip.mov,clip_proxy.mp4,,,,,,failed: metadata," + at + "\n";
     QTest::newRow("the proxy name it was given")
         << "take.mp4" << "take.mp4_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)

@@ -96,7 +96,8 @@ QProcess* startHelper(const QStringList& sources)
     return helper;
 }
 
-enum class Link { chunkFolder, temporaryFile, manifest, proxy, outputFolder, claim };
+enum class Runs { twoPrograms, twoEngines, oneEngineTwoPaths };
+enum class Link { chunkFolder, temporaryFile, manifest, proxy, outputFolder, claim, insideLeftover };
 enum class Quit { engineDestroyed, programKilled, logCannotBeWritten };
 
 } // namespace
@@ -272,37 +273,43 @@ void RunSafetyTest::twoRunsOnOneFolder_data()
 {
     QTest::addColumn<QStringList>("first");
     QTest::addColumn<QStringList>("second");
-    QTest::addColumn<bool>("twoPrograms");
+    QTest::addColumn<Runs>("runs");
     QTest::newRow("two programs, shared sources")
-        << QStringList{"a.mov", "b.mov", "c.mov"} << QStringList{"a.mov", "b.mov", "c.mov"} << true;
+        << QStringList{"a.mov", "b.mov", "c.mov"} << QStringList{"a.mov", "b.mov", "c.mov"} << Runs::twoPrograms;
     QTest::newRow("two programs, different sources")
-        << QStringList{"a.mov", "b.mov"} << QStringList{"c.mov", "d.mov"} << true;
+        << QStringList{"a.mov", "b.mov"} << QStringList{"c.mov", "d.mov"} << Runs::twoPrograms;
     QTest::newRow("two engines in one program, shared sources")
-        << QStringList{"a.mov", "b.mov", "c.mov"} << QStringList{"c.mov", "b.mov", "a.mov"} << false;
+        << QStringList{"a.mov", "b.mov", "c.mov"} << QStringList{"c.mov", "b.mov", "a.mov"} << Runs::twoEngines;
+    // The second list reaches the folder through a link to it: two jobs, one source.
+    QTest::newRow("one engine, each source under two paths")
+        << QStringList{"a.mov", "b.mov"} << QStringList{"a.mov", "b.mov"} << Runs::oneEngineTwoPaths;
 }
 
 void RunSafetyTest::twoRunsOnOneFolder()
 {
     QFETCH(QStringList, first);
     QFETCH(QStringList, second);
-    QFETCH(bool, twoPrograms);
+    QFETCH(Runs, runs);
     RunFolder folder;
     QStringList names = first + second;
     names.removeDuplicates();
     for (const QString& name : names)
         QVERIFY(QFile::copy(clip("short.mov"), folder.path(name)));
     const QMap<QString, QByteArray> sources = fileDigests(folder.path());
-    const auto paths = [&](const QStringList& list) {
+    QTemporaryDir linkHolder;
+    const QString linkedFolder = linkHolder.filePath("card");
+    QVERIFY(QFile::link(folder.path(), linkedFolder));
+    const auto paths = [&](const QStringList& list, const QString& base) {
         QStringList result;
         for (const QString& name : list)
-            result << folder.path(name);
+            result << base + '/' + name;
         return result;
     };
 
     QStringList reported;
-    if (twoPrograms) {
-        std::unique_ptr<QProcess> one(startHelper(paths(first)));
-        std::unique_ptr<QProcess> other(startHelper(paths(second)));
+    if (runs == Runs::twoPrograms) {
+        std::unique_ptr<QProcess> one(startHelper(paths(first, folder.path())));
+        std::unique_ptr<QProcess> other(startHelper(paths(second, folder.path())));
         for (QProcess* helper : {one.get(), other.get()}) {
             QVERIFY(helper->waitForFinished(120000));
             QCOMPARE(helper->exitCode(), 0);
@@ -311,10 +318,12 @@ void RunSafetyTest::twoRunsOnOneFolder()
     } else {
         BurnInEngine one;
         BurnInEngine other;
-        for (const QString& path : paths(first))
+        BurnInEngine& forSecond = runs == Runs::twoEngines ? other : one;
+        const QString secondBase = runs == Runs::twoEngines ? folder.path() : linkedFolder;
+        for (const QString& path : paths(first, folder.path()))
             one.enqueue({QUrl::fromLocalFile(path)});
-        for (const QString& path : paths(second))
-            other.enqueue({QUrl::fromLocalFile(path)});
+        for (const QString& path : paths(second, secondBase))
+            forSecond.enqueue({QUrl::fromLocalFile(path)});
         JobRunner oneRunner(&one);
         JobRunner otherRunner(&other);
         oneRunner.start();
@@ -399,6 +408,8 @@ void RunSafetyTest::linksAreNeverFollowed_data()
     QTest::newRow("proxy") << Link::proxy << "clip.mov" << "clip_proxy.mp4";
     QTest::newRow("output folder") << Link::outputFolder << "clip.mov" << "burnin_proxies";
     QTest::newRow("claim file") << Link::claim << "clip.mov" << ".claim_clip_proxy.mp4";
+    // A leftover chunk folder is the run's own to remove, but not what its links point to.
+    QTest::newRow("inside a leftover chunk folder") << Link::insideLeftover << "clip.mov" << ".chunks_clip/part_0000.mp4";
 }
 
 void RunSafetyTest::linksAreNeverFollowed()
@@ -416,6 +427,10 @@ void RunSafetyTest::linksAreNeverFollowed()
     const QString target = targetIsFolder ? elsewhere.path() : elsewhere.filePath("precious.txt");
     QVERIFY(QDir().mkpath(link == Link::outputFolder ? folder.path() : folder.outDir()));
     const QString linkPath = link == Link::outputFolder ? folder.outDir() : folder.outPath(linkName);
+    if (link == Link::insideLeftover) {
+        QVERIFY(QDir().mkpath(folder.outPath(".chunks_clip")));
+        QVERIFY(QFile::link(elsewhere.path(), folder.outPath(".chunks_clip/inner")));
+    }
     QVERIFY(QFile::link(target, linkPath));
     const QMap<QString, QByteArray> targetBefore = fileDigests(elsewhere.path());
 
@@ -424,14 +439,19 @@ void RunSafetyTest::linksAreNeverFollowed()
     QVERIFY(runToEnd(engine));
 
     const ProxyJob job = engine.jobs().first();
+    QCOMPARE(fileDigests(elsewhere.path()), targetBefore);
+    QCOMPARE(readFile(elsewhere.filePath("precious.txt")), QByteArray("keep me\n"));
+    QCOMPARE(fileDigests(folder.path()), sources);
+    if (link == Link::insideLeftover) {
+        QCOMPARE(job.status, JobStatus::done());
+        QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+        return;
+    }
     QCOMPARE(job.status, JobStatus::failed(linkName + " is a symbolic link"));
     QVERIFY2(job.errorDetail && job.errorDetail->contains(linkPath), qPrintable(job.errorDetail.value_or("")));
     QCOMPARE(QFileInfo(linkPath).symLinkTarget(), target);
-    QCOMPARE(fileDigests(elsewhere.path()), targetBefore);
-    QCOMPARE(readFile(elsewhere.filePath("precious.txt")), QByteArray("keep me\n"));
     if (link != Link::outputFolder && link != Link::manifest)
         QVERIFY(!QFileInfo::exists(folder.outPath("manifest.csv")));
-    QCOMPARE(fileDigests(folder.path()), sources);
 }
 
 void RunSafetyTest::onlyRegularFilesAreSources_data()
@@ -515,7 +535,8 @@ void RunSafetyTest::toolMakingNoProgressFailsItsJob()
 
     const ProxyJob job = engine.jobs().first();
     QCOMPARE(job.status, JobStatus::failed(reason));
-    QVERIFY2(job.errorDetail && job.errorDetail->contains("made no progress"), qPrintable(job.errorDetail.value_or("")));
+    QVERIFY2(job.errorDetail && job.errorDetail->contains("made no progress"),
+             qPrintable(job.errorDetail.value_or("")));
     QVERIFY(processesMentioning("sleep 297").isEmpty());
     QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
     QCOMPARE(fileDigests(folder.path()), sources);
@@ -587,8 +608,8 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
     QCOMPARE(lines.value(0) + '\n', ManifestLog::headerLine().toUtf8());
     const QByteArray last = lines.value(lines.size() - 1);
     QVERIFY2(last.startsWith("clip.mov,clip_proxy.mp4,") && last.contains(",done,"), last.constData());
-    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray& line) { return line.startsWith("clip.mov,"); }),
-             1);
+    const auto isClipLine = [](const QByteArray& line) { return line.startsWith("clip.mov,"); };
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), isClipLine), 1);
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
     QCOMPARE(fileDigests(folder.path()), sources);
 }

@@ -5,10 +5,12 @@
 #include "platform/NoFollow.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 using NoFollow::Kind;
@@ -104,10 +106,13 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
     const QString sourceName = sourceInfo.fileName();
     const OutputLocations plain = OutputLocations::forSource(source);
     const QString outDir = path(plain.outDir);
-    // A folder that cannot be made shows up as a claim that cannot be taken.
-    QDir().mkdir(outDir);
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
+    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        return failure(plain, QStringLiteral("encode error"),
+                       QStringLiteral("Cannot write to %1: %2").arg(outDir, reason));
+    }
 
     // A second round when the proxy of today's name turned out to be another
     // source's after all: it was finished while this job waited for its claim.

@@ -124,7 +124,8 @@ Kind kindOf(const QString& root, const QString& path)
 {
     const Parent parent = parentOf(root, path);
     struct stat info {};
-    if (parent.folder.get() < 0 || ::fstatat(parent.folder.get(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (parent.folder.get() < 0
+        || ::fstatat(parent.folder.get(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT || errno == ENOTDIR ? Kind::missing : Kind::other;
     return kindOfMode(info.st_mode);
 }

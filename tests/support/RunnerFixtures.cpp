@@ -58,7 +58,8 @@ QByteArray readFile(const QString& path)
 QMap<QString, QByteArray> fileDigests(const QString& folder)
 {
     QMap<QString, QByteArray> digests;
-    const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (name == "burnin_proxies")
             continue;
