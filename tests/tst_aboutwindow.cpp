@@ -2,9 +2,9 @@
 #include "TestEnvironment.h"
 
 #include "app/AboutDialog.h"
-#include "app/PlainLinkText.h"
 #include "app/VersionInfo.h"
-#include "app/WebLinks.h"
+#include "ui/PlainLinkText.h"
+#include "ui/WebLinks.h"
 
 #include <QApplication>
 #include <QFrame>

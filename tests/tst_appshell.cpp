@@ -7,12 +7,12 @@
 #include "app/BurnInMockup.h"
 #include "app/DiagnosticsDialog.h"
 #include "app/HelpDialog.h"
-#include "app/HelpState.h"
 #include "app/HoverableMockupLine.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
 #include "media/ProcessRunner.h"
 #include "ui/ContentView.h"
+#include "ui/HelpState.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -123,7 +123,8 @@ private slots:
     void init()
     {
         m_helpState = new HelpState;
-        m_window = new MainWindow(m_helpState);
+        m_engine = new BurnInEngine;
+        m_window = new MainWindow(m_engine, m_helpState);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
@@ -131,6 +132,7 @@ private slots:
     void cleanup()
     {
         delete m_window;
+        delete m_engine;
         delete m_helpState;
     }
 
@@ -303,7 +305,7 @@ private slots:
         QFile broken(footage.filePath(QStringLiteral("broken.mov")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.close();
-        BurnInEngine* engine = m_window->contentView()->engine();
+        BurnInEngine* engine = m_engine;
         engine->enqueue({QUrl::fromLocalFile(broken.fileName())});
 
         m_helpState->setShowDiagnostics(true);
@@ -341,17 +343,19 @@ private slots:
                                              QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
         FFmpegLocator::overrideToolPathsForTesting(ffmpeg, QString());
 
-        BurnInEngine* engine = m_window->contentView()->engine();
-        engine->enqueue({QUrl::fromLocalFile(source)});
-        engine->start();
+        m_engine->enqueue({QUrl::fromLocalFile(source)});
+        m_engine->start();
         QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 20000);
         QFile pidText(pidFile);
         QVERIFY(pidText.open(QIODevice::ReadOnly));
         const auto pid = pid_t(pidText.readAll().trimmed().toLong());
         QVERIFY(pid > 0);
 
+        // As quitting does: the window goes, then the engine.
         delete m_window;
         m_window = nullptr;
+        delete m_engine;
+        m_engine = nullptr;
         FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(errno, ESRCH);
@@ -359,6 +363,7 @@ private slots:
 
 private:
     HelpState* m_helpState = nullptr;
+    BurnInEngine* m_engine = nullptr;
     MainWindow* m_window = nullptr;
 };
 

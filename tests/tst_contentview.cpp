@@ -1,15 +1,15 @@
 #include "TestEnvironment.h"
 #include "WindowFixture.h"
 
-#include "app/PlainLinkText.h"
-#include "app/WebLinks.h"
 #include "engine/BurnInEngine.h"
 #include "engine/QualityPreset.h"
 #include "ui/ColorRoles.h"
 #include "ui/ElidedLabel.h"
 #include "ui/LinearProgressBar.h"
 #include "ui/PlainButton.h"
+#include "ui/PlainLinkText.h"
 #include "ui/SegmentedControl.h"
+#include "ui/WebLinks.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,13 +1,13 @@
 #include "app/AboutDialog.h"
 
 #include "app/AppIcon.h"
-#include "app/CreditRow.h"
 #include "app/DialogParts.h"
-#include "app/PlainLinkText.h"
-#include "app/TextStyle.h"
 #include "app/VersionInfo.h"
-#include "app/WebLinks.h"
+#include "ui/CreditRow.h"
 #include "ui/Fonts.h"
+#include "ui/PlainLinkText.h"
+#include "ui/TextStyle.h"
+#include "ui/WebLinks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

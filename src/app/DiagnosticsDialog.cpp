@@ -4,8 +4,8 @@
 #include "app/DialogParts.h"
 #include "app/FFmpegVersion.h"
 #include "app/SystemDescription.h"
-#include "app/TextStyle.h"
 #include "app/VersionInfo.h"
+#include "ui/TextStyle.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

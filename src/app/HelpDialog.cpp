@@ -1,9 +1,9 @@
 #include "app/HelpDialog.h"
 
 #include "app/BurnInMockup.h"
-#include "app/CreditRow.h"
 #include "app/DialogParts.h"
-#include "app/TextStyle.h"
+#include "ui/CreditRow.h"
+#include "ui/TextStyle.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -3,17 +3,18 @@
 #include "app/AboutDialog.h"
 #include "app/DiagnosticsDialog.h"
 #include "app/HelpDialog.h"
-#include "app/HelpState.h"
 #include "engine/BurnInEngine.h"
 #include "ui/ContentView.h"
+#include "ui/HelpState.h"
 
 #include <QApplication>
 #include <QMenuBar>
 
-MainWindow::MainWindow(HelpState* helpState, QWidget* parent)
+MainWindow::MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
     : QMainWindow(parent)
+    , m_engine(engine)
     , m_helpState(helpState)
-    , m_contentView(new ContentView(helpState, this))
+    , m_contentView(new ContentView(engine, helpState, this))
 {
     setCentralWidget(m_contentView);
     buildMenus();
@@ -49,9 +50,8 @@ void MainWindow::bindSheets()
 
 QDialog* MainWindow::createDiagnosticsDialog()
 {
-    BurnInEngine* engine = m_contentView->engine();
-    auto* dialog = new DiagnosticsDialog(engine->jobs(), this);
-    connect(engine, &BurnInEngine::jobsChanged, dialog, [engine, dialog] { dialog->setJobs(engine->jobs()); });
+    auto* dialog = new DiagnosticsDialog(m_engine->jobs(), this);
+    connect(m_engine, &BurnInEngine::jobsChanged, dialog, [this, dialog] { dialog->setJobs(m_engine->jobs()); });
     return dialog;
 }
 

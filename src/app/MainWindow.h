@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class BurnInEngine;
 class ContentView;
 class HelpState;
 
@@ -15,7 +16,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(HelpState* helpState, QWidget* parent = nullptr);
+    // The engine and helpState outlive the window.
+    MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_contentView; }
 
@@ -38,6 +40,7 @@ private:
     // Shows the sheet's window, made anew, or closes it.
     void present(Sheet& sheet, bool shown);
 
+    BurnInEngine* m_engine;
     HelpState* m_helpState;
     ContentView* m_contentView;
     Sheet m_help;

@@ -1,6 +1,7 @@
 #include "app/AppIcon.h"
-#include "app/HelpState.h"
 #include "app/MainWindow.h"
+#include "engine/BurnInEngine.h"
+#include "ui/HelpState.h"
 
 #include <QApplication>
 
@@ -14,8 +15,9 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(AppIcon::icon());
 
     HelpState helpState;
-    // Destroyed before helpState; its engine stops and joins a run in progress.
-    MainWindow window(&helpState);
+    // Destroyed after the window; it stops and joins a run in progress.
+    BurnInEngine engine;
+    MainWindow window(&engine, &helpState);
     window.show();
     return app.exec();
 }

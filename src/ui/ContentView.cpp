@@ -66,9 +66,9 @@ void acceptAsCopy(QDropEvent* event)
 
 } // namespace
 
-ContentView::ContentView(HelpState* helpState, QWidget* parent)
+ContentView::ContentView(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
     : QWidget(parent)
-    , m_engine(new BurnInEngine(this))
+    , m_engine(engine)
     , m_helpState(helpState)
     , m_header(new HeaderView(m_engine, helpState, this))
     , m_dropZone(new DropZone(this))

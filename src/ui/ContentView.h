@@ -16,8 +16,9 @@ class SummaryBar;
 
 // The main window's content: the header; the drop zone while the queue is
 // empty, otherwise the job list with its control bar and the summary bar.
-// It owns the application's one engine, redraws from every change the engine
-// publishes, and takes dropped files and folders anywhere on it.
+// It shows the engine it is handed (which outlives it), redraws from every
+// change the engine publishes, and takes dropped files and folders anywhere on
+// it.
 class ContentView : public QWidget {
     Q_OBJECT
 
@@ -25,7 +26,7 @@ public:
     static constexpr int includeColumnWidth = 20;
     static constexpr int burnInColumnWidth = 58;
 
-    explicit ContentView(HelpState* helpState, QWidget* parent = nullptr);
+    ContentView(BurnInEngine* engine, HelpState* helpState, QWidget* parent = nullptr);
 
     BurnInEngine* engine() const { return m_engine; }
     HelpState* helpState() const { return m_helpState; }

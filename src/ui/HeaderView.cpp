@@ -1,10 +1,10 @@
 #include "ui/HeaderView.h"
 
-#include "app/CreditRow.h"
-#include "app/HelpState.h"
 #include "engine/BurnInEngine.h"
 #include "ui/ColorRoles.h"
+#include "ui/CreditRow.h"
 #include "ui/Fonts.h"
+#include "ui/HelpState.h"
 #include "ui/PlainButton.h"
 #include "ui/SegmentedControl.h"
 

@@ -1,8 +1,8 @@
-#include "app/CreditRow.h"
+#include "ui/CreditRow.h"
 
-#include "app/PlainLinkText.h"
-#include "app/TextStyle.h"
-#include "app/WebLinks.h"
+#include "ui/PlainLinkText.h"
+#include "ui/TextStyle.h"
+#include "ui/WebLinks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
