@@ -5,7 +5,9 @@
 #include "engine/QualityPreset.h"
 #include "ui/ColorRoles.h"
 #include "ui/ElidedLabel.h"
+#include "ui/EnqueueNotice.h"
 #include "ui/LinearProgressBar.h"
+#include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
 #include "ui/PlainLinkText.h"
 #include "ui/SegmentedControl.h"
@@ -16,7 +18,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
@@ -90,6 +94,11 @@ private slots:
     void refusedDrags_data();
     void refusedDrags();
     void frameShowsWhileFilesAreDraggedOver();
+    void noticeSaysWhatWasLeftOut_data();
+    void noticeSaysWhatWasLeftOut();
+    void dropThatLeavesItemsOutSaysSo();
+    void addFilesChoosesSeveralFiles();
+    void addFolderChoosesAFolder();
 };
 
 void ContentViewTest::init()
@@ -388,6 +397,115 @@ void ContentViewTest::frameShowsWhileFilesAreDraggedOver()
     QCoreApplication::sendEvent(&window.view(), &leave);
     QVERIFY(!window.view().isTargeted());
     QVERIFY(edgeColor() != accent);
+}
+
+void ContentViewTest::noticeSaysWhatWasLeftOut_data()
+{
+    QTest::addColumn<EnqueueOutcome>("outcome");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all added") << EnqueueOutcome{.added = 3} << QString();
+    QTest::newRow("one not video") << EnqueueOutcome{.added = 2, .notVideo = 1}
+                                   << "2 files added; 1 item skipped: not a video file";
+    QTest::newRow("one added, two not video") << EnqueueOutcome{.added = 1, .notVideo = 2}
+                                              << "1 file added; 2 items skipped: not video files";
+    QTest::newRow("only a duplicate") << EnqueueOutcome{.alreadyQueued = 1}
+                                      << "No files added; 1 item skipped: already in the queue";
+    QTest::newRow("several reasons") << EnqueueOutcome{.notVideo = 1, .alreadyQueued = 2, .missing = 1}
+                                     << "No files added; 4 items skipped: 1 not a video file, 2 already in the "
+                                        "queue, 1 not found";
+    QTest::newRow("empty folder") << EnqueueOutcome{} << "No video files found";
+}
+
+void ContentViewTest::noticeSaysWhatWasLeftOut()
+{
+    QFETCH(EnqueueOutcome, outcome);
+    QFETCH(QString, text);
+    QCOMPARE(EnqueueNotice::text(outcome).value_or(QString()), text);
+}
+
+void ContentViewTest::dropThatLeavesItemsOutSaysSo()
+{
+    WindowFixture window;
+    window.makeFiles({"A001.MOV", "Card/B001.mp4", "Card/notes.txt"});
+    window.enqueue({"A001.MOV"});
+    const NoticeBanner* notice = window.view().notice();
+
+    QMimeData files;
+    files.setUrls({window.url("A001.MOV"), window.url("Card")});
+    QVERIFY(dragEnter(window.view(), &files));
+    QVERIFY(drop(window.view(), &files));
+    WindowFixture::settle();
+    QVERIFY(notice->isVisible());
+    // The items of one drop are told in one message.
+    QCOMPARE(notice->text(), QString("1 file added; 2 items skipped: 1 not a video file, 1 already in the queue"));
+
+    // A drop that adds everything says nothing new.
+    window.makeFiles({"A002.MOV"});
+    window.view().notice()->hide();
+    files.setUrls({window.url("A002.MOV")});
+    QVERIFY(dragEnter(window.view(), &files));
+    QVERIFY(drop(window.view(), &files));
+    WindowFixture::settle();
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(window.engine().jobs().size(), 3);
+}
+
+namespace {
+
+// The file dialog the window opened, shown over it.
+QFileDialog* openedFileDialog(WindowFixture& window, const QString& buttonName)
+{
+    window.find<QPushButton>(buttonName)->click();
+    auto* dialog = window.view().findChild<QFileDialog*>();
+    if (dialog && !QTest::qWaitForWindowExposed(dialog))
+        return nullptr;
+    return dialog;
+}
+
+} // namespace
+
+void ContentViewTest::addFilesChoosesSeveralFiles()
+{
+    WindowFixture window;
+    window.makeFiles({"A001.MOV", "A002.mxf", "notes.txt"});
+    QVERIFY(window.isShown("addFiles"));
+    QCOMPARE(window.find<QPushButton>("addFiles")->text(), QString("Add Files\u2026"));
+    QFileDialog* dialog = openedFileDialog(window, "addFiles");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog->nameFilters(),
+             QStringList({"Video files (*.mov *.MOV *.mxf *.MXF *.mp4 *.MP4)", "All files (*)"}));
+
+    dialog->setDirectory(window.path(QString()));
+    dialog->selectNameFilter("All files (*)");
+    // As a user types several names into Qt's own dialog.
+    auto* names = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(names);
+    names->setText("\"A001.MOV\" \"A002.mxf\" \"notes.txt\"");
+    static_cast<QDialog*>(dialog)->accept();
+    WindowFixture::settle();
+    QCOMPARE(jobNames(window.engine()), QStringList({"A001.MOV", "A002.mxf"}));
+    QCOMPARE(window.view().notice()->text(), QString("2 files added; 1 item skipped: not a video file"));
+}
+
+void ContentViewTest::addFolderChoosesAFolder()
+{
+    WindowFixture window;
+    window.makeFiles({"Card/B001.mp4", "Card/B002.MOV"});
+    QFileDialog* dialog = openedFileDialog(window, "addFolder");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    QSignalSpy inserted(&window.engine(), &BurnInEngine::jobsInserted);
+    dialog->setDirectory(window.path("Card"));
+    static_cast<QDialog*>(dialog)->accept();
+    WindowFixture::settle();
+    QStringList names = jobNames(window.engine());
+    names.sort();
+    QCOMPARE(names, QStringList({"B001.mp4", "B002.MOV"}));
+    // The folder is one enqueue call, as when it is dropped.
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(!window.view().notice()->isVisible());
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EnqueueOutcome.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
 #include "media/EncodeResult.h"
@@ -37,8 +38,9 @@ public:
     // Also remembers the choice for the next launch, every time.
     void setQualityPreset(QualityPreset preset);
 
-    // Adds a job for every video file among urls (folders one level deep).
-    void enqueue(const QList<QUrl>& urls);
+    // Adds a job for every video file among urls (folders one level deep),
+    // and says what it added and what it skipped.
+    EnqueueOutcome enqueue(const QList<QUrl>& urls);
     void removeFromQueue(const QUuid& id);
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);
@@ -90,7 +92,8 @@ private:
     // Tests put jobs into states only a run reaches, through the same changes.
     friend struct EngineStates;
 
-    static QList<QUrl> expand(const QList<QUrl>& urls);
+    // The video files among urls; counts the files it leaves out.
+    static QList<QUrl> expand(const QList<QUrl>& urls, EnqueueOutcome& outcome);
     void appendJobs(const QList<ProxyJob>& newJobs);
     // Removes every job for which remove is true, as contiguous ranges.
     template <typename Predicate>

@@ -10,7 +10,9 @@
 #include "ui/JobListHeader.h"
 #include "ui/JobListModel.h"
 #include "ui/JobListView.h"
+#include "ui/EnqueueNotice.h"
 #include "ui/JobRowDelegate.h"
+#include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
 #include "ui/QueueValues.h"
 #include "ui/SummaryBar.h"
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -74,6 +77,7 @@ ContentView::ContentView(BurnInEngine* engine, HelpState* helpState, QWidget* pa
     , m_dropZone(new DropZone(this))
     , m_model(new JobListModel(m_engine, this))
     , m_burnInHelp(new BurnInHelpPopover(this))
+    , m_notice(new NoticeBanner(this))
     , m_burnInColumn(new QVariantAnimation(this))
 {
     setAcceptDrops(true);
@@ -128,6 +132,8 @@ void ContentView::connectControls()
     connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
 
+    connect(m_dropZone, &DropZone::addFilesClicked, this, [this] { chooseItems(QFileDialog::ExistingFiles); });
+    connect(m_dropZone, &DropZone::addFolderClicked, this, [this] { chooseItems(QFileDialog::Directory); });
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
@@ -248,11 +254,53 @@ void ContentView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    // One call per dropped item, made later on this (the main) thread: the
-    // engine expands folders, filters by extension and skips duplicates.
-    for (const QUrl& url : localFileUrls(event->mimeData()))
-        QMetaObject::invokeMethod(m_engine, [engine = m_engine, url] { engine->enqueue({url}); }, Qt::QueuedConnection);
+    addItems(localFileUrls(event->mimeData()));
     acceptAsCopy(event);
+}
+
+void ContentView::addItems(const QList<QUrl>& urls)
+{
+    // One call per item, made later on this (the main) thread: the engine
+    // expands folders, filters by extension and skips duplicates. The notice
+    // is posted after them all, so it runs after the last one.
+    const auto outcome = std::make_shared<EnqueueOutcome>();
+    for (const QUrl& url : urls) {
+        QMetaObject::invokeMethod(
+            m_engine, [engine = m_engine, url, outcome] { *outcome += engine->enqueue({url}); },
+            Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome] {
+            if (const std::optional<QString> text = EnqueueNotice::text(*outcome))
+                showNotice(*text);
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentView::showNotice(const QString& text, std::chrono::milliseconds duration)
+{
+    m_notice->showMessage(text, duration);
+}
+
+void ContentView::chooseItems(QFileDialog::FileMode mode)
+{
+    const bool folder = mode == QFileDialog::Directory;
+    auto* dialog = new QFileDialog(this, folder ? QStringLiteral("Add Folder") : QStringLiteral("Add Files"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(mode);
+    dialog->setSupportedSchemes({QStringLiteral("file")});
+    if (folder) {
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        // Both cases: some desktops' dialogs match patterns case-sensitively.
+        dialog->setNameFilters({QStringLiteral("Video files (*.mov *.MOV *.mxf *.MXF *.mp4 *.MP4)"),
+                                QStringLiteral("All files (*)")});
+    }
+    // Read on acceptance: Qt's own dialog does not announce its choice as URLs.
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { addItems(dialog->selectedUrls()); });
+    dialog->open();
 }
 
 void ContentView::paintEvent(QPaintEvent*)
@@ -267,6 +315,13 @@ void ContentView::paintEvent(QPaintEvent*)
     const qreal inset = frameWidth / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), frameRadius - inset,
                             frameRadius - inset);
+}
+
+void ContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_notice->isVisible())
+        m_notice->place();
 }
 
 void ContentView::changeEvent(QEvent* event)

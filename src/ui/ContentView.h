@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QFileDialog>
+#include <QList>
+#include <QUrl>
 #include <QWidget>
+
+#include <chrono>
 
 class BurnInEngine;
 class BurnInHelpPopover;
@@ -11,6 +16,7 @@ class HelpState;
 class JobListHeader;
 class JobListModel;
 class JobListView;
+class NoticeBanner;
 class QVariantAnimation;
 class SummaryBar;
 
@@ -38,6 +44,13 @@ public:
     bool showBurnInHelp() const { return m_showBurnInHelp; }
     void setShowBurnInHelp(bool show);
 
+    // Hands each item to the engine by a queued call of its own, exactly as a
+    // drop does, then says what was left out, if anything.
+    void addItems(const QList<QUrl>& urls);
+    // Says briefly, at the bottom of the window, what just happened.
+    void showNotice(const QString& text, std::chrono::milliseconds duration = std::chrono::seconds(5));
+    NoticeBanner* notice() const { return m_notice; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -47,6 +60,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* makeJobList();
@@ -56,6 +70,8 @@ private:
     void refresh();
     void setTargeted(bool targeted);
     void revealOutputDir();
+    // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
+    void chooseItems(QFileDialog::FileMode mode);
 
     BurnInEngine* m_engine;
     HelpState* m_helpState;
@@ -73,6 +89,7 @@ private:
     ControlBar* m_controlBar;
     SummaryBar* m_summaryBar;
     BurnInHelpPopover* m_burnInHelp;
+    NoticeBanner* m_notice;
     // Slides the burn-in column in and out.
     QVariantAnimation* m_burnInColumn;
 };
