@@ -102,8 +102,11 @@ private slots:
         QSettings entry(m_prefix.filePath(QStringLiteral("share/applications/frameloom.desktop")),
                         QSettings::IniFormat);
         entry.beginGroup(QStringLiteral("Desktop Entry"));
-        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("frameloom"));
+        // Files chosen in a file manager ("Open With Frameloom") arrive as arguments.
+        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("frameloom %F"));
         QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("frameloom"));
+        QCOMPARE(entry.value(QStringLiteral("MimeType")).toString(),
+                 QStringLiteral("video/quicktime;video/mp4;application/mxf;"));
     }
 
     void desktopEntryIsValid()

@@ -22,6 +22,14 @@ MainWindow::MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* pare
     resize(sizeHint());
 }
 
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::buildMenus()
 {
     // The commands only set their flag; the window follows the flags.

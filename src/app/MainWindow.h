@@ -20,6 +20,8 @@ public:
     MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_contentView; }
+    // Shows the window in front of the others, for a later launch.
+    void bringToFront();
 
     // The auxiliary window shown for each flag, or null.
     QDialog* helpDialog() const { return m_help.dialog; }
