@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +34,25 @@ ToolRun runTool(const QString& program, const QStringList& arguments)
 QString buildDir()
 {
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalPath();
+}
+
+// The keys of a desktop entry's main group. (QSettings would take the
+// semicolons of its lists for comments.)
+QMap<QString, QString> desktopEntry(const QString& path)
+{
+    QFile file(path);
+    QMap<QString, QString> entry;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entry;
+    bool inMainGroup = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inMainGroup && equals > 0)
+            entry.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return entry;
 }
 
 bool hasVisiblePixels(const QImage& image)
@@ -99,14 +118,12 @@ private slots:
 
     void desktopEntryNamesTheProgramAndIcon()
     {
-        QSettings entry(m_prefix.filePath(QStringLiteral("share/applications/frameloom.desktop")),
-                        QSettings::IniFormat);
-        entry.beginGroup(QStringLiteral("Desktop Entry"));
+        const QMap<QString, QString> entry = desktopEntry(m_prefix.filePath(QStringLiteral(
+            "share/applications/frameloom.desktop")));
         // Files chosen in a file manager ("Open With Frameloom") arrive as arguments.
-        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("frameloom %F"));
-        QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("frameloom"));
-        QCOMPARE(entry.value(QStringLiteral("MimeType")).toString(),
-                 QStringLiteral("video/quicktime;video/mp4;application/mxf;"));
+        QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("frameloom %F"));
+        QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("frameloom"));
+        QCOMPARE(entry.value(QStringLiteral("MimeType")), QStringLiteral("video/quicktime;video/mp4;application/mxf;"));
     }
 
     void desktopEntryIsValid()
