@@ -15,6 +15,7 @@
 #include "ui/HelpState.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
@@ -37,12 +38,18 @@ Q_DECLARE_METATYPE(FlagOf)
 
 namespace {
 
+// An action's title as shown, without the mnemonic's marker.
+QString titleOf(const QAction* action)
+{
+    return QString(action->text()).remove(QLatin1Char('&'));
+}
+
 QStringList actionTexts(const QList<QAction*>& actions)
 {
     QStringList texts;
     for (const QAction* action : actions) {
         if (!action->isSeparator())
-            texts << action->text();
+            texts << titleOf(action);
     }
     return texts;
 }
@@ -50,7 +57,7 @@ QStringList actionTexts(const QList<QAction*>& actions)
 QMenu* menuTitled(const MainWindow& window, const QString& title)
 {
     for (QAction* action : window.menuBar()->actions()) {
-        if (action->text() == title)
+        if (titleOf(action) == title)
             return action->menu();
     }
     return nullptr;
@@ -60,7 +67,7 @@ QAction* actionTitled(const MainWindow& window, const QString& title)
 {
     for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
         for (QAction* action : menu->actions()) {
-            if (action->text() == title)
+            if (titleOf(action) == title)
                 return action;
         }
     }
@@ -150,6 +157,68 @@ private slots:
             QVERIFY(action->shortcut().isEmpty());
             QVERIFY(action->isEnabled());
         }
+    }
+
+    void keyboardReachesTheMenus_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("Frameloom menu") << "Frameloom" << "&Frameloom";
+        QTest::newRow("Help menu") << "Help" << "&Help";
+        QTest::newRow("About") << "About Frameloom" << "&About Frameloom";
+        QTest::newRow("Quit") << "Quit Frameloom" << "&Quit Frameloom";
+        QTest::newRow("Help window") << "Frameloom Help" << "Frameloom &Help";
+        QTest::newRow("Report") << "Report a Problem\u2026" << "&Report a Problem\u2026";
+    }
+
+    void keyboardReachesTheMenus()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, marked);
+        QMenu* menu = menuTitled(*m_window, title);
+        const QAction* action = menu ? menu->menuAction() : actionTitled(*m_window, title);
+        QVERIFY(action);
+        QCOMPARE(action->text(), marked);
+        if (title == QLatin1String("Quit Frameloom"))
+            QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+
+    void altOpensAMenu()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QMenu* menu = menuTitled(*m_window, QStringLiteral("Frameloom"));
+        QTest::keyClick(m_window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+    }
+
+    void windowIsNamed()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Frameloom"));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window);
+        QVERIFY(window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Frameloom"));
+    }
+
+    void fixedSizeWindowsCannotBeMaximised_data()
+    {
+        addSheetColumns();
+        for (const SheetCase& sheet : sheetCases())
+            QTest::newRow(sheet.name) << sheet.command << sheet.dialogOf << sheet.flagOf;
+    }
+
+    void fixedSizeWindowsCannotBeMaximised()
+    {
+        QFETCH(QString, command);
+        QFETCH(DialogOf, dialogOf);
+        actionTitled(*m_window, command)->trigger();
+        const QDialog* dialog = dialogOf(*m_window);
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     }
 
     void windowSize()

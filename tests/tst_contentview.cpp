@@ -15,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
@@ -87,6 +89,7 @@ private slots:
     void choosingAPresetShowsItsDescription();
     void windowSize();
     void outputFolderFollowsTheFirstJob();
+    void showInFolderWithNothingToOpenItNamesTheFolder();
     void helpButtonAsksForHelp();
     void creditLinkLooksLikeItsRowAndPointsToTheMaker();
 
@@ -272,7 +275,7 @@ void ContentViewTest::outputFolderFollowsTheFirstJob()
     QVERIFY(!window.isShown("exportRow"));
     const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card B/B001.MOV", "Card A/A002.MOV"});
     QVERIFY(window.isShown("reveal"));
-    QCOMPARE(buttonText(window, "reveal"), QString("Reveal in Finder"));
+    QCOMPARE(buttonText(window, "reveal"), QString("Show in Folder"));
     QVERIFY(window.isShown("exportRow"));
     QCOMPARE(exportPath(window), window.path("Card A/burnin_proxies"));
 
@@ -281,6 +284,23 @@ void ContentViewTest::outputFolderFollowsTheFirstJob()
     window.find<QPushButton>("clearCompleted")->click();
     WindowFixture::settle();
     QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
+}
+
+void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString fileManager("org.freedesktop.FileManager1");
+    if (bus.isConnected()
+        && (bus.interface()->isServiceRegistered(fileManager)
+            || bus.interface()->activatableServiceNames().value().contains(fileManager)))
+        QSKIP("A file manager is on this session bus; run the test on a private bus");
+    // No file manager answers, and the offscreen platform opens no folder.
+    WindowFixture window;
+    window.enqueue({"Card A/A001.MOV"});
+    window.find<QPushButton>("reveal")->click();
+    QTRY_VERIFY(window.view().notice()->isVisible());
+    QCOMPARE(window.view().notice()->text(),
+             "No file manager could be opened. The output folder is " + window.path("Card A/burnin_proxies"));
 }
 
 void ContentViewTest::helpButtonAsksForHelp()

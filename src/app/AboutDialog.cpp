@@ -2,6 +2,8 @@
 
 #include "app/AppIcon.h"
 #include "app/DialogParts.h"
+#include "app/FFmpegLicence.h"
+#include "app/FFmpegVersion.h"
 #include "app/VersionInfo.h"
 #include "ui/CreditRow.h"
 #include "ui/Fonts.h"
@@ -47,7 +49,8 @@ QWidget* licenceNotice(QWidget* parent)
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* notice = new QLabel(QStringLiteral("Uses FFmpeg, licensed under LGPL 2.1+."), block);
+    auto* notice = new QLabel(FFmpegLicence::noticeText(FFmpegVersion::licenceText()), block);
+    notice->setObjectName(QStringLiteral("licenceNotice"));
     layout->addWidget(notice, 0, Qt::AlignHCenter);
 
     auto* source = new QHBoxLayout;
@@ -83,8 +86,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     layout->addLayout(DialogParts::buttonBar(this));
 
     // Fixed width; the height follows the content.
-    setFixedSize(aboutWidth, layout->hasHeightForWidth() ? layout->heightForWidth(aboutWidth)
-                                                         : layout->sizeHint().height());
+    const int height = layout->hasHeightForWidth() ? layout->heightForWidth(aboutWidth) : layout->sizeHint().height();
+    DialogParts::keepFixedSize(this, QSize(aboutWidth, height));
 }
 
 QString AboutDialog::versionText()

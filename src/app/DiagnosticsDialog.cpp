@@ -60,7 +60,7 @@ DiagnosticsDialog::DiagnosticsDialog(const QList<ProxyJob>& jobs, QWidget* paren
     , m_copyButton(new QPushButton(QStringLiteral("Copy to Clipboard"), this))
 {
     setWindowTitle(QStringLiteral("Report a Problem"));
-    setFixedSize(480, 420);
+    DialogParts::keepFixedSize(this, QSize(480, 420));
 
     auto* reportBlock = new QHBoxLayout;
     reportBlock->setContentsMargins(20, 0, 20, 0);

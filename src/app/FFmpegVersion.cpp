@@ -4,15 +4,31 @@
 
 #include <QStringList>
 
+namespace {
+
+// What the program's ffmpeg prints on standard output with these arguments,
+// whatever its exit status; nothing when it cannot start.
+QString ffmpegOutput(const QStringList& arguments)
+{
+    try {
+        return ProcessRunner::run(FFmpegLocator::ffmpegPath(), arguments).stdoutText;
+    } catch (const ToolStartError&) {
+        return QString();
+    }
+}
+
+} // namespace
+
 namespace FFmpegVersion {
 
 QString versionLine()
 {
-    try {
-        return firstLine(ProcessRunner::run(FFmpegLocator::ffmpegPath(), {QStringLiteral("-version")}).stdoutText);
-    } catch (const ToolStartError&) {
-        return QStringLiteral("unavailable");
-    }
+    return firstLine(ffmpegOutput({QStringLiteral("-version")}));
+}
+
+QString licenceText()
+{
+    return ffmpegOutput({QStringLiteral("-hide_banner"), QStringLiteral("-L")});
 }
 
 QString firstLine(const QString& stdoutText)

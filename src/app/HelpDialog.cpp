@@ -36,7 +36,7 @@ HelpDialog::HelpDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Frameloom Help"));
-    setFixedSize(420, 480);
+    DialogParts::keepFixedSize(this, QSize(420, 480));
 
     auto* scrollArea = new QScrollArea(this);
     scrollArea->setWidgetResizable(true);

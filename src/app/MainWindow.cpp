@@ -7,7 +7,6 @@
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 
-#include <QApplication>
 #include <QMenuBar>
 
 MainWindow::MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
@@ -16,6 +15,8 @@ MainWindow::MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* pare
     , m_helpState(helpState)
     , m_contentView(new ContentView(engine, helpState, this))
 {
+    // The window's name for the window manager (WM_NAME) and for assistive technology.
+    setWindowTitle(QStringLiteral("Frameloom"));
     setCentralWidget(m_contentView);
     buildMenus();
     bindSheets();
@@ -33,15 +34,18 @@ void MainWindow::bringToFront()
 void MainWindow::buildMenus()
 {
     // The commands only set their flag; the window follows the flags.
-    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("Frameloom"));
-    appMenu->addAction(QStringLiteral("About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
+    // Alt with the underlined letter opens a menu or picks an item.
+    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Frameloom"));
+    appMenu->addAction(QStringLiteral("&About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
     appMenu->addSeparator();
-    QAction* quit = appMenu->addAction(QStringLiteral("Quit Frameloom"), qApp, &QApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
+    // Quitting closes the window, as its close button does.
+    QAction* quit = appMenu->addAction(QStringLiteral("&Quit Frameloom"), this, &QWidget::close);
+    // Spelled out: some platform themes give the standard Quit key no binding.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
-    helpMenu->addAction(QStringLiteral("Frameloom Help"), this, [this] { m_helpState->setShowHelp(true); });
-    helpMenu->addAction(QStringLiteral("Report a Problem\u2026"), this,
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->addAction(QStringLiteral("Frameloom &Help"), this, [this] { m_helpState->setShowHelp(true); });
+    helpMenu->addAction(QStringLiteral("&Report a Problem\u2026"), this,
                         [this] { m_helpState->setShowDiagnostics(true); });
 }
 

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -210,8 +211,15 @@ void ContentView::refresh()
 
 void ContentView::revealOutputDir()
 {
-    if (const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs()))
-        FolderRevealer::reveal(*folder);
+    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs());
+    if (!folder)
+        return;
+    // Long enough to read the path, or select and copy it.
+    FolderRevealer::reveal(*folder, [view = QPointer<ContentView>(this), path = folder->toLocalFile()] {
+        if (view)
+            view->showNotice(QStringLiteral("No file manager could be opened. The output folder is ") + path,
+                               std::chrono::seconds(20));
+    });
 }
 
 void ContentView::setTargeted(bool targeted)
