@@ -107,6 +107,11 @@ private slots:
         QCOMPARE(topIn(&dialog, ffmpeg) + ffmpeg->height() / 2,
                  topIn(&dialog, order[4]) + order[4]->height() / 2);
         QCOMPARE(topIn(&dialog, maker) + maker->height() / 2, topIn(&dialog, order[5]) + order[5]->height() / 2);
+        // One space between a text and its link, as in a sentence.
+        for (const auto& [text, link] : {std::pair{order[4], ffmpeg}, std::pair{order[5], maker}}) {
+            const int gap = link->mapTo(&dialog, QPoint(0, 0)).x() - text->mapTo(&dialog, QPoint(text->width(), 0)).x();
+            QCOMPARE(gap, text->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+        }
         QCOMPARE(dialog.findChild<QPushButton*>()->text(), QStringLiteral("Close"));
 
         // The height follows the content: no text is cut off.

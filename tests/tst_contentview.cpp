@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "ThemePalettes.h"
 #include "WindowFixture.h"
 
 #include "engine/BurnInEngine.h"
@@ -26,7 +27,9 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,6 +100,8 @@ private slots:
     void refusedDrags_data();
     void refusedDrags();
     void frameShowsWhileFilesAreDraggedOver();
+    void textIsReadableInEveryTheme_data();
+    void textIsReadableInEveryTheme();
     void noticeSaysWhatWasLeftOut_data();
     void noticeSaysWhatWasLeftOut();
     void dropThatLeavesItemsOutSaysSo();
@@ -325,7 +330,7 @@ void ContentViewTest::creditLinkLooksLikeItsRowAndPointsToTheMaker()
     QCOMPARE(link->title(), WebLinks::makerSite().host());
     QCOMPARE(link->font(), byLine->font());
     QCOMPARE(link->palette().color(QPalette::WindowText), byLine->palette().color(QPalette::WindowText));
-    QCOMPARE(link->palette().color(QPalette::WindowText), ColorRoles::color(ColorRole::secondary, qApp->palette()));
+    QCOMPARE(link->palette().color(QPalette::WindowText), ColorRoles::textColor(ColorRole::secondary, qApp->palette()));
 
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
@@ -417,6 +422,49 @@ void ContentViewTest::frameShowsWhileFilesAreDraggedOver()
     QCoreApplication::sendEvent(&window.view(), &leave);
     QVERIFY(!window.view().isTargeted());
     QVERIFY(edgeColor() != accent);
+}
+
+void ContentViewTest::textIsReadableInEveryTheme_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QPalette light = QApplication::style()->standardPalette();
+    QPalette paleAccent = light;
+    paleAccent.setColor(QPalette::Highlight, QColor(255, 204, 0));
+    QTest::newRow("light") << light;
+    QTest::newRow("dark") << ThemePalettes::dark();
+    QTest::newRow("light, pale accent") << paleAccent;
+}
+
+void ContentViewTest::textIsReadableInEveryTheme()
+{
+    QFETCH(QPalette, palette);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(palette);
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    const QColor windowColor = palette.color(QPalette::Window);
+    const QColor listColor = palette.color(QPalette::Base);
+    for (ColorRole role : {ColorRole::primary, ColorRole::secondary, ColorRole::tertiary, ColorRole::accent,
+                           ColorRole::failure}) {
+        const QColor text = ColorRoles::textColor(role, palette);
+        QVERIFY2(ColorRoles::contrast(text, windowColor) >= 4.5 && ColorRoles::contrast(text, listColor) >= 4.5,
+                 qPrintable(QString("role %1: %2").arg(int(role)).arg(text.name())));
+    }
+    // Text that already reads well keeps its colour.
+    QCOMPARE(ColorRoles::textColor(ColorRole::primary, palette), palette.color(QPalette::WindowText));
+
+    // Every label of a full window, and "Go" on its accent-coloured face.
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.3);
+    window.view().showNotice("1 file added; 1 item skipped: not found");
+    for (const QLabel* label : window.view().findChildren<QLabel*>()) {
+        const QColor text = label->palette().color(label->foregroundRole());
+        const QColor behind = label == window.view().notice() ? palette.color(QPalette::ToolTipBase) : windowColor;
+        QVERIFY2(ColorRoles::contrast(text, behind) >= 4.5, qPrintable(label->text()));
+    }
+    const QPushButton* go = window.find<QPushButton>("go");
+    QVERIFY(ColorRoles::contrast(go->palette().color(QPalette::ButtonText), go->palette().color(QPalette::Button))
+            >= 4.5);
 }
 
 void ContentViewTest::noticeSaysWhatWasLeftOut_data()

@@ -46,7 +46,7 @@ QColor textColor(const QWidget* widget)
 
 QColor roleColor(ColorRole role)
 {
-    return ColorRoles::color(role, QApplication::palette());
+    return ColorRoles::textColor(role, QApplication::palette());
 }
 
 void openAdvancedOptions(WindowFixture& window)

@@ -7,11 +7,10 @@
 #include "app/VersionInfo.h"
 #include "ui/CreditRow.h"
 #include "ui/Fonts.h"
-#include "ui/PlainLinkText.h"
+#include "ui/LinkRow.h"
 #include "ui/TextStyle.h"
 #include "ui/WebLinks.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -53,13 +52,8 @@ QWidget* licenceNotice(QWidget* parent)
     notice->setObjectName(QStringLiteral("licenceNotice"));
     layout->addWidget(notice, 0, Qt::AlignHCenter);
 
-    auto* source = new QHBoxLayout;
-    source->setSpacing(4);
-    source->addWidget(new QLabel(QStringLiteral("Source available at"), block), 0, Qt::AlignVCenter);
-    const QUrl site = WebLinks::ffmpegSite();
-    source->addWidget(new PlainLinkText(WebLinks::title(site), site, block), 0, Qt::AlignVCenter);
-    layout->addLayout(source);
-    layout->setAlignment(source, Qt::AlignHCenter);
+    layout->addWidget(new LinkRow(QStringLiteral("Source available at"), WebLinks::ffmpegSite(), block), 0,
+                      Qt::AlignHCenter);
     return block;
 }
 

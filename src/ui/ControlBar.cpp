@@ -11,12 +11,14 @@
 
 namespace {
 
-// Drawn in the accent colour, as a default button is.
+// Drawn in the accent colour, as a default button is, deepened where the
+// theme's selection text would be hard to read on it.
 void paintAsDefault(QPushButton* button)
 {
     QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
+    const QColor text = palette.color(QPalette::HighlightedText);
+    palette.setColor(QPalette::Button, ColorRoles::backgroundFor(text, palette.color(QPalette::Highlight)));
+    palette.setColor(QPalette::ButtonText, text);
     button->setPalette(palette);
 }
 

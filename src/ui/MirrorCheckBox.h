@@ -12,4 +12,5 @@ public:
 
 protected:
     void nextCheckState() override {}
+    void paintEvent(QPaintEvent* event) override;
 };
