@@ -7,6 +7,8 @@
 #include "ui/ColorRoles.h"
 #include "ui/ElidedLabel.h"
 #include "ui/EnqueueNotice.h"
+#include "ui/JobListView.h"
+#include "ui/JobRowWidget.h"
 #include "ui/LinearProgressBar.h"
 #include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
@@ -100,6 +102,7 @@ private slots:
     void refusedDrags_data();
     void refusedDrags();
     void frameShowsWhileFilesAreDraggedOver();
+    void tabFollowsTheScreenTopToBottom();
     void textIsReadableInEveryTheme_data();
     void textIsReadableInEveryTheme();
     void noticeSaysWhatWasLeftOut_data();
@@ -422,6 +425,61 @@ void ContentViewTest::frameShowsWhileFilesAreDraggedOver()
     QCoreApplication::sendEvent(&window.view(), &leave);
     QVERIFY(!window.view().isTargeted());
     QVERIFY(edgeColor() != accent);
+}
+
+namespace {
+
+// The widgets Tab visits from the first focusable one, once round.
+QList<QWidget*> tabCycle(ContentView& view)
+{
+    QList<QWidget*> visited;
+    QWidget* first = view.nextInFocusChain();
+    while (first != &view && !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus)))
+        first = first->nextInFocusChain();
+    first->setFocus(Qt::TabFocusReason);
+    while (QWidget* focused = QApplication::focusWidget()) {
+        if (visited.contains(focused))
+            break;
+        visited.append(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return visited;
+}
+
+QString describe(const QList<QWidget*>& widgets)
+{
+    QStringList names;
+    for (const QWidget* widget : widgets)
+        names << widget->objectName() + "/" + widget->accessibleName();
+    return names.join(", ");
+}
+
+} // namespace
+
+void ContentViewTest::tabFollowsTheScreenTopToBottom()
+{
+    WindowFixture window;
+    window.view().resize(480, 600);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    window.setStatus(ids[0], JobStatus::done(), 1.0);
+    window.setStatus(ids[1], JobStatus::failed("encode error"), 0.3);
+    window.view().setShowAdvancedOptions(true);
+    QTRY_COMPARE(window.find<QWidget>("burnInHeader")->width(), ContentView::burnInColumnWidth);
+    WindowFixture::settle();
+
+    const QList<QWidget*> cycle = tabCycle(window.view());
+    // Every control is reached: the help button, three segments, the burn-in
+    // header and Advanced, Retry, the waiting row's three controls, the
+    // control bar's three buttons and Show in Folder.
+    QCOMPARE(cycle.size(), 14);
+    for (qsizetype i = 1; i < cycle.size(); ++i) {
+        const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
+        const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());
+        // Down the window; along a line, left to right.
+        const bool sameLine = after.top() < before.bottom() && before.top() < after.bottom();
+        QVERIFY2(sameLine ? after.left() > before.left() : after.top() > before.top(),
+                 qPrintable(QString::number(i) + ": " + describe(cycle)));
+    }
 }
 
 void ContentViewTest::textIsReadableInEveryTheme_data()

@@ -13,9 +13,11 @@
 #include "ui/PlainButton.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
@@ -75,6 +77,8 @@ private slots:
     void advancedOptionsShowTheBurnInColumn();
     void longFileNameLosesItsMiddle();
     void onlyRowsOnScreenHaveControls();
+    void removingARowKeepsTheFocusOnItsNeighbour();
+    void controlsTellAssistiveTechnologyTheirNamesAndStates();
 };
 
 void JobRowsTest::init()
@@ -370,6 +374,63 @@ void JobRowsTest::onlyRowsOnScreenHaveControls()
     window.listView()->scrollToTop();
     WindowFixture::settle();
     QCOMPARE(part<LinearProgressBar>(window.row(first), "progress")->value(), 0.7);
+}
+
+void JobRowsTest::removingARowKeepsTheFocusOnItsNeighbour()
+{
+    WindowFixture window;
+    window.view().resize(480, 600);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV", "A004.MOV"});
+    window.setStatus(ids[3], JobStatus::done(), 1.0);
+    const auto pressRemove = [&window](const QUuid& id) {
+        auto* remove = part<PlainButton>(window.row(id), "remove");
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Space);
+        WindowFixture::settle();
+    };
+
+    // The row that takes the removed one's place gets the focus, on the same control.
+    pressRemove(ids[1]);
+    QCOMPARE(window.engine().jobs().size(), 3);
+    QTRY_COMPARE(QApplication::focusWidget(), part<PlainButton>(window.row(ids[2]), "remove"));
+    // The done row below has no controls: the focus goes up instead.
+    pressRemove(ids[2]);
+    QTRY_COMPARE(QApplication::focusWidget(), part<PlainButton>(window.row(ids[0]), "remove"));
+}
+
+void JobRowsTest::controlsTellAssistiveTechnologyTheirNamesAndStates()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.25);
+    window.engine().toggleSelected(ids[1]);
+    openAdvancedOptions(window);
+    const auto accessible = [](QObject* object) { return QAccessible::queryAccessibleInterface(object); };
+
+    QAccessibleInterface* include = accessible(part<QCheckBox>(window.row(ids[1]), "include"));
+    QCOMPARE(include->role(), QAccessible::CheckBox);
+    QCOMPARE(include->text(QAccessible::Name), QString("Include A002.MOV"));
+    QVERIFY(!include->state().checked);
+    QAccessibleInterface* burnIn = accessible(part<QCheckBox>(window.row(ids[1]), "burnIn"));
+    QVERIFY(burnIn->state().checked);
+    // Unselected, the job's burn-in box cannot be changed.
+    QVERIFY(burnIn->state().disabled);
+    QCOMPARE(accessible(part<PlainButton>(window.row(ids[1]), "remove"))->role(), QAccessible::Button);
+    QAccessibleInterface* retry = accessible(part<QPushButton>(window.row(ids[0]), "retry"));
+    QCOMPARE(retry->text(QAccessible::Name), QString("Retry A001.MOV"));
+    QVERIFY(retry->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Bars say how far they are, as a share of 100.
+    QAccessibleInterface* rowBar = accessible(part<LinearProgressBar>(window.row(ids[0]), "progress"));
+    QCOMPARE(rowBar->role(), QAccessible::ProgressBar);
+    QCOMPARE(rowBar->text(QAccessible::Name), QString("Progress of A001.MOV"));
+    QCOMPARE(rowBar->valueInterface()->currentValue().toDouble(), 25.0);
+    QAccessibleInterface* overall = accessible(window.find<LinearProgressBar>("overallProgress"));
+    QCOMPARE(overall->text(QAccessible::Name), QString("Overall progress"));
+    // The failed job counts whole, the waiting one not at all.
+    QCOMPARE(overall->valueInterface()->currentValue().toDouble(), 50.0);
+    QCOMPARE(overall->valueInterface()->maximumValue().toDouble(), 100.0);
+    QCOMPARE(overall->text(QAccessible::Value), QString("50%"));
 }
 
 int main(int argc, char** argv)

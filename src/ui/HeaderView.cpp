@@ -39,10 +39,11 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent)
 HeaderView::HeaderView(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
     : QWidget(parent)
     , m_engine(engine)
+    // Made first, so Tab reaches it first: it sits highest, at the top right.
+    , m_helpButton(new PlainButton(QString(), this))
     , m_picker(new SegmentedControl(presetTitles(), this))
     , m_description(secondaryLabel(QString(), this))
     , m_descriptionFade(nullptr)
-    , m_helpButton(new PlainButton(QString(), this))
 {
     m_picker->setObjectName(QStringLiteral("qualityPicker"));
     m_picker->setAccessibleName(QStringLiteral("Quality"));

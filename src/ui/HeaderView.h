@@ -27,8 +27,8 @@ private:
     void showPreset(bool animated);
 
     BurnInEngine* m_engine;
+    PlainButton* m_helpButton;
     SegmentedControl* m_picker;
     QLabel* m_description;
     QPropertyAnimation* m_descriptionFade;
-    PlainButton* m_helpButton;
 };

@@ -4,8 +4,12 @@
 #include "ui/JobRowDelegate.h"
 #include "ui/JobRowWidget.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,6 +54,12 @@ QList<JobRowWidget*> JobListView::rowWidgets() const
     return rows;
 }
 
+void JobListView::setTabPredecessor(QWidget* widget)
+{
+    m_tabPredecessor = widget;
+    chainTabOrder();
+}
+
 QSize JobListView::minimumSizeHint() const
 {
     return QSize(0, 0);
@@ -78,6 +88,17 @@ void JobListView::scrollContentsBy(int dx, int dy)
     syncRowWidgets();
 }
 
+void JobListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    QWidget* focused = QApplication::focusWidget();
+    for (const QPersistentModelIndex& index : std::as_const(m_openRows)) {
+        auto* row = qobject_cast<JobRowWidget*>(indexWidget(index));
+        if (focused && row && index.row() >= start && index.row() <= end && row->isAncestorOf(focused))
+            m_focusToRestore = FocusPlace{start, row->focusableControls().indexOf(focused)};
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 void JobListView::syncRowWidgets()
 {
     const int rowCount = model()->rowCount();
@@ -104,11 +125,42 @@ void JobListView::syncRowWidgets()
         m_openRows.append(index);
     }
     chainTabOrder();
+    if (const std::optional<FocusPlace> place = std::exchange(m_focusToRestore, std::nullopt))
+        refocus(*place);
+}
+
+void JobListView::refocus(FocusPlace place)
+{
+    const QList<JobRowWidget*> rows = rowWidgets();
+    if (rows.isEmpty())
+        return;
+    const auto reachable = [](const QWidget* control) {
+        return control->isVisibleTo(control->window()) && control->isEnabled();
+    };
+    // The row in the removed one's place, then those below it, then those above.
+    const qsizetype first = std::clamp<qsizetype>(place.row - m_openRows.first().row(), 0, rows.size() - 1);
+    QList<JobRowWidget*> candidates = rows.mid(first);
+    for (qsizetype i = first - 1; i >= 0; --i)
+        candidates.append(rows[i]);
+    for (JobRowWidget* row : candidates) {
+        const QList<QWidget*> controls = row->focusableControls();
+        QWidget* same = controls.value(place.control);
+        if (same && reachable(same)) {
+            same->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        for (QWidget* control : controls) {
+            if (reachable(control)) {
+                control->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
 }
 
 void JobListView::chainTabOrder()
 {
-    QWidget* previous = nullptr;
+    QWidget* previous = m_tabPredecessor;
     for (JobRowWidget* row : rowWidgets()) {
         for (QWidget* control : row->focusableControls()) {
             if (previous)

@@ -119,6 +119,7 @@ void JobRowWidget::nameControls(const QString& fileName)
     m_burnIn->checkBox()->setAccessibleName(QStringLiteral("Burn in filename and timecode for %1").arg(fileName));
     m_remove->setAccessibleName(QStringLiteral("Remove %1").arg(fileName));
     m_retry->setAccessibleName(QStringLiteral("Retry %1").arg(fileName));
+    m_progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
 }
 
 void JobRowWidget::showControlsFor(const ProxyJob& job)

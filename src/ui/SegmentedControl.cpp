@@ -1,5 +1,7 @@
 #include "ui/SegmentedControl.h"
 
+#include "ui/ColorRoles.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -53,7 +55,7 @@ protected:
             painter.drawRoundedRect(face, trackRadius - 1.5, trackRadius - 1.5);
         }
         if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            painter.setPen(QPen(ColorRoles::textColor(ColorRole::accent, palette()), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(face, trackRadius - 1.5, trackRadius - 1.5);
         }
