@@ -1,17 +1,19 @@
-// Cost of the engine's encodes against a plain ffmpeg run of the same graph
-// and options, on a 5-minute 1920x1080 source at 30000/1001 with two audio
-// streams, measured side by side in one run. Targets: chunked / plain at most
-// 1.05, single pass / plain at most 1.02. Also prints the peak memory of this
-// process (the engine's side; ffmpeg runs as a child), before and after the
-// encodes, which should not grow with the source's length.
+// The program's runs against plain ffmpeg runs of the same graph and
+// options, measured side by side in one run (A B A B):
+//   1. one 6-minute 1920x1080 source at 30000/1001 with two audio streams,
+//      against one plain ffmpeg run of it;
+//   2. six 1-minute sources of the same kind, against six plain runs one
+//      after another.
+// Targets: program / plain at most 0.5 on a machine with 8 or more cores,
+// at most 1.05 pinned to two (taskset -c 0,1). Also prints the encodes kept
+// at once and the peak memory of this process (ffmpeg runs as a child),
+// which should stay flat in the source's length and the queue's size.
 //
-// The three runs take turns, for several rounds, and the best time of each
-// counts, so that other work on a shared machine disturbs the ratios less.
-//
-// Usage: bench_encode [folder [rounds]]   (the source is made in folder once
-// and reused; 2 rounds unless told)
+// Usage: bench_encode [folder [rounds]]   (the sources are made in folder
+// once and reused; 2 rounds unless told)
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "engine/PresetFormat.h"
 #include "media/EncoderArguments.h"
 #include "media/ProcessRunner.h"
@@ -19,19 +21,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <thread>
 
 namespace {
 
-constexpr double sourceSeconds = 300.0;
 constexpr QualityPreset preset = QualityPreset::standard;
 
 bool runFFmpeg(const QStringList& arguments)
@@ -43,12 +43,12 @@ bool runFFmpeg(const QStringList& arguments)
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QString makeSource(const QString& folder)
+QString makeSource(const QString& folder, const QString& name, double sourceSeconds)
 {
-    const QString path = QDir(folder).filePath("bench_source_1080p.mov");
+    const QString path = QDir(folder).filePath(name);
     if (QFile::exists(path))
         return path;
-    std::printf("Making the %g-second source in %s ...\n", sourceSeconds, qPrintable(folder));
+    std::printf("Making the %g-second source %s ...\n", sourceSeconds, qPrintable(path));
     std::fflush(stdout);
     const QString seconds = QString::number(sourceSeconds);
     const QString partial = path + ".part.mov";
@@ -75,24 +75,65 @@ double peakMemoryMiB()
     return -1.0;
 }
 
-// Seconds for one encode run by the engine on a thread of its own while the
-// main thread's event loop applies the progress reports, as in the program.
-double timeEngineRun(const std::function<EncodeResult()>& encode)
+double secondsOf(const std::function<void()>& work)
 {
     QElapsedTimer timer;
     timer.start();
-    EncodeResult result{false, QString()};
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// One plain ffmpeg run per source, one after another: the program's own
+// graph and arguments, nothing around them.
+void plainRuns(const QStringList& sources, const QString& outFolder)
+{
+    for (const QString& source : sources) {
+        const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+        if (!meta)
+            qFatal("Could not probe %s", qPrintable(source));
+        const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, "00:00:00:00",
+                                                         meta->rate, meta->audioCount, meta->fileDate, preset, true);
+        const QStringList arguments =
+            EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset)}, meta->tc,
+                                         QDir(outFolder).filePath("plain.mp4"));
+        if (!runFFmpeg(arguments))
+            qFatal("The plain ffmpeg run failed");
+    }
+}
+
+// The program's run over a queue of the sources, as the window starts it.
+void programRun(const QStringList& sources)
+{
+    for (const QString& source : sources)
+        QDir(QFileInfo(source).dir().filePath("burnin_proxies")).removeRecursively();
+    BurnInEngine engine;
+    engine.setQualityPreset(preset);
+    for (const QString& source : sources)
+        engine.enqueue({QUrl::fromLocalFile(source)});
+    JobRunner runner(&engine);
+    runner.setNotifiesCompletion(false);
     QEventLoop loop;
-    std::thread worker([&] {
-        result = encode();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    QObject::connect(&runner, &JobRunner::runFinished, &loop, &QEventLoop::quit);
+    runner.start();
     loop.exec();
-    worker.join();
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (!result.success)
-        qFatal("The engine's encode failed:\n%s", qPrintable(result.stderrTail));
-    return seconds;
+    for (const ProxyJob& job : engine.jobs()) {
+        if (job.status != JobStatus::done())
+            qFatal("A job ended as %s: %s", qPrintable(job.status.label()), qPrintable(job.errorDetail.value_or("")));
+    }
+}
+
+void compare(const char* title, const QStringList& sources, const QString& plainFolder, int rounds)
+{
+    double plain = std::numeric_limits<double>::max();
+    double program = plain;
+    for (int round = 1; round <= rounds; ++round) {
+        plain = std::min(plain, secondsOf([&] { plainRuns(sources, plainFolder); }));
+        program = std::min(program, secondsOf([&] { programRun(sources); }));
+    }
+    std::printf("%s: plain %8.2f s, program %8.2f s, program / plain = %.3f (target <= 0.5 on 8+ cores, "
+                "<= 1.05 on 2)\n",
+                title, plain, program, program / plain);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -102,64 +143,24 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
-    const QString source = makeSource(folder);
-    const QUrl sourceUrl = QUrl::fromLocalFile(source);
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);
-    if (!meta)
-        qFatal("Could not probe the source");
-
-    const QDir outDir(scratch.filePath("burnin_proxies"));
-    QDir().mkpath(outDir.path());
-    const auto out = [&](const QString& name) { return QUrl::fromLocalFile(outDir.filePath(name)); };
-    BurnInEngine engine;
-    engine.enqueue({sourceUrl});
-    const QUuid id = engine.jobs().first().id;
-    const double memoryBefore = peakMemoryMiB();
-
-    // The plain run: the engine's own graph and arguments, nothing around them.
-    const QString filter = BurnInEngine::buildFilter(sourceUrl.fileName(), meta->tc, "00:00:00:00", meta->rate,
-                                                     meta->audioCount, meta->fileDate, preset, true);
-    const QStringList plainArguments = EncoderArguments::singlePass(
-        {source, filter, meta->audioCount, proxyFormatFor(preset)}, meta->tc, outDir.filePath("plain.mp4"));
-    const auto timePlainRun = [&] {
-        QElapsedTimer timer;
-        timer.start();
-        if (!runFFmpeg(plainArguments))
-            qFatal("The plain ffmpeg run failed");
-        return timer.nsecsElapsed() / 1e9;
-    };
-    const auto timeChunked = [&] {
-        return timeEngineRun([&] {
-            return engine.runChunked(sourceUrl, *meta, QUrl::fromLocalFile(outDir.path()), out("chunked.mp4"), id,
-                                     preset, true);
-        });
-    };
-    const auto timeSinglePass = [&] {
-        return timeEngineRun([&] {
-            return engine.runSinglePass(sourceUrl, *meta, out("single.mp4"), out(".tmp_single.mp4"), id, preset, true);
-        });
-    };
-
     const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 2;
-    double plain = std::numeric_limits<double>::max();
-    double chunked = plain;
-    double single = plain;
-    for (int round = 1; round <= rounds; ++round) {
-        plain = std::min(plain, timePlainRun());
-        chunked = std::min(chunked, timeChunked());
-        single = std::min(single, timeSinglePass());
-        std::printf("round %d of %d done\n", round, rounds);
-        std::fflush(stdout);
-    }
+    const QString longFolder = QDir(folder).filePath("long");
+    const QString shortFolder = QDir(folder).filePath("short");
+    QDir().mkpath(longFolder);
+    QDir().mkpath(shortFolder);
+    const QStringList longSource = {makeSource(longFolder, "bench_6min.mov", 360.0)};
+    QStringList shortSources;
+    for (int i = 1; i <= 6; ++i)
+        shortSources << makeSource(shortFolder, QString("bench_1min_%1.mov").arg(i), 60.0);
 
-    std::printf("source: %g s, 1920x1080 at %s, %lld audio streams; preset %s\n", meta->duration,
-                qPrintable(meta->rate), static_cast<long long>(meta->audioCount),
+    std::printf("encodes at once: %d; best of %d rounds each; preset %s\n", JobRunner::defaultMaxEncodes(), rounds,
                 qPrintable(QualityPresets::rawValue(preset)));
-    std::printf("best of %d rounds each\n", rounds);
-    std::printf("(c) plain ffmpeg:   %8.2f s\n", plain);
-    std::printf("(a) chunked encode: %8.2f s   a/c = %.3f (target <= 1.05)\n", chunked, chunked / plain);
-    std::printf("(b) single pass:    %8.2f s   b/c = %.3f (target <= 1.02)\n", single, single / plain);
-    std::printf("peak memory of this process: %.1f MiB before the encodes, %.1f MiB after\n", memoryBefore,
-                peakMemoryMiB());
+    const double memoryBefore = peakMemoryMiB();
+    compare("one 6-minute source ", longSource, scratch.path(), rounds);
+    const double memoryAfterLong = peakMemoryMiB();
+    compare("six 1-minute sources", shortSources, scratch.path(), rounds);
+    std::printf("peak memory of this process: %.1f MiB before, %.1f MiB after the long source, %.1f MiB after the "
+                "six\n",
+                memoryBefore, memoryAfterLong, peakMemoryMiB());
     return 0;
 }

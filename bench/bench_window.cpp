@@ -6,6 +6,7 @@
 // twice that with 10.
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 
@@ -47,7 +48,8 @@ void settle()
 struct Window {
     HelpState helpState;
     BurnInEngine engine;
-    std::unique_ptr<ContentView> view = std::make_unique<ContentView>(&engine, &helpState);
+    JobRunner runner{&engine};
+    std::unique_ptr<ContentView> view = std::make_unique<ContentView>(&engine, &runner, &helpState);
 
     Window()
     {

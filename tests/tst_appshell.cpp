@@ -10,6 +10,7 @@
 #include "app/HoverableMockupLine.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "media/ProcessRunner.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -131,7 +132,8 @@ private slots:
     {
         m_helpState = new HelpState;
         m_engine = new BurnInEngine;
-        m_window = new MainWindow(m_engine, m_helpState);
+        m_runner = new JobRunner(m_engine);
+        m_window = new MainWindow(m_engine, m_runner, m_helpState);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
@@ -139,6 +141,7 @@ private slots:
     void cleanup()
     {
         delete m_window;
+        delete m_runner;
         delete m_engine;
         delete m_helpState;
     }
@@ -382,7 +385,7 @@ private slots:
         QVERIFY(diagnostics->shownReport().endsWith(QStringLiteral("\nNo failed files this session.")));
 
         // An empty file cannot be read, so its job fails; the shown report follows.
-        engine->start();
+        m_runner->start();
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isRunning(), 20000);
         QVERIFY(engine->jobs().first().status.isFailed());
         QVERIFY2(diagnostics->shownReport().contains(QStringLiteral("\nFailed files (1):\n\n- broken.mov\n  Failed: ")),
@@ -413,18 +416,18 @@ private slots:
         FFmpegLocator::overrideToolPathsForTesting(ffmpeg, QString());
 
         m_engine->enqueue({QUrl::fromLocalFile(source)});
-        m_engine->start();
+        m_runner->start();
         QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 20000);
         QFile pidText(pidFile);
         QVERIFY(pidText.open(QIODevice::ReadOnly));
         const auto pid = pid_t(pidText.readAll().trimmed().toLong());
         QVERIFY(pid > 0);
 
-        // As quitting does: the window goes, then the engine.
+        // As quitting does: the window goes, then the runner.
         delete m_window;
         m_window = nullptr;
-        delete m_engine;
-        m_engine = nullptr;
+        delete m_runner;
+        m_runner = nullptr;
         FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(errno, ESRCH);
@@ -433,6 +436,7 @@ private slots:
 private:
     HelpState* m_helpState = nullptr;
     BurnInEngine* m_engine = nullptr;
+    JobRunner* m_runner = nullptr;
     MainWindow* m_window = nullptr;
 };
 

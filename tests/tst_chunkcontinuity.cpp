@@ -1,83 +1,144 @@
 #include "MediaFixtures.h"
+#include "PlanRunner.h"
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/PresetFormat.h"
-#include "media/ChunkedEncode.h"
-#include "media/SinglePassEncode.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
-// The SOURCE TC and CLIP ELAPSED lines of a tiny proxy of a 160x90 source.
+// A tiny proxy of a 480x270 source: the SOURCE TC and CLIP ELAPSED lines, and
+// a band of the picture below the text.
 constexpr int proxyWidth = 480;
 const QRect counterLines(0, 28, proxyWidth, 44);
+const QRect pictureBand(0, 150, proxyWidth, 100);
 
-// 70 seconds of 30000/1001 in chunks of 34 seconds: the chunks hold 1019,
-// 1019 and 60 frames, where a whole nominal rate would count 1020 and 1020.
-constexpr double chunkSeconds = 34.0;
-constexpr int sourceFrames = 2098;
-const QList<int> boundaries = {1019, 2038};
+constexpr double realChunkSeconds = 90.0;
+// One step for the whole source, whatever its length.
+constexpr double noChunks = 1e9;
+
+// A variable-rate source: frames at 1/30 s, every third one held a little
+// longer, so no constant rate fits and every seek point comes from the
+// source's own frame times.
+bool makeVariableRateSource(const QString& path, double seconds)
+{
+    const QString generator = QString("testsrc2=size=480x270:rate=30:duration=%1").arg(seconds);
+    return MediaFixtures::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", generator, "-vf",
+                                             "setpts='(N+floor(N/3)*0.4)/30/TB'", "-fps_mode", "passthrough",
+                                             "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", path});
+}
 
 } // namespace
 
-// A chunked proxy shows the same counters, frame for frame, as a single-pass
-// proxy of the same source, also at a fractional rate with a drop-frame timecode.
+// A chunked proxy holds exactly the source's frames, and shows on each the
+// counters and the picture of a single-pass proxy's same frame: at the real
+// chunk length, where seek points fall inside a frame interval at rates with
+// a 1001 denominator, and on a source without a constant rate.
 class ChunkContinuityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void countersRunOnAcrossChunkBoundaries();
+    void chunkedProxyHoldsTheSourceFramesExactly_data();
+    void chunkedProxyHoldsTheSourceFramesExactly();
 };
 
-void ChunkContinuityTest::countersRunOnAcrossChunkBoundaries()
+void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly_data()
 {
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("timecode");
+    QTest::addColumn<bool>("variableRate");
+    // Crosses minutes whose first two frame numbers drop-frame counting skips.
+    QTest::newRow("29.97 drop-frame, three chunks") << "30000/1001" << 185.0 << "00:00:59;00" << false;
+    QTest::newRow("59.94") << "60000/1001" << 95.0 << "01:00:00:00" << false;
+    QTest::newRow("variable rate") << "" << 100.0 << "00:00:00:00" << true;
+}
+
+void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
+{
+    QFETCH(QString, rate);
+    QFETCH(double, seconds);
+    QFETCH(QString, timecode);
+    QFETCH(bool, variableRate);
+
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec clip;
-    clip.durationSeconds = 70.0;
-    clip.rate = "30000/1001";
-    clip.picture = "color=c=black";
-    // Crosses a minute whose first two frame numbers drop-frame counting skips.
-    clip.timecode = "00:00:59;00";
-    const QString source = MediaFixtures::makeSource(dir.path(), clip);
-    QVERIFY(!source.isEmpty());
+    QString source;
+    if (variableRate) {
+        source = dir.filePath("vfr.mp4");
+        QVERIFY(makeVariableRateSource(source, seconds));
+    } else {
+        MediaFixtures::SourceSpec clip;
+        clip.durationSeconds = seconds;
+        clip.rate = rate;
+        clip.size = QSize(480, 270);
+        clip.audioStreams = 1;
+        clip.timecode = timecode;
+        source = MediaFixtures::makeSource(dir.path(), clip);
+        QVERIFY(!source.isEmpty());
+    }
     const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
     QVERIFY(meta);
-    QCOMPARE(meta->tc, "00:00:59;00");
+    QCOMPARE(meta->tc, timecode);
+    const qint64 sourceFrames = MediaFixtures::videoFrameCount(source);
+    QCOMPARE(meta->frameCount, sourceFrames);
+    QCOMPARE(meta->frameTimes.isEmpty(), !variableRate);
 
-    const EncodeRequest request{source, *meta, proxyFormatFor(QualityPreset::tiny), true};
-    const auto ignoreProgress = [](double, std::optional<double>) {};
     const QString chunked = dir.filePath("chunked.mp4");
     const QString single = dir.filePath("single.mp4");
-    const EncodeResult chunkedResult =
-        ChunkedEncode::run(request, dir.filePath("out"), chunked, chunkSeconds, ignoreProgress, nullptr);
-    QVERIFY2(chunkedResult.success, qPrintable(chunkedResult.stderrTail));
-    const EncodeResult singleResult =
-        SinglePassEncode::run(request, single, dir.filePath(".tmp_single.mp4"), ignoreProgress, nullptr);
-    QVERIFY2(singleResult.success, qPrintable(singleResult.stderrTail));
-    QCOMPARE(MediaFixtures::videoFrameCount(chunked), sourceFrames);
+    const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, true, chunked, realChunkSeconds);
+    QVERIFY(plan.isChunked);
+    const PlanRunner::Outcome chunkedResult = PlanRunner::run(plan, chunked);
+    QVERIFY2(chunkedResult.success, qPrintable(chunkedResult.tail));
+    const PlanRunner::Outcome singleResult = PlanRunner::encode(source, *meta, QualityPreset::tiny, true, single, noChunks);
+    QVERIFY2(singleResult.success, qPrintable(singleResult.tail));
     QCOMPARE(MediaFixtures::videoFrameCount(single), sourceFrames);
+    QCOMPARE(MediaFixtures::videoFrameCount(chunked), sourceFrames);
 
-    QList<int> frames = {0, sourceFrames - 1};
-    for (const int boundary : boundaries)
-        frames << boundary - 2 << boundary - 1 << boundary << boundary + 1;
-    std::sort(frames.begin(), frames.end());
-    const QByteArray chunkedLines = MediaFixtures::grayFrames(chunked, counterLines, frames);
-    const QByteArray singleLines = MediaFixtures::grayFrames(single, counterLines, frames);
-    const qsizetype frameSize = counterLines.width() * counterLines.height();
-    QCOMPARE(chunkedLines.size(), frames.size() * frameSize);
-    QCOMPARE(singleLines.size(), chunkedLines.size());
+    // Around every boundary, each chunked frame must look most like the
+    // single pass's frame of the same index: a repeated, dropped or shifted
+    // frame looks most like a neighbour. Encoding noise differs a little
+    // (a chunk starts on a key frame), a neighbour's counters a lot.
+    QList<int> checked;
+    for (const EncodeStep& step : plan.steps) {
+        if (step.kind == EncodeStep::Kind::videoChunk && step.firstFrame > 0)
+            checked << int(step.firstFrame) - 1 << int(step.firstFrame) << int(step.firstFrame) + 1;
+    }
+    checked << int(sourceFrames) - 2;
+    QList<int> neighbourhood;
+    for (const int frame : checked)
+        neighbourhood << frame - 1 << frame << frame + 1;
+    std::sort(neighbourhood.begin(), neighbourhood.end());
+    neighbourhood.erase(std::unique(neighbourhood.begin(), neighbourhood.end()), neighbourhood.end());
 
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QByteArray chunkedFrame = chunkedLines.mid(i * frameSize, frameSize);
-        const QByteArray singleFrame = singleLines.mid(i * frameSize, frameSize);
-        const qsizetype differing = MediaFixtures::differingPixels(chunkedFrame, singleFrame);
-        QVERIFY2(differing < 10, qPrintable(QString("frame %1: %2 pixels differ").arg(frames[i]).arg(differing)));
-        // Neighbouring counter readings must look different, or this proves nothing.
-        if (i > 0 && frames[i] == frames[i - 1] + 1)
-            QVERIFY(MediaFixtures::differingPixels(singleFrame, singleLines.mid((i - 1) * frameSize, frameSize)) > 25);
+    for (const QRect& region : {counterLines, pictureBand}) {
+        const qsizetype frameSize = region.width() * region.height();
+        const QByteArray chunkedFrames = MediaFixtures::grayFrames(chunked, region, checked);
+        const QByteArray singleFrames = MediaFixtures::grayFrames(single, region, neighbourhood);
+        QCOMPARE(chunkedFrames.size(), checked.size() * frameSize);
+        QCOMPARE(singleFrames.size(), neighbourhood.size() * frameSize);
+        const auto singleFrame = [&](int frame) { return singleFrames.mid(neighbourhood.indexOf(frame) * frameSize, frameSize); };
+        for (qsizetype i = 0; i < checked.size(); ++i) {
+            const int frame = checked[i];
+            const QByteArray chunkedFrame = chunkedFrames.mid(i * frameSize, frameSize);
+            const qsizetype same = MediaFixtures::differingPixels(chunkedFrame, singleFrame(frame));
+            const qsizetype before = MediaFixtures::differingPixels(chunkedFrame, singleFrame(frame - 1));
+            const qsizetype after = MediaFixtures::differingPixels(chunkedFrame, singleFrame(frame + 1));
+            QVERIFY2(same < before && same < after,
+                     qPrintable(QString("frame %1: %2 pixels differ from its own, %3 from the one before, %4 from "
+                                        "the one after")
+                                    .arg(frame).arg(same).arg(before).arg(after)));
+        }
+    }
+
+    if (meta->audioCount > 0) {
+        // The sound stays with the picture: within one frame at the end.
+        const double video = MediaFixtures::probeEntry(chunked, "stream=duration", "v").toDouble();
+        const double audio = MediaFixtures::probeEntry(chunked, "stream=duration", "a").toDouble();
+        QVERIFY2(std::abs(video - audio) < 1001.0 / 24000.0, qPrintable(QString("video %1 s, audio %2 s").arg(video).arg(audio)));
     }
 }
 

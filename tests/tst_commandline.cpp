@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "platform/SessionInstance.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -139,7 +140,8 @@ void CommandLineTest::laterLaunchHandsItsFilesToTheOpenWindow()
     QCOMPARE(instance.claim({}), SessionInstance::Role::first);
     HelpState helpState;
     BurnInEngine engine;
-    MainWindow window(&engine, &helpState);
+    JobRunner runner(&engine);
+    MainWindow window(&engine, &runner, &helpState);
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&instance, &SessionInstance::openRequested, window.contentView(), &ContentView::addItems);
     window.show();

@@ -1,10 +1,9 @@
 #include "FakeTool.h"
 #include "MediaFixtures.h"
+#include "PlanRunner.h"
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/PresetFormat.h"
-#include "media/ChunkedEncode.h"
 #include "media/ProcessRunner.h"
 
 #include <QDir>
@@ -13,9 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
-#include <limits>
-#include <mutex>
 
 using MediaFixtures::SourceSpec;
 
@@ -48,27 +44,6 @@ bool scrambleMediaData(const QString& path)
     return writeAll(path, bytes);
 }
 
-struct ProgressLog {
-    std::mutex mutex;
-    QList<double> progress;
-    int withRemainingTime = 0;
-
-    ProgressSink sink()
-    {
-        return [this](double value, std::optional<double> eta) {
-            std::lock_guard lock(mutex);
-            progress << value;
-            if (eta)
-                ++withRemainingTime;
-        };
-    }
-};
-
-EncodeRequest requestFor(const QString& source, const ProbedMetadata& meta)
-{
-    return {source, meta, proxyFormatFor(QualityPreset::tiny), true};
-}
-
 } // namespace
 
 // Whole encodes with the real ffmpeg: what a proxy holds, and how every kind
@@ -90,7 +65,6 @@ private slots:
     void chunkFailureKeepsTheEarlierParts();
     void joinFailureKeepsThePartsAndItsWords();
     void chunkWithoutVideoFails();
-    void unplannableDurationFails();
 
 private:
     QString makeSource(const SourceSpec& clip);
@@ -133,11 +107,9 @@ void EncodeTest::singlePassMakesTheProxy()
     const QString tmpPath = m_dir->filePath(".tmp_clip_proxy.mp4");
     QVERIFY(writeAll(finalPath, "an older proxy"));
 
-    BurnInEngine engine;
-    const EncodeResult result =
-        engine.runSinglePass(QUrl::fromLocalFile(source), probe(source), QUrl::fromLocalFile(finalPath),
-                             QUrl::fromLocalFile(tmpPath), QUuid(), QualityPreset::standard, true);
-    QVERIFY2(result.success, qPrintable(result.stderrTail));
+    const PlanRunner::Outcome result =
+        PlanRunner::encode(source, probe(source), QualityPreset::standard, true, finalPath);
+    QVERIFY2(result.success, qPrintable(result.tail));
     QVERIFY(!QFile::exists(tmpPath));
 
     QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=codec_name,width,pix_fmt", "v"), "h264\n960\nyuv420p");
@@ -156,12 +128,9 @@ void EncodeTest::singlePassWithoutAudio()
     QVERIFY(!source.isEmpty());
     const QString finalPath = m_dir->filePath("clip_proxy.mp4");
 
-    BurnInEngine engine;
-    const EncodeResult result = engine.runSinglePass(QUrl::fromLocalFile(source), probe(source),
-                                                     QUrl::fromLocalFile(finalPath),
-                                                     QUrl::fromLocalFile(m_dir->filePath(".tmp_clip_proxy.mp4")),
-                                                     QUuid(), QualityPreset::smaller, false);
-    QVERIFY2(result.success, qPrintable(result.stderrTail));
+    const PlanRunner::Outcome result =
+        PlanRunner::encode(source, probe(source), QualityPreset::smaller, false, finalPath);
+    QVERIFY2(result.success, qPrintable(result.tail));
     QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=width", "v"), "720");
     QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=index", "a"), "");
 }
@@ -216,11 +185,9 @@ void EncodeTest::singlePassFailureLeavesTheFinalFileAlone()
     if (hasOldProxy)
         QVERIFY(writeAll(finalPath, "an older proxy"));
 
-    BurnInEngine engine;
-    const EncodeResult result = engine.runSinglePass(QUrl::fromLocalFile(source), meta, QUrl::fromLocalFile(finalPath),
-                                                     QUrl::fromLocalFile(tmpPath), QUuid(), QualityPreset::tiny, true);
+    const PlanRunner::Outcome result = PlanRunner::encode(source, meta, QualityPreset::tiny, true, finalPath);
     QVERIFY(!result.success);
-    QVERIFY2(result.stderrTail.contains(expectedTail), qPrintable(result.stderrTail));
+    QVERIFY2(result.tail.contains(expectedTail), qPrintable(result.tail));
     QVERIFY(!QFile::exists(tmpPath));
     if (hasOldProxy)
         QCOMPARE(readAll(finalPath), "an older proxy");
@@ -251,16 +218,16 @@ void EncodeTest::chunkedMakesTheProxy()
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const QString outDir = m_dir->filePath("burnin_proxies");
-    const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
+    const QString finalPath = outDir + "/proxy.mp4";
+    const EncodePlan plan = PlanRunner::planFor(source, probe(source), QualityPreset::tiny, true, finalPath, 3.0);
+    QVERIFY(plan.isChunked);
+    const QString chunkFolder = plan.chunkFolder;
     // Left over by an earlier attempt.
     QVERIFY(QDir().mkpath(chunkFolder));
     QVERIFY(writeAll(chunkFolder + "/part_0005.mp4", "stale"));
-    const QString finalPath = outDir + "/proxy.mp4";
 
-    ProgressLog log;
-    const EncodeResult result =
-        ChunkedEncode::run(requestFor(source, probe(source)), outDir, finalPath, 3.0, log.sink(), nullptr);
-    QVERIFY2(result.success, qPrintable(result.stderrTail));
+    const PlanRunner::Outcome result = PlanRunner::run(plan, finalPath);
+    QVERIFY2(result.success, qPrintable(result.tail));
 
     QVERIFY(!QFileInfo::exists(chunkFolder));
     QCOMPARE(QDir(outDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"proxy.mp4"});
@@ -268,13 +235,8 @@ void EncodeTest::chunkedMakesTheProxy()
     QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream=codec_type"),
              audioStreams > 0 ? "video\naudio\ndata" : "video\ndata");
     QCOMPARE(MediaFixtures::probeEntry(finalPath, "stream_tags=timecode", "v"), "01:00:00:00");
-
-    // Three chunks: progress rises through all of them and never goes back.
-    QVERIFY(!log.progress.isEmpty());
-    QVERIFY(std::is_sorted(log.progress.cbegin(), log.progress.cend()));
-    QVERIFY(log.progress.first() < 1.0 / 3.0);
-    QVERIFY(log.progress.last() > 2.0 / 3.0 && log.progress.last() <= 1.0);
-    QVERIFY(log.withRemainingTime > 0);
+    const QByteArray bytes = readAll(finalPath);
+    QVERIFY2(bytes.indexOf("moov") < bytes.indexOf("mdat"), "the index comes first, for fast start");
 }
 
 void EncodeTest::chunkFailureKeepsTheEarlierParts()
@@ -283,10 +245,10 @@ void EncodeTest::chunkFailureKeepsTheEarlierParts()
     clip.durationSeconds = 7.0;
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
-    const EncodeRequest request = requestFor(source, probe(source));
     const QString outDir = m_dir->filePath("burnin_proxies");
-    const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
     const QString finalPath = outDir + "/clip_proxy.mp4";
+    const EncodePlan plan = PlanRunner::planFor(source, probe(source), QualityPreset::tiny, true, finalPath, 3.0);
+    const QString chunkFolder = plan.chunkFolder;
 
     // ffmpeg itself, except for the second chunk.
     FFmpegLocator::overrideToolPathsForTesting(
@@ -295,17 +257,16 @@ void EncodeTest::chunkFailureKeepsTheEarlierParts()
                               "exec '%1' \"$@\"")
                           .arg(FFmpegLocator::ffmpegPath())),
         QString());
-    ProgressLog log;
-    const EncodeResult failed = ChunkedEncode::run(request, outDir, finalPath, 3.0, log.sink(), nullptr);
+    const PlanRunner::Outcome failed = PlanRunner::run(plan, finalPath);
     QVERIFY(!failed.success);
-    QVERIFY2(failed.stderrTail.endsWith("Conversion failed!"), qPrintable(failed.stderrTail));
+    QVERIFY2(failed.tail.endsWith("Conversion failed!"), qPrintable(failed.tail));
     QCOMPARE(QDir(chunkFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"part_0000.mp4"});
     QVERIFY(!QFile::exists(finalPath));
 
     // The next attempt starts afresh and cleans up after itself.
     FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
-    const EncodeResult retried = ChunkedEncode::run(request, outDir, finalPath, 3.0, log.sink(), nullptr);
-    QVERIFY2(retried.success, qPrintable(retried.stderrTail));
+    const PlanRunner::Outcome retried = PlanRunner::run(plan, finalPath);
+    QVERIFY2(retried.success, qPrintable(retried.tail));
     QVERIFY(!QFileInfo::exists(chunkFolder));
     QCOMPARE(MediaFixtures::videoFrameCount(finalPath), 70);
 }
@@ -317,8 +278,9 @@ void EncodeTest::joinFailureKeepsThePartsAndItsWords()
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const QString outDir = m_dir->filePath("burnin_proxies");
-    const QString chunkFolder = ChunkedEncode::chunkFolderPath(outDir, source);
     const QString finalPath = outDir + "/clip_proxy.mp4";
+    const EncodePlan plan = PlanRunner::planFor(source, probe(source), QualityPreset::tiny, true, finalPath, 3.0);
+    const QString chunkFolder = plan.chunkFolder;
     QVERIFY(QDir().mkpath(outDir));
     QVERIFY(writeAll(finalPath, "an older proxy"));
 
@@ -328,16 +290,18 @@ void EncodeTest::joinFailureKeepsThePartsAndItsWords()
                               "exec '%1' \"$@\"")
                           .arg(FFmpegLocator::ffmpegPath())),
         QString());
-    ProgressLog log;
-    const EncodeResult result =
-        ChunkedEncode::run(requestFor(source, probe(source)), outDir, finalPath, 3.0, log.sink(), nullptr);
+    const PlanRunner::Outcome result = PlanRunner::run(plan, finalPath);
     QVERIFY(!result.success);
-    QVERIFY2(result.stderrTail.endsWith("concat.txt: join refused"), qPrintable(result.stderrTail));
+    QVERIFY2(result.tail.endsWith("concat.txt: join refused"), qPrintable(result.tail));
     QCOMPARE(QDir(chunkFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"concat.txt", "part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}));
+    // Every part by its full path, with its exact length but the last.
     QByteArray list;
-    for (const char* part : {"part_0000.mp4", "part_0001.mp4", "part_0002.mp4"})
+    for (const char* part : {"part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}) {
         list += "file '" + QDir(chunkFolder).filePath(part).toUtf8() + "'\n";
+        if (QByteArray(part) != "part_0002.mp4")
+            list += "duration 3.0\n";
+    }
     QCOMPARE(readAll(chunkFolder + "/concat.txt"), list);
     QCOMPARE(readAll(finalPath), "an older proxy");
 }
@@ -348,34 +312,16 @@ void EncodeTest::chunkWithoutVideoFails()
     clip.durationSeconds = 4.0;
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
-    // A container that claims more than its video holds.
+    // A container that claims more frames than its video holds.
     ProbedMetadata meta = probe(source);
-    meta.duration = 9.0;
-    const QString outDir = m_dir->filePath("burnin_proxies");
+    QCOMPARE(meta.frameCount, 40);
+    meta.frameCount = 90;
+    const QString finalPath = m_dir->filePath("burnin_proxies/clip_proxy.mp4");
 
-    ProgressLog log;
-    const EncodeResult result =
-        ChunkedEncode::run(requestFor(source, meta), outDir, outDir + "/clip_proxy.mp4", 3.0, log.sink(), nullptr);
+    const PlanRunner::Outcome result = PlanRunner::encode(source, meta, QualityPreset::tiny, true, finalPath, 3.0);
     QVERIFY(!result.success);
-    QVERIFY2(result.stderrTail.endsWith("part_0002.mp4 holds no video frames."), qPrintable(result.stderrTail));
-    QVERIFY(!QFile::exists(outDir + "/clip_proxy.mp4"));
-}
-
-void EncodeTest::unplannableDurationFails()
-{
-    SourceSpec clip;
-    const QString source = makeSource(clip);
-    QVERIFY(!source.isEmpty());
-    ProbedMetadata meta = probe(source);
-    meta.duration = std::numeric_limits<double>::infinity();
-    const QString outDir = m_dir->filePath("burnin_proxies");
-
-    ProgressLog log;
-    const EncodeResult result =
-        ChunkedEncode::run(requestFor(source, meta), outDir, outDir + "/clip_proxy.mp4", 90.0, log.sink(), nullptr);
-    QVERIFY(!result.success);
-    QCOMPARE(result.stderrTail, "The source reports a duration of inf seconds, which cannot be split into chunks.");
-    QVERIFY(QDir(ChunkedEncode::chunkFolderPath(outDir, source)).isEmpty());
+    QVERIFY2(result.tail.endsWith("ffmpeg finished without writing any video frame."), qPrintable(result.tail));
+    QVERIFY(!QFile::exists(finalPath));
 }
 
 int main(int argc, char** argv)

@@ -2,7 +2,6 @@
 
 #include "engine/BurnInEngine.h"
 #include "engine/PresetFormat.h"
-#include "media/ChunkPlan.h"
 #include "media/DecimalText.h"
 #include "media/EncoderArguments.h"
 #include "media/FrameTimecode.h"
@@ -12,27 +11,12 @@
 #include <QTest>
 
 #include <cmath>
-#include <limits>
 
 using OptionalSeconds = std::optional<double>;
 Q_DECLARE_METATYPE(OptionalSeconds)
 Q_DECLARE_METATYPE(QualityPreset)
 
 namespace {
-
-QString describe(const std::optional<QList<Chunk>>& plan)
-{
-    if (!plan)
-        return QStringLiteral("no plan");
-    QStringList chunks;
-    for (const Chunk& chunk : *plan) {
-        chunks << QStringLiteral("%1@%2+%3")
-                      .arg(chunk.index)
-                      .arg(DecimalText::shortest(chunk.offsetSeconds),
-                           DecimalText::shortest(chunk.lengthSeconds));
-    }
-    return chunks.join(QLatin1Char(' '));
-}
 
 void compareSeconds(const OptionalSeconds& actual, const OptionalSeconds& expected)
 {
@@ -44,7 +28,7 @@ void compareSeconds(const OptionalSeconds& actual, const OptionalSeconds& expect
 } // namespace
 
 // The pure parts of the encoder runs: reading progress lines, the kept error
-// lines, the argument lists, the chunk plan and the chunk counters.
+// lines, the argument lists and the chunk counters.
 class EncoderPartsTest : public QObject {
     Q_OBJECT
 
@@ -53,8 +37,8 @@ private slots:
     void parseTime();
     void parseSpeed_data();
     void parseSpeed();
-    void progressRule_data();
-    void progressRule();
+    void parseFrameCount_data();
+    void parseFrameCount();
 
     void tailKeepsTheNewestLines();
     void tailSplitsTextIntoLines();
@@ -65,8 +49,6 @@ private slots:
     void secondsText_data();
     void secondsText();
 
-    void chunkPlan_data();
-    void chunkPlan();
 
     void frameTimecode_data();
     void frameTimecode();
@@ -111,47 +93,21 @@ void EncoderPartsTest::parseSpeed()
     compareSeconds(BurnInEngine::parseSpeed(line), expected);
 }
 
-void EncoderPartsTest::progressRule_data()
+void EncoderPartsTest::parseFrameCount_data()
 {
     QTest::addColumn<QString>("line");
-    QTest::addColumn<double>("length");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<bool>("reported");
-    QTest::addColumn<double>("progress");
-    QTest::addColumn<OptionalSeconds>("eta");
-
-    QTest::newRow("single pass") << "time=00:02:00.00 bitrate=2051.3kbits/s speed=4.01x" << 600.0 << 0 << 1 << true
-                                 << 0.2 << OptionalSeconds(480.0 / 4.01);
-    QTest::newRow("second of three chunks") << "time=00:00:45.00 speed=3x" << 90.0 << 1 << 3 << true << 0.5
-                                            << OptionalSeconds(45.0);
-    QTest::newRow("short last chunk") << "time=00:00:10.00 speed=2x" << 20.0 << 2 << 3 << true << 2.5 / 3.0
-                                      << OptionalSeconds(5.0);
-    QTest::newRow("beyond the length") << "time=00:10:30.00 speed=2x" << 600.0 << 0 << 1 << true << 1.0
-                                       << OptionalSeconds(0.0);
-    QTest::newRow("speed N/A") << "time=00:01:00.00 speed=N/A" << 120.0 << 0 << 1 << true << 0.5 << OptionalSeconds();
-    QTest::newRow("speed 0") << "time=00:01:00.00 speed=0x" << 120.0 << 0 << 1 << true << 0.5 << OptionalSeconds();
-    QTest::newRow("unknown duration") << "time=00:01:00.00 speed=2x" << 0.0 << 0 << 1 << false << 0.0
-                                      << OptionalSeconds();
-    QTest::newRow("no time") << "Press [q] to stop" << 120.0 << 0 << 1 << false << 0.0 << OptionalSeconds();
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("padded") << "frame= 2697 fps=240 q=28.0 size=  1024kB time=00:01:29.98 speed=8.0x" << qint64(2697);
+    QTest::newRow("no padding") << "frame=12 fps=0.0 q=0.0 size=0kB time=00:00:00.40" << qint64(12);
+    QTest::newRow("none") << "Press [q] to stop" << qint64(-1);
+    QTest::newRow("inside another word") << "keyframe=3" << qint64(-1);
 }
 
-void EncoderPartsTest::progressRule()
+void EncoderPartsTest::parseFrameCount()
 {
     QFETCH(QString, line);
-    QFETCH(double, length);
-    QFETCH(int, index);
-    QFETCH(int, count);
-    QFETCH(bool, reported);
-    QFETCH(double, progress);
-    QFETCH(OptionalSeconds, eta);
-
-    const auto report = ProgressParsing::reportForLine(line, {length, index, count, 90.0});
-    QCOMPARE(report.has_value(), reported);
-    if (!report)
-        return;
-    QVERIFY(std::abs(report->progress - progress) < 1e-9);
-    compareSeconds(report->etaSeconds, eta);
+    QFETCH(qint64, expected);
+    QCOMPARE(ProgressParsing::parseFrameCount(line).value_or(-1), expected);
 }
 
 void EncoderPartsTest::tailKeepsTheNewestLines()
@@ -186,22 +142,24 @@ void EncoderPartsTest::argumentLists_data()
         << QualityPreset::standard << qint64(2) << false
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "2M",
-                       "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k",
+                       "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
+                       "-c:a", "aac", "-b:a", "128k",
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart",
                        "/out/file.mp4"};
     QTest::newRow("smaller, one audio stream")
         << QualityPreset::smaller << qint64(1) << false
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "1.2M",
-                       "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "96k",
+                       "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
+                       "-c:a", "aac", "-b:a", "96k",
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart",
                        "/out/file.mp4"};
-    QTest::newRow("tiny chunk without audio")
+    QTest::newRow("tiny middle chunk")
         << QualityPreset::tiny << qint64(0) << true
-        << QStringList{"-y", "-loglevel", "warning", "-stats", "-ss", "180.0", "-i", "/in/A001.MOV", "-t", "20.0",
-                       "-filter_complex", "GRAPH", "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast", "-b:v",
-                       "700k", "-maxrate", "1M", "-bufsize", "1.4M", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                       "/out/file.mp4"};
+        << QStringList{"-y", "-loglevel", "warning", "-stats", "-ss", "89.989900", "-i", "/in/A001.MOV", "-frames:v",
+                       "2697", "-filter_complex", "GRAPH", "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast",
+                       "-b:v", "700k", "-maxrate", "1M", "-bufsize", "1.4M", "-pix_fmt", "yuv420p", "-fps_mode",
+                       "passthrough", "-movflags", "+faststart", "/out/file.mp4"};
 }
 
 void EncoderPartsTest::argumentLists()
@@ -212,8 +170,9 @@ void EncoderPartsTest::argumentLists()
     QFETCH(QStringList, expected);
 
     const EncoderArguments::EncodeInput input{"/in/A001.MOV", "GRAPH", audioCount, proxyFormatFor(preset)};
-    const QStringList arguments = isChunk ? EncoderArguments::chunk(input, 180.0, 20.0, "/out/file.mp4")
-                                          : EncoderArguments::singlePass(input, "01:00:00:00", "/out/file.mp4");
+    const QStringList arguments =
+        isChunk ? EncoderArguments::videoChunk(input, QString("89.989900"), qint64(2697), "/out/file.mp4")
+                : EncoderArguments::singlePass(input, "01:00:00:00", "/out/file.mp4");
     QCOMPARE(arguments, expected);
 }
 
@@ -221,9 +180,14 @@ void EncoderPartsTest::joinArguments()
 {
     const QString list = "/out/.chunks_A001/concat.txt";
     const QString joined = "/out/.chunks_A001/.tmp_A001_proxy.mp4";
-    QCOMPARE(EncoderArguments::join(list, "01:00:00:00", joined),
+    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", joined),
              QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy",
-                          "-timecode", "01:00:00:00", joined}));
+                          "-timecode", "01:00:00:00", "-movflags", "+faststart", joined}));
+    const QString audio = "/out/.chunks_A001/audio.m4a";
+    QCOMPARE(EncoderArguments::join(list, audio, "01:00:00:00", joined),
+             QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", list, "-i", audio, "-map",
+                          "0:v:0", "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-movflags",
+                          "+faststart", joined}));
 }
 
 void EncoderPartsTest::secondsText_data()
@@ -244,29 +208,6 @@ void EncoderPartsTest::secondsText()
     QFETCH(double, seconds);
     QFETCH(QString, expected);
     QCOMPARE(DecimalText::shortest(seconds), expected);
-}
-
-void EncoderPartsTest::chunkPlan_data()
-{
-    QTest::addColumn<double>("duration");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("180 s") << 180.0 << "0@0.0+90.0 1@90.0+90.0";
-    QTest::newRow("180.5 s") << 180.5 << "0@0.0+90.0 1@90.0+90.0 2@180.0+0.5";
-    QTest::newRow("200 s") << 200.0 << "0@0.0+90.0 1@90.0+90.0 2@180.0+20.0";
-    QTest::newRow("90 s") << 90.0 << "0@0.0+90.0";
-    QTest::newRow("short") << 37.52 << "0@0.0+37.52";
-    QTest::newRow("zero") << 0.0 << "";
-    QTest::newRow("negative") << -3.0 << "";
-    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "no plan";
-    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "no plan";
-    QTest::newRow("absurd") << 1e12 << "no plan";
-}
-
-void EncoderPartsTest::chunkPlan()
-{
-    QFETCH(double, duration);
-    QFETCH(QString, expected);
-    QCOMPARE(describe(planChunks(duration, 90.0)), expected);
 }
 
 void EncoderPartsTest::frameTimecode_data()

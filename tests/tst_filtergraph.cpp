@@ -1,4 +1,5 @@
 #include "MediaFixtures.h"
+#include "PlanRunner.h"
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
@@ -205,12 +206,9 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     QVERIFY(meta);
     QCOMPARE(meta->fileDate, name);
 
-    BurnInEngine engine;
     const QString proxy = dir.filePath("proxy.mp4");
-    const EncodeResult result = engine.runSinglePass(sourceUrl, *meta, QUrl::fromLocalFile(proxy),
-                                                     QUrl::fromLocalFile(dir.filePath(".tmp_proxy.mp4")), QUuid(),
-                                                     QualityPreset::tiny, true);
-    QVERIFY2(result.success, qPrintable(result.stderrTail));
+    const PlanRunner::Outcome result = PlanRunner::encode(source, *meta, QualityPreset::tiny, true, proxy);
+    QVERIFY2(result.success, qPrintable(result.tail));
 
     const QByteArray drawn = MediaFixtures::grayFrames(proxy, QRect(0, 0, proxyWidth, proxyHeight), {0});
     const QByteArray reference = referenceFrame(dir.path(), source, clip.fileName, name);

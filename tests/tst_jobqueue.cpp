@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -396,11 +397,12 @@ void JobQueueTest::startWithNothingSelectedDoesNothing()
 {
     SourceFolder folder({"a.mov"});
     BurnInEngine engine;
-    engine.start();
+    JobRunner runner(&engine);
+    runner.start();
     QVERIFY(!engine.isRunning());
     engine.enqueue({folder.url("a.mov")});
     engine.setAllSelected(false);
-    engine.start();
+    runner.start();
     QVERIFY(!engine.isRunning());
     QCOMPARE(engine.jobs().first().status, JobStatus::queued());
 }

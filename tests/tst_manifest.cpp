@@ -18,7 +18,13 @@ const QString header = QStringLiteral("source_filename,proxy_filename,source_tim
 
 ProbedMetadata sampleMeta()
 {
-    return ProbedMetadata{"01:00:00:00", "25/1", 2, 12.345, "2024-05-01 14:03:22"};
+    ProbedMetadata meta;
+    meta.tc = "01:00:00:00";
+    meta.rate = "25/1";
+    meta.audioCount = 2;
+    meta.duration = 12.345;
+    meta.fileDate = "2024-05-01 14:03:22";
+    return meta;
 }
 
 QByteArray readAll(const QString& path)
@@ -229,6 +235,8 @@ void ManifestTest::runWritesHeaderOnceAndALinePerProbedJob()
     QList<QByteArray> lines = folder.manifestLines();
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0] + '\n', header.toUtf8());
+    // Lines come in the order the jobs end.
+    std::sort(lines.begin() + 1, lines.end());
     const QString expected = QStringList{"A001.mov", "A001_proxy.mp4", meta->tc, meta->rate, "3.0", "0",
                                          meta->fileDate, "done"}.join(',') + ',';
     QVERIFY2(lines[1].startsWith(expected.toUtf8()), lines[1].constData());
@@ -267,15 +275,22 @@ void ManifestTest::runQuotesAwkwardNames()
 
     QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
     const QByteArray content = readFile(folder.outPath("manifest.csv"));
-    const qsizetype first = header.size();
-    const qsizetype second = content.indexOf("\"two\nlines.mov\"");
-    QVERIFY2(second > first, content.constData());
-    const QByteArray commaLine = content.mid(first, second - first);
+    QVERIFY(content.startsWith(header.toUtf8()));
+    // Each line runs from its start to the other's start or the end, in
+    // whichever order the jobs ended.
+    const qsizetype commaStart = content.indexOf("\"a,b.mov\"");
+    const qsizetype feedStart = content.indexOf("\"two\nlines.mov\"");
+    QVERIFY2(commaStart >= header.size() && feedStart >= header.size(), content.constData());
+    const auto lineAt = [&](qsizetype start) {
+        const qsizetype other = start == commaStart ? feedStart : commaStart;
+        return other > start ? content.mid(start, other - start) : content.mid(start);
+    };
+    const QByteArray commaLine = lineAt(commaStart);
     QVERIFY2(commaLine.startsWith("\"a,b.mov\",\"a,b_proxy.mp4\","), commaLine.constData());
     QVERIFY(commaLine.endsWith('\n'));
     QCOMPARE(commaLine.count(','), 10);
     QCOMPARE(commaLine.count('\n'), 1);
-    const QByteArray feedLine = content.mid(second);
+    const QByteArray feedLine = lineAt(feedStart);
     QVERIFY2(feedLine.startsWith("\"two\nlines.mov\",\"two\nlines_proxy.mp4\",,,,,,failed: metadata,"),
              feedLine.constData());
     QCOMPARE(feedLine.count('\n'), 3);

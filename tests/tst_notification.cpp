@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "engine/CompletionNotice.h"
 #include "platform/DesktopNotifier.h"
 
@@ -113,17 +114,18 @@ void NotificationTest::runEndNotifiesCountsOfTheWholeList()
     QCOMPARE(m_recorder.calls.last().body, QString("0 done, 2 failed."));
 
     // The failures of the first run still count; a job retried during the
-    // second run waits for the next one and counts as neither.
+    // second run is taken into it.
     QVERIFY(RunnerFixtures::writeFile(folder.path("old.mov"), "not a video"));
     QVERIFY(RunnerFixtures::writeFile(folder.outPath("old_proxy.mp4"), "made earlier"));
     engine.enqueue({folder.url("old.mov")});
-    engine.start();
+    JobRunner runner(&engine);
+    runner.start();
     engine.retry(engine.jobs().first().id);
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 60000);
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 2, 10000);
-    QCOMPARE(m_recorder.calls.last().body, QString("1 done, 1 failed."));
+    QCOMPARE(m_recorder.calls.last().body, QString("1 done, 2 failed."));
     QCOMPARE(m_recorder.calls.last().summary, QString("Frameloom"));
-    QCOMPARE(engine.jobs().first().status, JobStatus::queued());
+    QVERIFY(engine.jobs().first().status.isFailed());
 }
 
 void NotificationTest::skippedJobsCountAsDone()

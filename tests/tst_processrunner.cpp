@@ -24,13 +24,13 @@ constexpr char runToolVariable[] = "FRAMELOOM_TEST_RUN_TOOL";
 
 namespace {
 
-QStringList streamedLines(const QString& tool, int* status = nullptr, const StopToken* stop = nullptr)
+QStringList streamedLines(const QString& tool, ToolRun* run = nullptr, const StopToken* stop = nullptr)
 {
     QStringList lines;
-    const int result = ProcessRunner::runStreaming(
+    const ToolRun result = ProcessRunner::runStreaming(
         tool, {}, [&lines](const QString& line) { lines << line; }, stop);
-    if (status)
-        *status = result;
+    if (run)
+        *run = result;
     return lines;
 }
 
@@ -89,14 +89,15 @@ private slots:
 
     void exitCodeIsReturned_data();
     void exitCodeIsReturned();
-    void toolEndedBySignalFails();
+    void toolEndedBySignalCrashed();
 
-    void toolThatCannotStartThrows_data();
-    void toolThatCannotStartThrows();
+    void toolThatCannotStartSaysWhy_data();
+    void toolThatCannotStartSaysWhy();
 
     void stopEndsStreamedTool_data();
     void stopEndsStreamedTool();
     void stopEndsCapturedTool();
+    void silentToolIsEndedAsMakingNoProgress();
     void toolEndsWhenProgramIsKilled();
 
 private:
@@ -142,11 +143,11 @@ void ProcessRunnerTest::locatorUsesResourceFolder()
     QVERIFY(QFileInfo(FFmpegLocator::overlayFontPath()).isFile());
 
     // The build's resource folder holds working tools.
-    const CapturedResult probe = ProcessRunner::run(FFmpegLocator::ffprobePath(), {"-version"});
-    QCOMPARE(probe.exitCode, 0);
+    const ToolRun probe = ProcessRunner::run(FFmpegLocator::ffprobePath(), {"-version"});
+    QVERIFY(probe.succeeded());
     QVERIFY2(probe.stdoutText.startsWith("ffprobe version"), qPrintable(probe.stdoutText));
-    const CapturedResult encoder = ProcessRunner::run(FFmpegLocator::ffmpegPath(), {"-version"});
-    QCOMPARE(encoder.exitCode, 0);
+    const ToolRun encoder = ProcessRunner::run(FFmpegLocator::ffmpegPath(), {"-version"});
+    QVERIFY(encoder.succeeded());
     QVERIFY2(encoder.stdoutText.startsWith("ffmpeg version"), qPrintable(encoder.stdoutText));
 }
 
@@ -156,12 +157,9 @@ void ProcessRunnerTest::overriddenToolPathsLastUntilCleared()
     FFmpegLocator::overrideToolPathsForTesting(missing, "/fake/ffprobe");
     QCOMPARE(FFmpegLocator::ffmpegPath(), missing);
     QCOMPARE(FFmpegLocator::ffprobePath(), QString("/fake/ffprobe"));
-    try {
-        ProcessRunner::run(FFmpegLocator::ffmpegPath(), {"-version"});
-        QFAIL("a missing tool started");
-    } catch (const ToolStartError& error) {
-        QVERIFY2(QString::fromStdString(error.what()).contains(missing), error.what());
-    }
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(), {"-version"});
+    QCOMPARE(run.ending, ToolRun::Ending::couldNotStart);
+    QVERIFY2(run.problem().contains(missing), qPrintable(run.problem()));
 
     FFmpegLocator::overrideToolPathsForTesting(QString(), "/fake/ffprobe");
     QCOMPARE(FFmpegLocator::ffmpegPath(), expectedResourcePath("ffmpeg"));
@@ -199,9 +197,9 @@ void ProcessRunnerTest::streamedLinesAreSplitOnCarriageReturnAndLineFeed()
 {
     QFETCH(QList<QByteArray>, pieces);
     QFETCH(QStringList, lines);
-    int status = -1;
-    QCOMPARE(streamedLines(tool(piecesToStderr(pieces)), &status), lines);
-    QCOMPARE(status, 0);
+    ToolRun run;
+    QCOMPARE(streamedLines(tool(piecesToStderr(pieces)), &run), lines);
+    QVERIFY(run.succeeded());
 }
 
 void ProcessRunnerTest::streamedRunDiscardsStandardOutput()
@@ -212,10 +210,10 @@ void ProcessRunnerTest::streamedRunDiscardsStandardOutput()
 
 void ProcessRunnerTest::capturedRunReturnsBothStreams()
 {
-    const CapturedResult result =
+    const ToolRun result =
         ProcessRunner::run(tool("printf 'out\\nsecond' \nprintf 'err\\r\\n' >&2\nprintf '%s|' \"$@\""),
                            {"a b", "'quoted'", "$HOME", ""});
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.succeeded());
     // Arguments reach the tool as they are: no shell splits or expands them.
     QCOMPARE(result.stdoutText, QString("out\nseconda b|'quoted'|$HOME||"));
     QCOMPARE(result.stderrText, QString("err\r\n"));
@@ -225,12 +223,12 @@ void ProcessRunnerTest::capturedRunDrainsLargeOutputOnBothPipes()
 {
     // Each stream alone is far beyond a pipe's capacity; reading one to its end
     // before the other would stall the tool.
-    const CapturedResult result = ProcessRunner::run(
+    const ToolRun result = ProcessRunner::run(
         tool("head -c 4000000 /dev/zero | tr '\\0' e >&2\n"
              "head -c 3000000 /dev/zero | tr '\\0' o\n"
              "printf 'end' >&2"),
         {});
-    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.succeeded());
     QCOMPARE(result.stderrText.size(), 4000003);
     QVERIFY(result.stderrText.endsWith("eeeend"));
     QCOMPARE(result.stdoutText.size(), 3000000);
@@ -253,7 +251,7 @@ void ProcessRunnerTest::capturedTextMustBeValidUtf8()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    const CapturedResult result =
+    const ToolRun result =
         ProcessRunner::run(tool(shellPrintf(bytes) + "\n" + shellPrintf(bytes) + " >&2"), {});
     QCOMPARE(result.stdoutText, text);
     QCOMPARE(result.stderrText, text);
@@ -271,22 +269,28 @@ void ProcessRunnerTest::exitCodeIsReturned()
 {
     QFETCH(int, code);
     const QString exiting = tool(QStringLiteral("printf 'last\\n' >&2\nexit %1").arg(code));
-    QCOMPARE(ProcessRunner::run(exiting, {}).exitCode, code);
-    int status = -1;
-    QCOMPARE(streamedLines(exiting, &status), QStringList{"last"});
-    QCOMPARE(status, code);
+    const ToolRun captured = ProcessRunner::run(exiting, {});
+    QCOMPARE(captured.ending, ToolRun::Ending::exited);
+    QCOMPARE(captured.exitCode, code);
+    QCOMPARE(captured.succeeded(), code == 0);
+    ToolRun streamed;
+    QCOMPARE(streamedLines(exiting, &streamed), QStringList{"last"});
+    QCOMPARE(streamed.ending, ToolRun::Ending::exited);
+    QCOMPARE(streamed.exitCode, code);
 }
 
-void ProcessRunnerTest::toolEndedBySignalFails()
+void ProcessRunnerTest::toolEndedBySignalCrashed()
 {
     const QString crashing = tool("kill -KILL $$");
-    QVERIFY(ProcessRunner::run(crashing, {}).exitCode != 0);
-    int status = 0;
-    streamedLines(crashing, &status);
-    QVERIFY(status != 0);
+    const ToolRun captured = ProcessRunner::run(crashing, {});
+    QCOMPARE(captured.ending, ToolRun::Ending::crashed);
+    QVERIFY(!captured.succeeded());
+    ToolRun streamed;
+    streamedLines(crashing, &streamed);
+    QCOMPARE(streamed.ending, ToolRun::Ending::crashed);
 }
 
-void ProcessRunnerTest::toolThatCannotStartThrows_data()
+void ProcessRunnerTest::toolThatCannotStartSaysWhy_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("reason");
@@ -302,26 +306,20 @@ void ProcessRunnerTest::toolThatCannotStartThrows_data()
     QTest::newRow("folder") << m_dir.path() << EACCES;
 }
 
-void ProcessRunnerTest::toolThatCannotStartThrows()
+void ProcessRunnerTest::toolThatCannotStartSaysWhy()
 {
     QFETCH(QString, path);
     QFETCH(int, reason);
     const QString expected = QStringLiteral("Cannot start %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(reason)));
 
-    try {
-        ProcessRunner::run(path, {});
-        QFAIL("run did not throw");
-    } catch (const ToolStartError& error) {
-        QCOMPARE(QString::fromStdString(error.what()), expected);
-    }
+    const ToolRun captured = ProcessRunner::run(path, {});
+    QCOMPARE(captured.ending, ToolRun::Ending::couldNotStart);
+    QCOMPARE(captured.problem(), expected);
 
     bool lineDelivered = false;
-    try {
-        ProcessRunner::runStreaming(path, {}, [&](const QString&) { lineDelivered = true; });
-        QFAIL("runStreaming did not throw");
-    } catch (const ToolStartError& error) {
-        QCOMPARE(QString::fromStdString(error.what()), expected);
-    }
+    const ToolRun streamed = ProcessRunner::runStreaming(path, {}, [&](const QString&) { lineDelivered = true; });
+    QCOMPARE(streamed.ending, ToolRun::Ending::couldNotStart);
+    QCOMPARE(streamed.problem(), expected);
     QVERIFY(!lineDelivered);
 }
 
@@ -337,14 +335,15 @@ void ProcessRunnerTest::stopEndsStreamedTool()
     QFETCH(QString, body);
     StopToken stop;
     QStringList lines;
-    const int status = ProcessRunner::runStreaming(
+    const ToolRun run = ProcessRunner::runStreaming(
         tool(body), {},
         [&](const QString& line) {
             lines << line;
             stop.requestStop();
         },
         &stop);
-    QVERIFY(status != 0);
+    QCOMPARE(run.ending, ToolRun::Ending::stopped);
+    QVERIFY(!run.succeeded());
     QCOMPARE(lines, QStringList{"started"});
 }
 
@@ -352,9 +351,26 @@ void ProcessRunnerTest::stopEndsCapturedTool()
 {
     StopToken stop;
     stop.requestStop();
-    const CapturedResult result = ProcessRunner::run(tool(longRunningBody), {}, &stop);
-    QVERIFY(result.exitCode != 0);
+    const ToolRun result = ProcessRunner::run(tool(longRunningBody), {}, &stop);
+    QCOMPARE(result.ending, ToolRun::Ending::stopped);
     QVERIFY(!result.stderrText.contains("finished"));
+}
+
+void ProcessRunnerTest::silentToolIsEndedAsMakingNoProgress()
+{
+    // Talks for a while, then falls silent for good, as a tool blocked on a
+    // FIFO or a dead network mount would.
+    const QString talker = tool("printf 'one\\n' >&2\nsleep 0.5\nprintf 'two\\n' >&2\nexec sleep 30");
+    ProcessRunner::setStallSecondsForTesting(1);
+    ToolRun streamed;
+    const QStringList lines = streamedLines(talker, &streamed);
+    const ToolRun captured = ProcessRunner::run(talker, {});
+    ProcessRunner::setStallSecondsForTesting(60);
+    QCOMPARE(lines, (QStringList{"one", "two"}));
+    QCOMPARE(streamed.ending, ToolRun::Ending::madeNoProgress);
+    QCOMPARE(captured.ending, ToolRun::Ending::madeNoProgress);
+    QCOMPARE(captured.stderrText, QString("one\ntwo\n"));
+    QVERIFY(!streamed.problem().isEmpty());
 }
 
 void ProcessRunnerTest::toolEndsWhenProgramIsKilled()
@@ -386,7 +402,7 @@ int main(int argc, char** argv)
     isolateTestSettings();
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(runToolVariable))
-        return ProcessRunner::runStreaming(qEnvironmentVariable(runToolVariable), {}, [](const QString&) {});
+        return ProcessRunner::runStreaming(qEnvironmentVariable(runToolVariable), {}, [](const QString&) {}).exitCode;
     ProcessRunnerTest test;
     return QTest::qExec(&test, argc, argv);
 }

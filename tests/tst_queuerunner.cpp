@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
 #include "media/ProcessRunner.h"
 
@@ -72,12 +73,14 @@ private slots:
     void failures_data();
     void failures();
     void staleTemporaryFileIsRemovedBeforeProbing();
-    void runWorksOnItsSnapshotOnly();
+    void runTakesItsSnapshotAndWhatIsQueuedMeanwhile();
     void nextRunStartsAsTheLastEnds();
     void longSourcesAreChunked_data();
     void longSourcesAreChunked();
     void killedRunLeavesNoPartialProxy();
-    void quittingDuringAnEncodeEndsTheEncoder();
+    void soundOutlastingThePictureIsNoEmptyChunk();
+    void endingARunLeavesNothingPartial_data();
+    void endingARunLeavesNothingPartial();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -145,7 +148,8 @@ void QueueRunnerTest::processesAJobIntoAProxy()
             manifestLinesAtDone = folder.manifestLines().size();
     });
 
-    engine.start();
+    JobRunner runner(&engine);
+    runner.start();
     // The run keeps the preset it started with.
     engine.setQualityPreset(QualityPreset::tiny);
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 60000);
@@ -357,26 +361,33 @@ void QueueRunnerTest::staleTemporaryFileIsRemovedBeforeProbing()
     QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_clip_proxy.mp4")));
 }
 
-void QueueRunnerTest::runWorksOnItsSnapshotOnly()
+void QueueRunnerTest::runTakesItsSnapshotAndWhatIsQueuedMeanwhile()
 {
     RunFolder folder;
     QVERIFY(QFile::copy(clip("short.mov"), folder.path("a.mov")));
     QVERIFY(writeFile(folder.path("b.mov"), "not a video"));
     QVERIFY(QFile::copy(clip("short.mov"), folder.path("c.mov")));
     QVERIFY(QFile::copy(clip("short.mov"), folder.path("d.mov")));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("e.mov")));
     BurnInEngine engine;
     engine.enqueue({folder.url("a.mov")});
     engine.enqueue({folder.url("b.mov")});
     engine.enqueue({folder.url("d.mov")});
+    engine.enqueue({folder.url("e.mov")});
     const QUuid a = engine.jobs().at(0).id;
     const QUuid b = engine.jobs().at(1).id;
     const QUuid d = engine.jobs().at(2).id;
+    const QUuid e = engine.jobs().at(3).id;
+    engine.toggleSelected(e);
     QSignalSpy runningChanged(&engine, &BurnInEngine::isRunningChanged);
+    JobRunner runner(&engine);
 
-    engine.start();
+    runner.start();
     QVERIFY(engine.isRunning());
-    // All of this happens before the run's first step, which needs this thread.
-    engine.start();
+    // All of this happens before the run's first step, which needs this thread:
+    // a second start does nothing, a deselected job of the snapshot stays in
+    // the run, a removed one leaves it, and a job queued meanwhile joins it.
+    runner.start();
     engine.toggleSelected(b);
     engine.removeFromQueue(d);
     engine.enqueue({folder.url("c.mov")});
@@ -389,20 +400,16 @@ void QueueRunnerTest::runWorksOnItsSnapshotOnly()
     QCOMPARE(engine.job(a)->status, JobStatus::done());
     QCOMPARE(engine.job(b)->status, JobStatus::failed("could not read metadata"));
     QVERIFY(!engine.job(d));
-    QCOMPARE(engine.job(c)->status, JobStatus::queued());
-    QCOMPARE(engine.job(c)->progress, 0.0);
-    QVERIFY(!QFileInfo::exists(folder.outPath("d_proxy.mp4")));
-    QCOMPARE(folder.manifestLines().size(), 3);
-
-    // The next run takes what is waiting now, and only that.
-    QVERIFY(runToEnd(engine));
     QCOMPARE(engine.job(c)->status, JobStatus::done());
-    QCOMPARE(engine.job(b)->status, JobStatus::failed("could not read metadata"));
-    const QList<QByteArray> manifest = folder.manifestLines();
-    QCOMPARE(manifest.size(), 4);
-    QVERIFY(manifest[1].startsWith("a.mov,"));
-    QVERIFY(manifest[2].startsWith("b.mov,"));
-    QVERIFY(manifest[3].startsWith("c.mov,"));
+    QCOMPARE(engine.job(e)->status, JobStatus::queued());
+    QCOMPARE(engine.job(e)->progress, 0.0);
+    QVERIFY(!QFileInfo::exists(folder.outPath("d_proxy.mp4")));
+    QVERIFY(!QFileInfo::exists(folder.outPath("e_proxy.mp4")));
+    QList<QByteArray> names;
+    for (const QByteArray& line : folder.manifestLines().mid(1))
+        names << line.split(',').first();
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, QList<QByteArray>({"a.mov", "b.mov", "c.mov"}));
 }
 
 void QueueRunnerTest::nextRunStartsAsTheLastEnds()
@@ -411,16 +418,18 @@ void QueueRunnerTest::nextRunStartsAsTheLastEnds()
     QVERIFY(writeFile(folder.path("first.mov"), "not a video"));
     QVERIFY(writeFile(folder.path("second.mov"), "not a video"));
     BurnInEngine engine;
+    JobRunner runner(&engine);
     engine.enqueue({folder.url("first.mov")});
     // As a window could: the end of one run starts the next, from within the notice of that end.
     int runsEnded = 0;
-    connect(&engine, &BurnInEngine::isRunningChanged, this, [&](bool running) {
-        if (!running && ++runsEnded == 1)
-            engine.start();
+    connect(&runner, &JobRunner::runFinished, this, [&] {
+        if (++runsEnded == 1) {
+            engine.enqueue({folder.url("second.mov")});
+            runner.start();
+        }
     });
 
-    engine.start();
-    engine.enqueue({folder.url("second.mov")});
+    runner.start();
     QTRY_COMPARE_WITH_TIMEOUT(runsEnded, 2, 60000);
 
     QCOMPARE(engine.jobs().at(0).status, JobStatus::failed("could not read metadata"));
@@ -432,6 +441,7 @@ void QueueRunnerTest::longSourcesAreChunked_data()
     QTest::addColumn<double>("seconds");
     QTest::addColumn<bool>("chunked");
     QTest::addColumn<QByteArray>("durationField");
+    // At 2 frames a second a chunk holds 180 frames.
     QTest::newRow("exactly 90 seconds: one pass") << 90.0 << false << QByteArray("90.0");
     QTest::newRow("90.5 seconds: chunks") << 90.5 << true << QByteArray("90.5");
 }
@@ -500,23 +510,74 @@ void QueueRunnerTest::killedRunLeavesNoPartialProxy()
     QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_long_proxy.mp4")));
 }
 
-void QueueRunnerTest::quittingDuringAnEncodeEndsTheEncoder()
+void QueueRunnerTest::soundOutlastingThePictureIsNoEmptyChunk()
 {
+    // 180 seconds of picture, exactly two chunks, and sound 0.3 seconds
+    // longer: the container's duration passes the next chunk's start.
+    RunFolder folder;
+    const QString source = folder.path("long.mov");
+    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "testsrc2=size=160x90:rate=2:duration=180", "-f", "lavfi", "-i",
+                                              "sine=frequency=440:sample_rate=48000:duration=180.3", "-c:v",
+                                              "libx264", "-preset", "ultrafast", "-c:a", "aac", source}));
+    QVERIFY(BurnInEngine::probe(folder.url("long.mov"))->duration > 180.0);
+    BurnInEngine engine;
+    engine.enqueue({folder.url("long.mov")});
+    QVERIFY(runToEnd(engine));
+    QCOMPARE(engine.jobs().first().status, JobStatus::done());
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("long_proxy.mp4")), 360);
+}
+
+void QueueRunnerTest::endingARunLeavesNothingPartial_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("stop of the whole run") << false;
+    QTest::newRow("quitting") << true;
+}
+
+void QueueRunnerTest::endingARunLeavesNothingPartial()
+{
+    QFETCH(bool, quit);
     RunFolder folder;
     QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("other.mov")));
     auto engine = std::make_unique<BurnInEngine>();
     // The largest proxies take longest: time enough to be caught encoding.
     engine->setQualityPreset(QualityPreset::standard);
-    engine->enqueue({folder.url("long.mov")});
-    engine->start();
-    QTRY_VERIFY_WITH_TIMEOUT(chunkEncodeIsUnderWay(folder) || !engine->isRunning(), 60000);
-    QVERIFY2(engine->isRunning(), "the run ended before the engine was destroyed");
+    engine->enqueue({folder.url("long.mov"), folder.url("other.mov")});
+    auto runner = std::make_unique<JobRunner>(engine.get());
+    runner->setMaxEncodes(4);
+    QSignalSpy finished(runner.get(), &JobRunner::runFinished);
+    runner->start();
+    // Two sources encoding at once.
+    QTRY_VERIFY_WITH_TIMEOUT((chunkEncodeIsUnderWay(folder) && QFileInfo::exists(folder.outPath(".chunks_other/part_0000.mp4")))
+                                 || !engine->isRunning(),
+                             60000);
+    QVERIFY2(engine->isRunning(), "the run ended before it was ended");
     QVERIFY(!processesMentioning(folder.path()).isEmpty());
 
-    engine.reset();
+    if (quit) {
+        runner.reset();
+        engine.reset();
+    } else {
+        runner->stop();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(!engine->isRunning());
+        for (const ProxyJob& job : engine->jobs()) {
+            QCOMPARE(job.status, JobStatus::queued());
+            QCOMPARE(job.progress, 0.0);
+        }
+    }
 
     QVERIFY(processesMentioning(folder.path()).isEmpty());
-    QVERIFY(!QFileInfo::exists(folder.outPath("long_proxy.mp4")));
+    for (const QString& name : {QString("long_proxy.mp4"), QString("other_proxy.mp4")})
+        QVERIFY(!QFileInfo::exists(folder.outPath(name)));
+    QCOMPARE(folder.manifestLines().size(), 0);
+    if (!quit) {
+        // Nothing partial is left for the next run either.
+        QCOMPARE(QDir(folder.outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
     QualityPresets::setSaved(QualityPreset::tiny);
     // Whatever the run had posted is dropped with the engine.
     QTest::qWait(100);

@@ -10,11 +10,7 @@ namespace {
 // whatever its exit status; nothing when it cannot start.
 QString ffmpegOutput(const QStringList& arguments)
 {
-    try {
-        return ProcessRunner::run(FFmpegLocator::ffmpegPath(), arguments).stdoutText;
-    } catch (const ToolStartError&) {
-        return QString();
-    }
+    return ProcessRunner::run(FFmpegLocator::ffmpegPath(), arguments).stdoutText;
 }
 
 } // namespace

@@ -9,11 +9,12 @@
 
 #include <QMenuBar>
 
-MainWindow::MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
+MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
     : QMainWindow(parent)
     , m_engine(engine)
+    , m_runner(runner)
     , m_helpState(helpState)
-    , m_contentView(new ContentView(engine, helpState, this))
+    , m_contentView(new ContentView(engine, runner, helpState, this))
 {
     // The window's name for the window manager (WM_NAME) and for assistive technology.
     setWindowTitle(QStringLiteral("Frameloom"));

@@ -9,6 +9,7 @@
 class BurnInEngine;
 class ContentView;
 class HelpState;
+class JobRunner;
 
 // The one main window: the queue view, the menu bar, and the Help, About and
 // diagnostics windows shown over it while their HelpState flags are true.
@@ -16,8 +17,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The engine and helpState outlive the window.
-    MainWindow(BurnInEngine* engine, HelpState* helpState, QWidget* parent = nullptr);
+    // The engine, its runner and helpState outlive the window.
+    MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_contentView; }
     // Shows the window in front of the others, for a later launch.
@@ -43,6 +44,7 @@ private:
     void present(Sheet& sheet, bool shown);
 
     BurnInEngine* m_engine;
+    JobRunner* m_runner;
     HelpState* m_helpState;
     ContentView* m_contentView;
     Sheet m_help;

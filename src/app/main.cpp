@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/VersionInfo.h"
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "platform/SessionInstance.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -65,9 +66,11 @@ int main(int argc, char** argv)
     }
 
     HelpState helpState;
-    // Destroyed after the window; it stops and joins a run in progress.
     BurnInEngine engine;
-    MainWindow window(&engine, &helpState);
+    // Destroyed after the window and before the engine: it stops and joins a
+    // run in progress.
+    JobRunner runner(&engine);
+    MainWindow window(&engine, &runner, &helpState);
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&instance, &SessionInstance::openRequested, window.contentView(), &ContentView::addItems);
     window.show();

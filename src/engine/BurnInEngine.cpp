@@ -1,7 +1,5 @@
 #include "engine/BurnInEngine.h"
 
-#include "engine/MainThreadCall.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -46,13 +44,6 @@ BurnInEngine::BurnInEngine(QObject* parent)
     : QObject(parent)
     , m_qualityPreset(QualityPresets::saved())
 {
-}
-
-BurnInEngine::~BurnInEngine()
-{
-    m_stop->requestStop();
-    if (m_runThread.joinable())
-        m_runThread.join();
 }
 
 void BurnInEngine::setQualityPreset(QualityPreset preset)
@@ -259,9 +250,4 @@ void BurnInEngine::setRunning(bool running)
         return;
     m_isRunning = running;
     emit isRunningChanged(running);
-}
-
-bool BurnInEngine::waitForPostedReports()
-{
-    return runOnThreadOfAndWait(this, *m_stop, [] {});
 }

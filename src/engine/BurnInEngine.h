@@ -3,9 +3,7 @@
 #include "engine/EnqueueOutcome.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
-#include "media/EncodeResult.h"
 #include "media/ProbedMetadata.h"
-#include "media/StopToken.h"
 
 #include <QHash>
 #include <QList>
@@ -15,22 +13,17 @@
 #include <QUuid>
 
 #include <functional>
-#include <memory>
 #include <optional>
-#include <thread>
 
 // The one owner of the queue: the ordered job list, the flag that a run is in
 // progress, and the chosen quality preset. Lives on the main thread; every
 // operation is called there, and every change is published through signals.
+// Runs are carried out by the JobRunner, which changes jobs through it.
 class BurnInEngine : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double chunkSeconds = 90.0;
-
     explicit BurnInEngine(QObject* parent = nullptr);
-    // Ends a run in progress: stops its tool and joins its thread.
-    ~BurnInEngine() override;
 
     const QList<ProxyJob>& jobs() const { return m_jobs; }
     bool isRunning() const { return m_isRunning; }
@@ -50,9 +43,6 @@ public:
     bool hasQueuedJobs() const;
     bool hasSelectedQueuedJobs() const;
 
-    // Processes the selected waiting jobs in the background, one after another.
-    void start();
-
     // The job with this id, or nothing.
     std::optional<ProxyJob> job(const QUuid& id) const;
     // Index of the job with this id in jobs(), or -1.
@@ -62,8 +52,8 @@ public:
     // fraction, with this much time left. Main thread; a missing job is ignored.
     void reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds);
 
-    // Media operations. The static ones may be called from any thread; the
-    // encoder runs block a background thread and post their progress here.
+    // Media operations; they may be called from any thread, and block it
+    // while the tools run.
     static std::optional<ProbedMetadata> probe(const QUrl& source);
     static QString probeFailureDetail(const QUrl& source);
     static QString buildFilter(const QString& filename, const QString& srcTC, const QString& elapsedTC,
@@ -71,10 +61,6 @@ public:
                                QualityPreset preset, bool burnInEnabled);
     static std::optional<double> parseTimeSeconds(const QString& line);
     static std::optional<double> parseSpeed(const QString& line);
-    EncodeResult runSinglePass(const QUrl& source, const ProbedMetadata& meta, const QUrl& finalOutput,
-                               const QUrl& tmpOutput, const QUuid& jobId, QualityPreset preset, bool burnInEnabled);
-    EncodeResult runChunked(const QUrl& source, const ProbedMetadata& meta, const QUrl& outDir,
-                            const QUrl& finalOutput, const QUuid& jobId, QualityPreset preset, bool burnInEnabled);
 
 signals:
     // Fine-grained changes, for views that repaint only what changed.
@@ -89,7 +75,10 @@ signals:
     void jobsChanged();
 
 private:
-    // Tests put jobs into states only a run reaches, through the same changes.
+    // A run changes jobs and the running flag through the same changes as
+    // the queue operations; tests put jobs into states only a run reaches.
+    friend class JobRunner;
+    friend class QueueRun;
     friend struct EngineStates;
 
     // The video files among urls; counts the files it leaves out.
@@ -103,27 +92,10 @@ private:
     void setRunning(bool running);
     void rebuildIndex() const;
 
-    // Waits, from the run's thread, until every task posted to the main thread
-    // before this call has run. False when the engine is going away.
-    bool waitForPostedReports();
-
-    // The run: the snapshot of a run is taken by start(), on the main thread.
-    QList<QUuid> selectedQueuedIds() const;
-    void runQueue(const QList<QUuid>& snapshot, QualityPreset preset);
-    void processJob(const QUuid& id, QualityPreset preset);
-    // One short step of the run's thread on the main thread; false, with the
-    // step not run, when the engine is going away.
-    bool runOnMainThread(const std::function<void()>& step);
-    void notifyCompletion();
-
     QList<ProxyJob> m_jobs;
     QSet<QUrl> m_sourceURLs;
     mutable QHash<QUuid, qsizetype> m_indexById;
     mutable bool m_indexIsStale = false;
     bool m_isRunning = false;
     QualityPreset m_qualityPreset;
-
-    // The run in progress, if any.
-    std::shared_ptr<StopToken> m_stop = std::make_shared<StopToken>();
-    std::thread m_runThread;
 };

@@ -19,5 +19,6 @@ OutputLocations OutputLocations::forSource(const QUrl& source)
         QUrl::fromLocalFile(outDir.path()),
         QUrl::fromLocalFile(outDir.filePath(proxyName)),
         QUrl::fromLocalFile(outDir.filePath(QStringLiteral(".tmp_") + proxyName)),
+        QUrl::fromLocalFile(outDir.filePath(QStringLiteral(".chunks_") + SourceName::baseName(sourceInfo.fileName()))),
     };
 }

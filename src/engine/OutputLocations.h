@@ -10,6 +10,8 @@ struct OutputLocations {
     QUrl outDir;
     QUrl finalOutput;
     QUrl tmpOutput;
+    // The hidden folder of a chunked encode's parts: ".chunks_" and the source's name without its extension.
+    QUrl chunkFolder;
 
     static OutputLocations forSource(const QUrl& source);
 };

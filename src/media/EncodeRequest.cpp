@@ -1,15 +1,29 @@
 #include "media/EncodeRequest.h"
 
 #include "media/FilterGraph.h"
-#include "media/ProcessRunner.h"
 
 #include <QFileInfo>
 
-EncoderArguments::EncodeInput EncodeRequest::encodeInput(const QString& srcTC, const QString& elapsedTC) const
+namespace {
+
+FilterGraph::BurnInValues burnInValues(const EncodeRequest& request, const QString& srcTC, const QString& elapsedTC)
 {
-    const FilterGraph::BurnInValues values{QFileInfo(sourcePath).fileName(), srcTC, elapsedTC, meta.rate,
-                                           meta.fileDate};
+    return {QFileInfo(request.sourcePath).fileName(), srcTC, elapsedTC, request.meta.rate, request.meta.fileDate};
+}
+
+} // namespace
+
+EncoderArguments::EncodeInput EncodeRequest::wholeInput(const QString& srcTC, const QString& elapsedTC,
+                                                        const QString& fontPath) const
+{
     return {sourcePath,
-            FilterGraph::build(values, meta.audioCount, format, burnInEnabled, FFmpegLocator::overlayFontPath()),
+            FilterGraph::build(burnInValues(*this, srcTC, elapsedTC), meta.audioCount, format, burnInEnabled, fontPath),
             meta.audioCount, format};
+}
+
+EncoderArguments::EncodeInput EncodeRequest::pictureInput(const QString& srcTC, const QString& elapsedTC,
+                                                          const QString& fontPath) const
+{
+    return {sourcePath, FilterGraph::videoPart(burnInValues(*this, srcTC, elapsedTC), format, burnInEnabled, fontPath),
+            0, format};
 }

@@ -6,9 +6,6 @@
 
 #include <QString>
 
-#include <functional>
-#include <optional>
-
 // One source to encode into a proxy, with what the probe found out about it.
 struct EncodeRequest {
     QString sourcePath;
@@ -16,10 +13,11 @@ struct EncodeRequest {
     ProxyFormat format;
     bool burnInEnabled;
 
-    // What an encoder run of this source needs, its counters starting at srcTC and elapsedTC.
-    EncoderArguments::EncodeInput encodeInput(const QString& srcTC, const QString& elapsedTC) const;
+    // What an encoder run of the whole source (picture and sound) needs, its
+    // counters starting at srcTC and elapsedTC.
+    EncoderArguments::EncodeInput wholeInput(const QString& srcTC, const QString& elapsedTC,
+                                             const QString& fontPath) const;
+    // The same for the picture alone.
+    EncoderArguments::EncodeInput pictureInput(const QString& srcTC, const QString& elapsedTC,
+                                               const QString& fontPath) const;
 };
-
-// Receives progress (0 to 1) and the remaining seconds, when known, on the
-// tool's reader thread while an encode runs.
-using ProgressSink = std::function<void(double progress, std::optional<double> etaSeconds)>;

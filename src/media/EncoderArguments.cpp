@@ -1,8 +1,6 @@
 #include "media/EncoderArguments.h"
 
-#include "media/DecimalText.h"
-
-#include <optional>
+#include "media/FilterGraph.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,55 +8,76 @@ namespace EncoderArguments {
 
 namespace {
 
-struct Span {
-    double offsetSeconds;
-    double lengthSeconds;
-};
-
-// A chunk seeks before the input and limits its length right after it, and
-// leaves the timecode to the join.
-QStringList encode(const EncodeInput& input, const std::optional<Span>& span, const std::optional<QString>& timecode,
-                   const QString& outputPath)
+QStringList videoCodec(const ProxyFormat& format)
 {
-    QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-stats"_s};
-    if (span)
-        arguments << u"-ss"_s << DecimalText::shortest(span->offsetSeconds);
-    arguments << u"-i"_s << input.sourcePath;
-    if (span)
-        arguments << u"-t"_s << DecimalText::shortest(span->lengthSeconds);
-    arguments << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s;
-    const bool hasAudio = input.audioCount >= 1;
-    if (hasAudio)
-        arguments << u"-map"_s << u"[a]"_s;
-    arguments << u"-c:v"_s << u"libx264"_s << u"-preset"_s << u"veryfast"_s << u"-b:v"_s << input.format.videoBitrate
-              << u"-maxrate"_s << input.format.maxRate << u"-bufsize"_s << input.format.bufferSize << u"-pix_fmt"_s
-              << u"yuv420p"_s;
-    if (hasAudio) {
-        arguments << u"-c:a"_s << u"aac"_s << u"-b:a"_s << input.format.audioBitrate << u"-ar"_s << u"48000"_s
-                  << u"-ac"_s << u"2"_s;
-    }
-    if (timecode)
-        arguments << u"-timecode"_s << *timecode;
-    arguments << u"-movflags"_s << u"+faststart"_s << outputPath;
-    return arguments;
+    return {u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s, u"-b:v"_s, format.videoBitrate,
+            u"-maxrate"_s, format.maxRate, u"-bufsize"_s, format.bufferSize, u"-pix_fmt"_s, u"yuv420p"_s};
 }
+
+QStringList audioCodec(const ProxyFormat& format)
+{
+    return {u"-c:a"_s, u"aac"_s, u"-b:a"_s, format.audioBitrate, u"-ar"_s, u"48000"_s, u"-ac"_s, u"2"_s};
+}
+
+const QStringList preamble = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-stats"_s};
+
+// Every source frame becomes one proxy frame with its own time: a
+// constant-rate output would repeat or drop frames to fill its grid, after a
+// seek as well as on a source whose frames come irregularly.
+const QStringList framesAsTheyCome = {u"-fps_mode"_s, u"passthrough"_s};
 
 } // namespace
 
 QStringList singlePass(const EncodeInput& input, const QString& timecode, const QString& outputPath)
 {
-    return encode(input, std::nullopt, timecode, outputPath);
+    QStringList arguments = preamble;
+    arguments << u"-i"_s << input.sourcePath << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s;
+    const bool hasAudio = input.audioCount >= 1;
+    if (hasAudio)
+        arguments << u"-map"_s << u"[a]"_s;
+    arguments << videoCodec(input.format) << framesAsTheyCome;
+    if (hasAudio)
+        arguments << audioCodec(input.format);
+    arguments << u"-timecode"_s << timecode << u"-movflags"_s << u"+faststart"_s << outputPath;
+    return arguments;
 }
 
-QStringList chunk(const EncodeInput& input, double offsetSeconds, double lengthSeconds, const QString& outputPath)
+// A seek before the input lands on the first frame at or after it; the frame
+// limit then ends the part on a frame boundary. A limit of time would count
+// from the first frame kept, not from the seek, and overlap or leave holes.
+QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& seek,
+                       const std::optional<qint64>& frameLimit, const QString& outputPath)
 {
-    return encode(input, Span{offsetSeconds, lengthSeconds}, std::nullopt, outputPath);
+    QStringList arguments = preamble;
+    if (seek)
+        arguments << u"-ss"_s << *seek;
+    arguments << u"-i"_s << input.sourcePath;
+    if (frameLimit)
+        arguments << u"-frames:v"_s << QString::number(*frameLimit);
+    arguments << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s << videoCodec(input.format)
+              << framesAsTheyCome << u"-movflags"_s << u"+faststart"_s << outputPath;
+    return arguments;
 }
 
-QStringList join(const QString& concatListPath, const QString& timecode, const QString& outputPath)
+QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyFormat& format,
+                      const QString& outputPath)
 {
-    return {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-f"_s, u"concat"_s, u"-safe"_s, u"0"_s, u"-i"_s, concatListPath,
-            u"-c"_s, u"copy"_s, u"-timecode"_s, timecode, outputPath};
+    QStringList arguments = preamble;
+    arguments << u"-i"_s << sourcePath << u"-filter_complex"_s << FilterGraph::audioPart(audioCount) << u"-map"_s
+              << u"[a]"_s << audioCodec(format) << outputPath;
+    return arguments;
+}
+
+QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
+                 const QString& outputPath)
+{
+    QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-f"_s, u"concat"_s, u"-safe"_s, u"0"_s,
+                             u"-i"_s, concatListPath};
+    if (audioPath)
+        arguments << u"-i"_s << *audioPath << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
+    arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << u"-movflags"_s << u"+faststart"_s
+              << outputPath;
+    return arguments;
 }
 
 } // namespace EncoderArguments

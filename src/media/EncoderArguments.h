@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The ffmpeg argument lists of the encoder runs and of the join. Pure.
 namespace EncoderArguments {
 
@@ -18,9 +20,17 @@ struct EncodeInput {
 
 // The whole source into one file that carries the source's start timecode.
 QStringList singlePass(const EncodeInput& input, const QString& timecode, const QString& outputPath);
-// offset and length seconds of the source into one part file.
-QStringList chunk(const EncodeInput& input, double offsetSeconds, double lengthSeconds, const QString& outputPath);
-// The part files named in a concat list, copied into one file without re-encoding.
-QStringList join(const QString& concatListPath, const QString& timecode, const QString& outputPath);
+// The picture of one chunk into a part file: from the frame that starts at
+// the seek text (from the start when none), for frameLimit frames (to the end
+// when none).
+QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& seek,
+                       const std::optional<qint64>& frameLimit, const QString& outputPath);
+// The sound of the whole source, mixed and normalised, into one file.
+QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyFormat& format,
+                      const QString& outputPath);
+// The part files named in a concat list, with the sound file when there is
+// one, copied into one file without re-encoding.
+QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
+                 const QString& outputPath);
 
 } // namespace EncoderArguments

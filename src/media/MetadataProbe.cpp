@@ -1,6 +1,8 @@
 #include "media/MetadataProbe.h"
 
 #include "media/ProcessRunner.h"
+#include "media/StopToken.h"
+#include "media/VideoFrames.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,26 +13,39 @@ namespace MetadataProbe {
 
 namespace {
 
-// ffprobe's standard output as lines, or nothing when it could not be started.
-std::optional<QStringList> outputLines(const QStringList& arguments, const QString& sourcePath)
-{
-    try {
-        const CapturedResult result =
-            ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments + QStringList{sourcePath});
-        return result.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    } catch (const ToolStartError&) {
-        return std::nullopt;
+// One source's queries, all watching the same stop token.
+class Prober {
+public:
+    Prober(const QString& sourcePath, const StopToken* stop)
+        : m_sourcePath(sourcePath)
+        , m_stop(stop)
+    {
     }
-}
 
-// The first answer line, trimmed; empty when there is none.
-QString ffprobeValue(const QStringList& arguments, const QString& sourcePath)
-{
-    const std::optional<QStringList> lines = outputLines(arguments, sourcePath);
-    if (!lines || lines->isEmpty())
-        return QString();
-    return lines->first().trimmed();
-}
+    // ffprobe's standard output as lines, or nothing when it could not be started.
+    std::optional<QStringList> outputLines(const QStringList& arguments) const
+    {
+        const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments + QStringList{m_sourcePath}, m_stop);
+        if (run.ending == ToolRun::Ending::couldNotStart)
+            return std::nullopt;
+        return run.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // The first answer line, trimmed; empty when there is none.
+    QString value(const QStringList& arguments) const
+    {
+        const std::optional<QStringList> lines = outputLines(arguments);
+        if (!lines || lines->isEmpty())
+            return QString();
+        return lines->first().trimmed();
+    }
+
+    bool stopped() const { return m_stop && m_stop->stopRequested(); }
+
+private:
+    QString m_sourcePath;
+    const StopToken* m_stop;
+};
 
 QStringList entryQuery(const QString& entry)
 {
@@ -39,12 +54,12 @@ QStringList entryQuery(const QString& entry)
 
 // MOV and MP4 files carry their timecode in a timecode track, which ffprobe
 // reports only as a stream tag; the format-level tag comes first.
-QString startTimecode(const QString& sourcePath)
+QString startTimecode(const Prober& prober)
 {
-    const QString formatTimecode = ffprobeValue(entryQuery(u"format_tags=timecode"_s), sourcePath);
+    const QString formatTimecode = prober.value(entryQuery(u"format_tags=timecode"_s));
     if (!formatTimecode.isEmpty())
         return formatTimecode;
-    const std::optional<QStringList> streamTimecodes = outputLines(entryQuery(u"stream_tags=timecode"_s), sourcePath);
+    const std::optional<QStringList> streamTimecodes = prober.outputLines(entryQuery(u"stream_tags=timecode"_s));
     if (streamTimecodes) {
         for (const QString& line : *streamTimecodes) {
             if (!line.trimmed().isEmpty())
@@ -54,18 +69,17 @@ QString startTimecode(const QString& sourcePath)
     return u"00:00:00:00"_s;
 }
 
-QString frameRate(const QString& sourcePath)
+QString frameRate(const Prober& prober)
 {
-    return ffprobeValue({u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-                         u"stream=avg_frame_rate"_s, u"-of"_s, u"default=nw=1:nk=1"_s},
-                        sourcePath);
+    return prober.value({u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                         u"stream=avg_frame_rate"_s, u"-of"_s, u"default=nw=1:nk=1"_s});
 }
 
-qint64 audioStreamCount(const QString& sourcePath)
+qint64 audioStreamCount(const Prober& prober)
 {
-    const std::optional<QStringList> lines = outputLines({u"-v"_s, u"error"_s, u"-select_streams"_s, u"a"_s,
-                                                          u"-show_entries"_s, u"stream=index"_s, u"-of"_s, u"csv=p=0"_s},
-                                                         sourcePath);
+    const std::optional<QStringList> lines = prober.outputLines(
+        {u"-v"_s, u"error"_s, u"-select_streams"_s, u"a"_s, u"-show_entries"_s, u"stream=index"_s, u"-of"_s,
+         u"csv=p=0"_s});
     if (!lines)
         return 0;
     qint64 count = 0;
@@ -76,18 +90,18 @@ qint64 audioStreamCount(const QString& sourcePath)
     return count;
 }
 
-double duration(const QString& sourcePath)
+double duration(const Prober& prober)
 {
     bool ok = false;
-    const double seconds = ffprobeValue(entryQuery(u"format=duration"_s), sourcePath).toDouble(&ok);
+    const double seconds = prober.value(entryQuery(u"format=duration"_s)).toDouble(&ok);
     return ok ? seconds : 0.0;
 }
 
-QString fileDate(const QString& sourcePath)
+QString fileDate(const Prober& prober)
 {
-    QString tagValue = ffprobeValue(entryQuery(u"format_tags=modification_date"_s), sourcePath);
+    QString tagValue = prober.value(entryQuery(u"format_tags=modification_date"_s));
     if (tagValue.isEmpty())
-        tagValue = ffprobeValue(entryQuery(u"format_tags=creation_time"_s), sourcePath);
+        tagValue = prober.value(entryQuery(u"format_tags=creation_time"_s));
     return cleanFileDate(tagValue);
 }
 
@@ -103,30 +117,35 @@ QString cleanFileDate(const QString& tagValue)
     return date.remove(fractionAndZone);
 }
 
-std::optional<ProbedMetadata> probe(const QString& sourcePath)
+std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop)
 {
+    const Prober prober(sourcePath, stop);
     ProbedMetadata meta;
-    meta.tc = startTimecode(sourcePath);
-    meta.rate = frameRate(sourcePath);
-    meta.audioCount = audioStreamCount(sourcePath);
-    meta.duration = duration(sourcePath);
-    meta.fileDate = fileDate(sourcePath);
-    if (meta.rate.isEmpty())
+    meta.tc = startTimecode(prober);
+    meta.rate = frameRate(prober);
+    meta.audioCount = audioStreamCount(prober);
+    meta.duration = duration(prober);
+    meta.fileDate = fileDate(prober);
+    if (meta.rate.isEmpty() || prober.stopped())
+        return std::nullopt;
+    const VideoFrames::Frames frames = VideoFrames::read(sourcePath, meta.rate, stop);
+    meta.frameCount = frames.count;
+    meta.videoStart = frames.start;
+    meta.frameTimes = frames.times;
+    if (prober.stopped())
         return std::nullopt;
     return meta;
 }
 
-QString failureDetail(const QString& sourcePath)
+QString failureDetail(const QString& sourcePath, const StopToken* stop)
 {
-    QString complaint;
-    try {
-        complaint = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                       {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, sourcePath})
-                        .stderrText.trimmed();
-    } catch (const ToolStartError& error) {
-        // Not the file's fault: say which tool is missing instead of blaming the file.
-        return QString::fromStdString(error.what());
-    }
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
+                                           {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, sourcePath},
+                                           stop);
+    // Not the file's fault: say which tool is missing instead of blaming the file.
+    if (run.ending == ToolRun::Ending::couldNotStart)
+        return run.startFailure;
+    const QString complaint = run.stderrText.trimmed();
     if (complaint.isEmpty())
         return u"ffprobe could not find a valid video stream in this file."_s;
     return complaint;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What ffprobe told about one source.
@@ -9,6 +10,17 @@ struct ProbedMetadata {
     qint64 audioCount = 0;
     double duration = 0.0;
     QString fileDate;
+
+    // The first video stream's frames, counted; 0 when unknown.
+    qint64 frameCount = 0;
+    // Where its first frame starts, in seconds from the point a seek counts
+    // from (the container's start).
+    double videoStart = 0.0;
+    // The start of every frame, in presentation order, measured like
+    // videoStart, for a source whose frames had to be read one by one (a
+    // variable rate, or a container that states no frame count). Empty when
+    // the constant rate gives every frame's start.
+    QList<double> frameTimes;
 
     bool operator==(const ProbedMetadata&) const = default;
 };

@@ -4,9 +4,11 @@
 #include "media/StopToken.h"
 #include "media/StrictUtf8.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <atomic>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -41,7 +43,10 @@ QString startFailureReason(const QProcess& process)
     return separator < 0 ? message : message.mid(separator + 2);
 }
 
-void startTool(QProcess& process, const QString& path, const QStringList& arguments)
+std::atomic<int> stallLimitSeconds{60};
+
+// Starts the tool; false, with the reason in run, when it could not be started.
+bool startTool(QProcess& process, const QString& path, const QStringList& arguments, ToolRun& run)
 {
     // QProcess searches PATH for a bare name; a tool is only ever run from the
     // path given, so a relative one is taken from the working folder.
@@ -52,10 +57,11 @@ void startTool(QProcess& process, const QString& path, const QStringList& argume
     process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier(endWithProgram());
     process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
-        const QString message = QStringLiteral("Cannot start %1: %2").arg(path, startFailureReason(process));
-        throw ToolStartError(message.toStdString());
-    }
+    if (process.waitForStarted(-1))
+        return true;
+    run.ending = ToolRun::Ending::couldNotStart;
+    run.startFailure = QStringLiteral("Cannot start %1: %2").arg(path, startFailureReason(process));
+    return false;
 }
 
 void endTool(QProcess& process)
@@ -67,71 +73,93 @@ void endTool(QProcess& process)
     process.waitForFinished(-1);
 }
 
-// One short wait for the tool; false once it has exited (ending it first when
-// stop was requested). While waiting, QProcess reads whatever its pipes offer
-// into its buffers, so a tool filling one pipe never stalls.
-bool waitStep(QProcess& process, const StopToken* stop)
+// Waits for the tool in short steps, so a stop request or a silent tool is
+// noticed promptly; onOutput drains the pipes after every step. While waiting,
+// QProcess reads whatever its pipes offer into its buffers, so a tool filling
+// one pipe never stalls. Returns how the tool ended.
+ToolRun::Ending waitForEnd(QProcess& process, const StopToken* stop, const std::function<bool()>& drainOutput)
 {
-    if (process.state() == QProcess::NotRunning)
-        return false;
-    if (stop && stop->stopRequested()) {
-        endTool(process);
-        return false;
+    QElapsedTimer silence;
+    silence.start();
+    while (process.state() != QProcess::NotRunning) {
+        if (stop && stop->stopRequested()) {
+            endTool(process);
+            return ToolRun::Ending::stopped;
+        }
+        if (silence.elapsed() >= qint64(stallLimitSeconds.load()) * 1000) {
+            endTool(process);
+            return ToolRun::Ending::madeNoProgress;
+        }
+        process.waitForReadyRead(pollMilliseconds);
+        if (drainOutput())
+            silence.restart();
     }
-    process.waitForReadyRead(pollMilliseconds);
-    return true;
+    drainOutput();
+    return process.exitStatus() == QProcess::NormalExit ? ToolRun::Ending::exited : ToolRun::Ending::crashed;
 }
 
-// A tool ended by a signal reports the signal's number, so never 0.
-int exitStatus(const QProcess& process)
+void recordEnding(const QProcess& process, ToolRun::Ending ending, ToolRun& run)
 {
-    return process.exitCode();
+    run.ending = ending;
+    run.exitCode = ending == ToolRun::Ending::exited ? process.exitCode() : 0;
 }
 
 } // namespace
 
 namespace ProcessRunner {
 
-CapturedResult run(const QString& path, const QStringList& arguments)
+int stallSeconds()
 {
-    return run(path, arguments, nullptr);
+    return stallLimitSeconds.load();
 }
 
-int runStreaming(const QString& path, const QStringList& arguments,
-                 const std::function<void(const QString& line)>& onStderrLine)
+void setStallSecondsForTesting(int seconds)
 {
-    return runStreaming(path, arguments, onStderrLine, nullptr);
+    stallLimitSeconds.store(seconds);
 }
 
-CapturedResult run(const QString& path, const QStringList& arguments, const StopToken* stop)
+ToolRun run(const QString& path, const QStringList& arguments, const StopToken* stop)
 {
+    ToolRun result;
     QProcess process;
-    startTool(process, path, arguments);
-    while (waitStep(process, stop)) {
-    }
-    return CapturedResult{
-        exitStatus(process),
-        StrictUtf8::decode(process.readAllStandardOutput()).value_or(QString()),
-        StrictUtf8::decode(process.readAllStandardError()).value_or(QString()),
+    if (!startTool(process, path, arguments, result))
+        return result;
+    QByteArray out;
+    QByteArray err;
+    const auto drain = [&] {
+        const QByteArray newOut = process.readAllStandardOutput();
+        const QByteArray newErr = process.readAllStandardError();
+        out += newOut;
+        err += newErr;
+        return !newOut.isEmpty() || !newErr.isEmpty();
     };
+    recordEnding(process, waitForEnd(process, stop, drain), result);
+    result.stdoutText = StrictUtf8::decode(out).value_or(QString());
+    result.stderrText = StrictUtf8::decode(err).value_or(QString());
+    return result;
 }
 
-int runStreaming(const QString& path, const QStringList& arguments,
-                 const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop)
+ToolRun runStreaming(const QString& path, const QStringList& arguments,
+                     const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop)
 {
+    ToolRun result;
     QProcess process;
     // Nothing streamed writes a result to standard output; discarded, it can never fill up.
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardError);
-    startTool(process, path, arguments);
+    if (!startTool(process, path, arguments, result))
+        return result;
 
     // Lines are delivered here, one at a time and in order, so every call has
     // returned before this function does.
     LineBuffer lines(onStderrLine);
-    while (waitStep(process, stop))
-        lines.append(process.readAllStandardError());
-    lines.append(process.readAllStandardError());
-    return exitStatus(process);
+    const auto drain = [&] {
+        const QByteArray bytes = process.readAllStandardError();
+        lines.append(bytes);
+        return !bytes.isEmpty();
+    };
+    recordEnding(process, waitForEnd(process, stop, drain), result);
+    return result;
 }
 
 } // namespace ProcessRunner

@@ -1,39 +1,32 @@
 #pragma once
 
+#include "media/ToolRun.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 class StopToken;
 
-// Everything a captured tool run printed, and how it ended.
-struct CapturedResult {
-    int exitCode;
-    QString stdoutText;
-    QString stderrText;
-};
-
-// Thrown when a tool cannot be started; the message names the path.
-class ToolStartError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The only way the program starts external programs: always an argument
-// vector, never a shell. Both calls block until the tool has exited.
+// vector, never a shell. Both calls block until the tool has ended. A tool
+// that prints nothing for stallSeconds() is ended as making no progress; a
+// stop request (a null token never stops) ends it at once, terminating it and
+// killing it after a short grace.
 namespace ProcessRunner {
 
-CapturedResult run(const QString& path, const QStringList& arguments);
-int runStreaming(const QString& path, const QStringList& arguments,
-                 const std::function<void(const QString& line)>& onStderrLine);
+// Captures both output streams whole.
+ToolRun run(const QString& path, const QStringList& arguments, const StopToken* stop = nullptr);
+// Delivers every error-output line to onStderrLine, one at a time, in order,
+// on the calling thread; every call has returned before this one does.
+// Standard output is discarded.
+ToolRun runStreaming(const QString& path, const QStringList& arguments,
+                     const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop = nullptr);
 
-// The same, ending the tool (terminate, then kill after a short grace) as soon
-// as stop is requested. A null token never stops.
-CapturedResult run(const QString& path, const QStringList& arguments, const StopToken* stop);
-int runStreaming(const QString& path, const QStringList& arguments,
-                 const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop);
+// How long a tool may stay silent: 60 seconds; tests make it shorter.
+int stallSeconds();
+void setStallSecondsForTesting(int seconds);
 
 } // namespace ProcessRunner
 

@@ -2,7 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 
 namespace ProgressParsing {
 
@@ -36,23 +35,17 @@ std::optional<double> parseSpeed(const QString& line)
     return speed;
 }
 
-std::optional<ProgressReport> reportForLine(const QString& line, const ChunkPosition& position)
+std::optional<qint64> parseFrameCount(const QString& line)
 {
-    const std::optional<double> time = parseTimeSeconds(line);
-    if (!time || !(position.length > 0.0))
+    static const QRegularExpression pattern(QStringLiteral(R"((?:^|\s)frame=\s*(\d+))"));
+    const QRegularExpressionMatch match = pattern.match(line);
+    if (!match.hasMatch())
         return std::nullopt;
-
-    const double fraction = std::min(*time / position.length, 1.0);
-    ProgressReport report{(fraction + static_cast<double>(position.index)) / static_cast<double>(position.count),
-                          std::nullopt};
-
-    const std::optional<double> speed = parseSpeed(line);
-    if (speed && *speed > 0.0) {
-        const double chunksAfter = static_cast<double>(position.count - 1 - position.index);
-        const double leftInChunk = std::max(position.length - *time, 0.0);
-        report.etaSeconds = (chunksAfter * position.chunkSeconds + leftInChunk) / *speed;
-    }
-    return report;
+    bool ok = false;
+    const qint64 frames = match.captured(1).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return frames;
 }
 
 } // namespace ProgressParsing

@@ -1,6 +1,7 @@
 #include "ui/ContentView.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "platform/FolderRevealer.h"
 #include "ui/BurnInHelpPopover.h"
 #include "ui/ColorRoles.h"
@@ -70,9 +71,10 @@ void acceptAsCopy(QDropEvent* event)
 
 } // namespace
 
-ContentView::ContentView(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
+ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
     : QWidget(parent)
     , m_engine(engine)
+    , m_runner(runner)
     , m_helpState(helpState)
     , m_header(new HeaderView(m_engine, helpState, this))
     , m_dropZone(new DropZone(this))
@@ -139,7 +141,7 @@ void ContentView::connectControls()
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
-    connect(m_controlBar, &ControlBar::goClicked, m_engine, &BurnInEngine::start);
+    connect(m_controlBar, &ControlBar::goClicked, m_runner, &JobRunner::start);
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
 
     connect(m_listHeader, &JobListHeader::advancedToggleClicked, this,

@@ -12,6 +12,7 @@ class BurnInHelpPopover;
 class ControlBar;
 class DropZone;
 class HeaderView;
+class JobRunner;
 class HelpState;
 class JobListHeader;
 class JobListModel;
@@ -22,9 +23,9 @@ class SummaryBar;
 
 // The main window's content: the header; the drop zone while the queue is
 // empty, otherwise the job list with its control bar and the summary bar.
-// It shows the engine it is handed (which outlives it), redraws from every
-// change the engine publishes, and takes dropped files and folders anywhere on
-// it.
+// It shows the engine it is handed and starts that engine's runs through the
+// runner it is handed (both outlive it), redraws from every change the engine
+// publishes, and takes dropped files and folders anywhere on it.
 class ContentView : public QWidget {
     Q_OBJECT
 
@@ -32,9 +33,10 @@ public:
     static constexpr int includeColumnWidth = 20;
     static constexpr int burnInColumnWidth = 58;
 
-    ContentView(BurnInEngine* engine, HelpState* helpState, QWidget* parent = nullptr);
+    ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     BurnInEngine* engine() const { return m_engine; }
+    JobRunner* runner() const { return m_runner; }
     HelpState* helpState() const { return m_helpState; }
     // A drag carrying files is over the window.
     bool isTargeted() const { return m_isTargeted; }
@@ -74,6 +76,7 @@ private:
     void chooseItems(QFileDialog::FileMode mode);
 
     BurnInEngine* m_engine;
+    JobRunner* m_runner;
     HelpState* m_helpState;
     bool m_isTargeted = false;
     bool m_showAdvancedOptions = false;

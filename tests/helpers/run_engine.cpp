@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     isolateTestSettings();
     QCoreApplication app(argc, argv);
     BurnInEngine engine;
+    JobRunner runner(&engine);
     const QStringList sources = app.arguments().mid(1);
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});
@@ -19,7 +21,7 @@ int main(int argc, char** argv)
         if (!running)
             app.quit();
     });
-    engine.start();
+    runner.start();
     if (!engine.isRunning())
         return 1;
     return app.exec();

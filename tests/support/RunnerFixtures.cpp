@@ -3,6 +3,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,8 +56,9 @@ QByteArray readFile(const QString& path)
 
 bool runToEnd(BurnInEngine& engine, int timeoutMs)
 {
+    JobRunner runner(&engine);
     QSignalSpy runningChanged(&engine, &BurnInEngine::isRunningChanged);
-    engine.start();
+    runner.start();
     if (!engine.isRunning())
         return false;
     while (engine.isRunning()) {

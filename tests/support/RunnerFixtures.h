@@ -34,7 +34,7 @@ bool makeClip(const QString& path, double seconds, int fps = 5, bool withAudio =
 bool writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
 
-// Starts a run and lets the event loop turn until it has ended.
+// Starts a run with a runner of its own and lets the event loop turn until it has ended.
 bool runToEnd(BurnInEngine& engine, int timeoutMs = 120000);
 
 // Processes whose command line mentions text (other than this one).

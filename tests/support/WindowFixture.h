@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "engine/JobStatus.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -24,6 +25,7 @@ public:
 
     ContentView& view() { return *m_view; }
     BurnInEngine& engine() { return m_engine; }
+    JobRunner& runner() { return m_runner; }
     HelpState& helpState() { return m_helpState; }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -54,5 +56,6 @@ private:
     QTemporaryDir m_dir;
     HelpState m_helpState;
     BurnInEngine m_engine;
+    JobRunner m_runner{&m_engine};
     std::unique_ptr<ContentView> m_view;
 };

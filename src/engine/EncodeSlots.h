@@ -1,0 +1,14 @@
+#pragma once
+
+// How many encodes a run keeps busy at once on this machine.
+namespace EncodeSlots {
+
+// One ffmpeg of the burn-in graph keeps about two cores busy and holds about
+// 450 MB: half the cores this process may run on, within half the memory, at
+// least 1 (so a two-core machine encodes one thing at a time).
+int forThisMachine();
+
+// The rule itself, for a machine of the given size. Pure.
+int forMachine(int cores, long long memoryBytes);
+
+} // namespace EncodeSlots

@@ -1,0 +1,84 @@
+#include "engine/JobRunner.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/CompletionNotice.h"
+#include "engine/EncodeSlots.h"
+#include "engine/QueueRun.h"
+#include "platform/DesktopNotifier.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+JobRunner::JobRunner(BurnInEngine* engine, QObject* parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_maxEncodes(defaultMaxEncodes())
+{
+}
+
+JobRunner::~JobRunner()
+{
+    if (m_run)
+        m_run->requestQuit();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+int JobRunner::defaultMaxEncodes()
+{
+    return EncodeSlots::forThisMachine();
+}
+
+void JobRunner::setMaxEncodes(int count)
+{
+    m_maxEncodes = std::max(1, count);
+}
+
+bool JobRunner::isRunning() const
+{
+    return m_engine->isRunning();
+}
+
+void JobRunner::start()
+{
+    if (m_engine->isRunning() || !m_engine->hasSelectedQueuedJobs())
+        return;
+    // The previous run has made its last step; at most its return is left to wait for.
+    if (m_thread.joinable())
+        m_thread.join();
+
+    QList<QUuid> snapshot;
+    for (const ProxyJob& job : m_engine->jobs()) {
+        if (job.status.isWaiting() && job.isSelected)
+            snapshot.append(job.id);
+    }
+    m_engine->setRunning(true);
+    m_run = std::make_shared<QueueRun>(m_engine, snapshot, m_engine->qualityPreset(), m_maxEncodes, chunkSeconds);
+    const std::shared_ptr<QueueRun> run = m_run;
+    m_thread = std::thread([this, run] {
+        run->execute();
+        if (run->quitRequested())
+            return;
+        // Posted without waiting: a slot of runFinished may start the next
+        // run, and that joins this thread.
+        const bool stopped = run->stopRequested();
+        QMetaObject::invokeMethod(this, [this, stopped] { finishRun(stopped); }, Qt::QueuedConnection);
+    });
+}
+
+void JobRunner::stop()
+{
+    if (m_run && m_engine->isRunning())
+        m_run->requestStop();
+}
+
+void JobRunner::finishRun(bool stopped)
+{
+    m_engine->setRunning(false);
+    if (m_notifiesCompletion) {
+        DesktopNotifier::notify(QStringLiteral("Frameloom"),
+                                CompletionNotice::bodyText(CompletionNotice::countJobs(m_engine->jobs())));
+    }
+    emit runFinished(stopped);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <thread>
+
+class BurnInEngine;
+class QueueRun;
+
+// Owns the runs over the engine's queue: "Go" starts one on a thread of its
+// own, which keeps up to maxEncodes() encodes busy at once (the chunks of one
+// source and several sources), takes jobs in queue order, writes the
+// manifests and ends with the completion notice. It reports every change to
+// the engine by job id, on the main thread. Lives on the main thread.
+class JobRunner : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double chunkSeconds = 90.0;
+
+    explicit JobRunner(BurnInEngine* engine, QObject* parent = nullptr);
+    // Ends a run in progress at once: every tool is stopped and the run's
+    // threads are joined; no job is changed any more.
+    ~JobRunner() override;
+
+    // Starts a run over the selected waiting jobs, unless one is running or
+    // there is none. Jobs that become waiting and selected during the run are
+    // taken into it, in queue order. Returns at once.
+    void start();
+    // Ends the run: every encode ends at once, unfinished jobs go back to
+    // queued, nothing partial stays. The run then ends as usual.
+    void stop();
+    bool isRunning() const;
+
+    int maxEncodes() const { return m_maxEncodes; }
+    // For the next run; at least 1.
+    void setMaxEncodes(int count);
+    static int defaultMaxEncodes();
+
+    // Whether a run ends with a desktop notification (the default).
+    void setNotifiesCompletion(bool notifies) { m_notifiesCompletion = notifies; }
+
+signals:
+    // After isRunning became false; stopped when stop() ended it.
+    void runFinished(bool stopped);
+
+private:
+    void finishRun(bool stopped);
+
+    BurnInEngine* m_engine;
+    int m_maxEncodes;
+    bool m_notifiesCompletion = true;
+    std::shared_ptr<QueueRun> m_run;
+    std::thread m_thread;
+};

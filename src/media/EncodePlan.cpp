@@ -1,0 +1,182 @@
+#include "media/EncodePlan.h"
+
+#include "media/DecimalText.h"
+#include "media/EncoderArguments.h"
+#include "media/FilterGraph.h"
+#include "media/FrameRate.h"
+#include "media/FrameTimecode.h"
+#include "media/TimecodeMath.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace EncodePlanning {
+
+namespace {
+
+const QString zeroTimecode = u"00:00:00:00"_s;
+
+// Where each frame of the source starts, from the container's start: at the
+// constant rate, or from the source's own frame times.
+class FrameClock {
+public:
+    explicit FrameClock(const ProbedMetadata& meta)
+        : m_meta(meta)
+        , m_rate(FrameRate::parse(meta.rate))
+    {
+    }
+
+    // A count beyond any real recording only means the container misstates it.
+    bool isKnown() const
+    {
+        constexpr qint64 mostFrames = qint64(1) << 31;
+        const bool hasTimes = m_meta.frameTimes.size() == m_meta.frameCount;
+        return m_meta.frameCount > 0 && m_meta.frameCount <= mostFrames && (hasTimes || m_rate);
+    }
+
+    double start(qint64 frame) const
+    {
+        if (m_meta.frameTimes.size() == m_meta.frameCount)
+            return m_meta.frameTimes[frame];
+        return m_meta.videoStart + m_rate->frameStart(frame);
+    }
+
+    // The first frame of every chunk: a fixed number of frames at a constant
+    // rate, else the first frame at or after each multiple of chunkSeconds.
+    QList<qint64> chunkStarts(double chunkSeconds) const
+    {
+        QList<qint64> starts{0};
+        if (m_meta.frameTimes.size() != m_meta.frameCount) {
+            const qint64 perChunk = m_rate->framesIn(chunkSeconds);
+            for (qint64 first = perChunk; first < m_meta.frameCount; first += perChunk)
+                starts.append(first);
+            return starts;
+        }
+        for (qint64 frame = 1; frame < m_meta.frameCount; ++frame) {
+            if (start(frame) - start(starts.last()) >= chunkSeconds)
+                starts.append(frame);
+        }
+        return starts;
+    }
+
+private:
+    const ProbedMetadata& m_meta;
+    std::optional<FrameRate> m_rate;
+};
+
+QString partFileName(qint64 index)
+{
+    return QString::asprintf("part_%04lld.mp4", static_cast<long long>(index));
+}
+
+QString quotedForConcat(QString path)
+{
+    return u"'"_s + path.replace(u"'"_s, u"'\\''"_s) + u"'"_s;
+}
+
+EncodeStep wholeSourceStep(const EncodeRequest& request, const PlanPaths& paths, const QString& fontPath)
+{
+    EncodeStep step;
+    step.kind = EncodeStep::Kind::wholeSource;
+    step.frameCount = request.meta.frameCount;
+    step.srcTC = request.meta.tc;
+    step.elapsedTC = zeroTimecode;
+    step.outputPath = paths.tmpPath;
+    step.arguments = EncoderArguments::singlePass(request.wholeInput(step.srcTC, step.elapsedTC, fontPath),
+                                                  request.meta.tc, step.outputPath);
+    return step;
+}
+
+EncodeStep chunkStep(const EncodeRequest& request, const FrameClock& clock, qint64 index, qint64 first,
+                     qint64 count, const QString& chunkFolder, const QString& fontPath)
+{
+    const qint64 fps = TimecodeMath::nominalFPS(request.meta.rate);
+    EncodeStep step;
+    step.kind = EncodeStep::Kind::videoChunk;
+    step.index = index;
+    step.firstFrame = first;
+    step.frameCount = count;
+    // Counters start from the chunk's own first frame, as one uninterrupted counter would read there.
+    step.srcTC = FrameTimecode::advance(request.meta.tc, first, fps);
+    step.elapsedTC = FrameTimecode::advance(zeroTimecode, first, fps);
+    step.outputPath = QDir(chunkFolder).filePath(partFileName(index));
+    const bool isLast = first + count == request.meta.frameCount;
+    const std::optional<QString> seek = first == 0 ? std::nullopt : std::optional(seekText(clock.start(first)));
+    const std::optional<qint64> limit = isLast ? std::nullopt : std::optional(count);
+    step.arguments = EncoderArguments::videoChunk(request.pictureInput(step.srcTC, step.elapsedTC, fontPath), seek,
+                                                  limit, step.outputPath);
+    return step;
+}
+
+// Each part followed by its exact length: the concat demuxer otherwise places
+// the next part by this one's length rounded to milliseconds, and the picture
+// drifts from the sound at every join.
+QByteArray concatListText(const QList<EncodeStep>& chunks, const FrameClock& clock)
+{
+    QByteArray text;
+    for (const EncodeStep& chunk : chunks) {
+        text += "file " + quotedForConcat(QFileInfo(chunk.outputPath).absoluteFilePath()).toUtf8() + "\n";
+        if (&chunk != &chunks.last()) {
+            const double length = clock.start(chunk.firstFrame + chunk.frameCount) - clock.start(chunk.firstFrame);
+            text += "duration " + DecimalText::shortest(length).toUtf8() + "\n";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+QString seekText(double seconds)
+{
+    const double microseconds = std::floor(seconds * 1e6 - 0.5);
+    return QString::asprintf("%.6f", std::max(microseconds, 0.0) / 1e6);
+}
+
+EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath)
+{
+    EncodePlan plan;
+    plan.totalFrames = request.meta.frameCount;
+    const FrameClock clock(request.meta);
+    const QList<qint64> starts = clock.isKnown() ? clock.chunkStarts(chunkSeconds) : QList<qint64>{0};
+    if (starts.size() < 2) {
+        plan.steps.append(wholeSourceStep(request, paths, fontPath));
+        plan.finishedPath = paths.tmpPath;
+        return plan;
+    }
+
+    plan.isChunked = true;
+    plan.chunkFolder = paths.chunkFolder;
+    QList<EncodeStep> chunks;
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qint64 end = i + 1 < starts.size() ? starts[i + 1] : request.meta.frameCount;
+        chunks.append(chunkStep(request, clock, i, starts[i], end - starts[i], paths.chunkFolder, fontPath));
+    }
+    plan.steps = chunks;
+
+    const QDir folder(paths.chunkFolder);
+    std::optional<QString> audioPath;
+    if (request.meta.audioCount >= 1) {
+        // The sound in one pass: encoded per chunk it would restart loudness
+        // normalisation at every join and leave an AAC priming packet there.
+        EncodeStep audio;
+        audio.kind = EncodeStep::Kind::audio;
+        audio.outputPath = folder.filePath(u"audio.m4a"_s);
+        audio.arguments = EncoderArguments::audioOnly(request.sourcePath, request.meta.audioCount, request.format,
+                                                      audio.outputPath);
+        plan.steps.prepend(audio);
+        audioPath = audio.outputPath;
+    }
+    plan.concatListPath = folder.filePath(u"concat.txt"_s);
+    plan.concatList = concatListText(chunks, clock);
+    plan.finishedPath =
+        folder.filePath(u".tmp_"_s + QFileInfo(paths.finalPath).completeBaseName() + u".mp4"_s);
+    plan.joinArguments =
+        EncoderArguments::join(plan.concatListPath, audioPath, request.meta.tc, plan.finishedPath);
+    return plan;
+}
+
+} // namespace EncodePlanning

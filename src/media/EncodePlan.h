@@ -1,0 +1,66 @@
+#pragma once
+
+#include "media/EncodeRequest.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The whole encode of one source as fixed steps, worked out before anything
+// runs. A short source is one step straight into the temporary file. A long
+// one is cut into chunks of whole frames, each encoded (picture only) into a
+// part file of the chunk folder, plus one pass over the whole sound; the join
+// then copies the parts and the sound into one file without re-encoding.
+// The steps do not depend on each other and may run at once. Pure.
+struct EncodeStep {
+    enum class Kind { wholeSource, videoChunk, audio };
+
+    Kind kind = Kind::wholeSource;
+    // The chunk's number, from 0 (0 for the other kinds).
+    qint64 index = 0;
+    // The source frames this step encodes: [firstFrame, firstFrame + frameCount).
+    qint64 firstFrame = 0;
+    qint64 frameCount = 0;
+    // Where the burned-in counters start on the step's first frame.
+    QString srcTC;
+    QString elapsedTC;
+    QString outputPath;
+    QStringList arguments;
+};
+
+struct EncodePlan {
+    QList<EncodeStep> steps;
+    qint64 totalFrames = 0;
+    bool isChunked = false;
+    // Chunked plans only: the folder of the parts, the concat list with its
+    // text, the join's arguments and the file it writes.
+    QString chunkFolder;
+    QString concatListPath;
+    QByteArray concatList;
+    QStringList joinArguments;
+    // The finished file that is moved to the final name: the single step's
+    // output, or the join's.
+    QString finishedPath;
+};
+
+// Where a plan's files go: the final proxy, its temporary name beside it, and
+// the chunk folder.
+struct PlanPaths {
+    QString finalPath;
+    QString tmpPath;
+    QString chunkFolder;
+};
+
+namespace EncodePlanning {
+
+// About chunkSeconds of whole frames a chunk; a source of no more than one
+// chunk, or whose frames are not known, is encoded in one step.
+EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath);
+
+// The -ss text that puts a seek exactly on a frame starting at seconds:
+// ffmpeg reads it in microseconds and keeps the frames at or after it, so it
+// is rounded down, never past the frame.
+QString seekText(double seconds);
+
+} // namespace EncodePlanning

@@ -1,0 +1,18 @@
+#include "media/ToolRun.h"
+
+QString ToolRun::problem() const
+{
+    switch (ending) {
+    case Ending::couldNotStart:
+        return startFailure;
+    case Ending::exited:
+        return QString();
+    case Ending::crashed:
+        return QStringLiteral("The tool crashed.");
+    case Ending::stopped:
+        return QStringLiteral("Stopped.");
+    case Ending::madeNoProgress:
+        return QStringLiteral("The tool made no progress for a minute and was ended.");
+    }
+    return QString();
+}

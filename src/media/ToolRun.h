@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// How one run of an external tool ended, and what it printed when its output
+// was captured. The exit code means something only for a normal exit.
+struct ToolRun {
+    enum class Ending {
+        couldNotStart,
+        exited,
+        crashed,
+        stopped,
+        // Printed nothing for too long and was ended.
+        madeNoProgress,
+    };
+
+    Ending ending = Ending::exited;
+    int exitCode = 0;
+    // "Cannot start <path>: <reason>" when it could not be started.
+    QString startFailure;
+    QString stdoutText;
+    QString stderrText;
+
+    bool succeeded() const { return ending == Ending::exited && exitCode == 0; }
+    // A plain sentence for every ending but a normal exit; empty for that one.
+    QString problem() const;
+};

@@ -1,0 +1,41 @@
+#include "PlanRunner.h"
+
+#include "engine/PresetFormat.h"
+#include "media/EncodeSteps.h"
+#include "media/ProcessRunner.h"
+#include "media/StderrTail.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace PlanRunner {
+
+EncodePlan planFor(const QString& source, const ProbedMetadata& meta, QualityPreset preset, bool burnInEnabled,
+                   const QString& proxyPath, double chunkSeconds)
+{
+    const QFileInfo proxy(proxyPath);
+    const PlanPaths paths{proxyPath, proxy.dir().filePath(".tmp_" + proxy.fileName()),
+                          proxy.dir().filePath(".chunks_" + proxy.completeBaseName())};
+    const EncodeRequest request{source, meta, proxyFormatFor(preset), burnInEnabled};
+    return EncodePlanning::plan(request, paths, chunkSeconds, FFmpegLocator::overlayFontPath());
+}
+
+Outcome run(const EncodePlan& plan, const QString& proxyPath)
+{
+    StderrTail tail;
+    EncodeSteps::prepare(plan);
+    for (const EncodeStep& step : plan.steps) {
+        if (!EncodeSteps::run(step, tail, [](qint64) {}, nullptr))
+            return {false, tail.text()};
+    }
+    const bool finished = EncodeSteps::finish(plan, proxyPath, tail, nullptr);
+    return {finished, tail.text()};
+}
+
+Outcome encode(const QString& source, const ProbedMetadata& meta, QualityPreset preset, bool burnInEnabled,
+               const QString& proxyPath, double chunkSeconds)
+{
+    return run(planFor(source, meta, preset, burnInEnabled, proxyPath, chunkSeconds), proxyPath);
+}
+
+} // namespace PlanRunner
