@@ -17,6 +17,7 @@
 #include "ui/WebLinks.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -241,6 +242,19 @@ void ContentViewTest::controlBarIsHiddenDuringARun()
 
 void ContentViewTest::choosingAPresetShowsItsDescription()
 {
+    {
+        // A screen reader sees the presets as radio buttons and chooses one through the engine.
+        WindowFixture window;
+        QAccessibleInterface* tiny
+            = QAccessible::queryAccessibleInterface(window.find<SegmentedControl>("qualityPicker")->segment(2));
+        QCOMPARE(tiny->role(), QAccessible::RadioButton);
+        QCOMPARE(tiny->text(QAccessible::Name), QString("tiny"));
+        QVERIFY(!tiny->state().checked);
+        tiny->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(window.engine().qualityPreset(), QualityPreset::tiny);
+        QVERIFY(tiny->state().checked);
+        window.engine().setQualityPreset(QualityPreset::standard);
+    }
     WindowFixture window;
     auto* picker = window.find<SegmentedControl>("qualityPicker");
     auto* description = window.find<QLabel>("presetDescription");

@@ -78,6 +78,7 @@ private slots:
     void longFileNameLosesItsMiddle();
     void onlyRowsOnScreenHaveControls();
     void removingARowKeepsTheFocusOnItsNeighbour();
+    void tabReachesRowsBelowTheScreen();
     void controlsTellAssistiveTechnologyTheirNamesAndStates();
 };
 
@@ -398,6 +399,39 @@ void JobRowsTest::removingARowKeepsTheFocusOnItsNeighbour()
     QTRY_COMPARE(QApplication::focusWidget(), part<PlainButton>(window.row(ids[0]), "remove"));
 }
 
+void JobRowsTest::tabReachesRowsBelowTheScreen()
+{
+    // The smallest window shows two rows of the eight.
+    WindowFixture window;
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names << QString("A%1.MOV").arg(i, 3, 10, QChar('0'));
+    const QList<QUuid> ids = window.enqueue(names);
+    window.setStatus(ids[4], JobStatus::done(), 1.0);
+    QVERIFY(!window.row(ids[7]));
+
+    part<QCheckBox>(window.row(ids[0]), "include")->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    while (QWidget* focused = QApplication::focusWidget()) {
+        if (focused->objectName() == "selectionToggle")
+            break;
+        reached << focused->accessibleName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        WindowFixture::settle();
+        QVERIFY2(reached.size() < 40, qPrintable(reached.join(", ")));
+    }
+    QStringList expected;
+    for (int i : {0, 1, 2, 3, 5, 6, 7})
+        expected << "Include " + names[i] << "Remove " + names[i];
+    QCOMPARE(reached, expected);
+    // And back up from the control bar.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), "Remove " + names[7]);
+    for (int i = 0; i < 13; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), "Include " + names[0]);
+}
+
 void JobRowsTest::controlsTellAssistiveTechnologyTheirNamesAndStates()
 {
     WindowFixture window;
@@ -411,6 +445,13 @@ void JobRowsTest::controlsTellAssistiveTechnologyTheirNamesAndStates()
     QCOMPARE(include->role(), QAccessible::CheckBox);
     QCOMPARE(include->text(QAccessible::Name), QString("Include A002.MOV"));
     QVERIFY(!include->state().checked);
+    QVERIFY(include->state().checkable);
+    // Toggled as a screen reader toggles it, the box goes through the engine like a click.
+    include->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(window.engine().jobs()[1].isSelected);
+    QVERIFY(include->state().checked);
+    include->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!window.engine().jobs()[1].isSelected);
     QAccessibleInterface* burnIn = accessible(part<QCheckBox>(window.row(ids[1]), "burnIn"));
     QVERIFY(burnIn->state().checked);
     // Unselected, the job's burn-in box cannot be changed.

@@ -1,9 +1,11 @@
 #include "ui/JobListView.h"
 
+#include "ui/AccessibleJobList.h"
 #include "ui/JobListModel.h"
 #include "ui/JobRowDelegate.h"
 #include "ui/JobRowWidget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,12 +17,34 @@ namespace {
 
 const qreal panelRadius = 8.0;
 
+bool isReachable(const QWidget* control)
+{
+    return control->isVisibleTo(control->window()) && control->isEnabled();
+}
+
+// The first reachable control of the row, going forwards, or the last, going
+// backwards, starting after (or before) position; none when there is none.
+QWidget* reachableControl(const JobRowWidget* row, bool next, qsizetype position)
+{
+    const QList<QWidget*> controls = row->focusableControls();
+    for (qsizetype i = position + (next ? 1 : -1); i >= 0 && i < controls.size(); i += next ? 1 : -1) {
+        if (isReachable(controls[i]))
+            return controls[i];
+    }
+    return nullptr;
+}
+
 } // namespace
 
 JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget* parent)
     : QListView(parent)
     , m_delegate(delegate)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&AccessibleJobList::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setModel(model);
     setItemDelegate(delegate);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -99,6 +123,51 @@ void JobListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
     QListView::rowsAboutToBeRemoved(parent, start, end);
 }
 
+bool JobListView::focusNextPrevChild(bool next)
+{
+    if (focusBeyondScreen(next))
+        return true;
+    const bool moved = QListView::focusNextPrevChild(next);
+    // A row the focus lands in is shown whole.
+    const qsizetype row = openRowHolding(QApplication::focusWidget());
+    if (row >= 0)
+        scrollTo(m_openRows[row]);
+    return moved;
+}
+
+qsizetype JobListView::openRowHolding(const QWidget* widget) const
+{
+    for (qsizetype i = 0; widget && i < m_openRows.size(); ++i) {
+        const QWidget* row = indexWidget(m_openRows[i]);
+        if (row && row->isAncestorOf(widget))
+            return i;
+    }
+    return -1;
+}
+
+bool JobListView::focusBeyondScreen(bool next)
+{
+    QWidget* focused = QApplication::focusWidget();
+    const qsizetype open = openRowHolding(focused);
+    if (open < 0 || open != (next ? m_openRows.size() - 1 : 0))
+        return false;
+    const auto* edgeRow = qobject_cast<JobRowWidget*>(indexWidget(m_openRows[open]));
+    if (!edgeRow || reachableControl(edgeRow, next, edgeRow->focusableControls().indexOf(focused)))
+        return false;
+    const int step = next ? 1 : -1;
+    for (int row = m_openRows[open].row() + step; row >= 0 && row < model()->rowCount(); row += step) {
+        const QModelIndex index = model()->index(row, 0);
+        scrollTo(index);
+        const auto* shown = qobject_cast<JobRowWidget*>(indexWidget(index));
+        const qsizetype start = next ? -1 : (shown ? shown->focusableControls().size() : 0);
+        if (QWidget* control = shown ? reachableControl(shown, next, start) : nullptr) {
+            control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void JobListView::syncRowWidgets()
 {
     const int rowCount = model()->rowCount();
@@ -134,9 +203,6 @@ void JobListView::refocus(FocusPlace place)
     const QList<JobRowWidget*> rows = rowWidgets();
     if (rows.isEmpty())
         return;
-    const auto reachable = [](const QWidget* control) {
-        return control->isVisibleTo(control->window()) && control->isEnabled();
-    };
     // The row in the removed one's place, then those below it, then those above.
     const qsizetype first = std::clamp<qsizetype>(place.row - m_openRows.first().row(), 0, rows.size() - 1);
     QList<JobRowWidget*> candidates = rows.mid(first);
@@ -145,12 +211,12 @@ void JobListView::refocus(FocusPlace place)
     for (JobRowWidget* row : candidates) {
         const QList<QWidget*> controls = row->focusableControls();
         QWidget* same = controls.value(place.control);
-        if (same && reachable(same)) {
+        if (same && isReachable(same)) {
             same->setFocus(Qt::TabFocusReason);
             return;
         }
         for (QWidget* control : controls) {
-            if (reachable(control)) {
+            if (isReachable(control)) {
                 control->setFocus(Qt::TabFocusReason);
                 return;
             }

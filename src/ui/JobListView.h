@@ -36,6 +36,7 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -51,6 +52,11 @@ private:
     // Gives the focus to the same control of the row now in the removed row's
     // place, or of its nearest neighbour that has one.
     void refocus(FocusPlace place);
+    // The open row that holds widget, or -1.
+    qsizetype openRowHolding(const QWidget* widget) const;
+    // Tab from the last control on screen: scrolls the next row with a
+    // control into view and gives that control the focus.
+    bool focusBeyondScreen(bool next);
 
     JobRowDelegate* m_delegate;
     QWidget* m_tabPredecessor = nullptr;

@@ -115,6 +115,7 @@ void JobRowWidget::setJob(const ProxyJob& job)
 
 void JobRowWidget::nameControls(const QString& fileName)
 {
+    setAccessibleName(fileName);
     m_include->setAccessibleName(QStringLiteral("Include %1").arg(fileName));
     m_burnIn->checkBox()->setAccessibleName(QStringLiteral("Burn in filename and timecode for %1").arg(fileName));
     m_remove->setAccessibleName(QStringLiteral("Remove %1").arg(fileName));

@@ -1,9 +1,16 @@
 #include "ui/MirrorCheckBox.h"
 
+#include "ui/AccessibleMirrorButton.h"
 #include "ui/ColorRoles.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>
+
+MirrorCheckBox::MirrorCheckBox(QWidget* parent)
+    : QCheckBox(parent)
+{
+    AccessibleMirrorButton::install();
+}
 
 void MirrorCheckBox::paintEvent(QPaintEvent* event)
 {
