@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
+#include "engine/OutputLocations.h"
 #include "media/ProcessRunner.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -19,10 +20,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +144,7 @@ private slots:
 
     void cleanup()
     {
+        FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
         delete m_window;
         delete m_runner;
         delete m_engine;
@@ -407,33 +412,125 @@ private slots:
     void closingDuringARunLeavesNoToolRunning()
     {
         QTemporaryDir folder;
-        const QString source = MediaFixtures::makeSource(folder.path(), {});
-        QVERIFY(!source.isEmpty());
-        // An encoder that never finishes on its own.
-        const QString pidFile = folder.filePath(QStringLiteral("pid"));
-        const QString ffmpeg = writeFakeTool(folder.path(), QStringLiteral("ffmpeg"),
-                                             QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
-        FFmpegLocator::overrideToolPathsForTesting(ffmpeg, QString());
-
-        m_engine->enqueue({QUrl::fromLocalFile(source)});
-        m_runner->start();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 20000);
-        QFile pidText(pidFile);
-        QVERIFY(pidText.open(QIODevice::ReadOnly));
-        const auto pid = pid_t(pidText.readAll().trimmed().toLong());
-        QVERIFY(pid > 0);
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
 
         // As quitting does: the window goes, then the runner.
         delete m_window;
         m_window = nullptr;
         delete m_runner;
         m_runner = nullptr;
-        FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
-        QCOMPARE(::kill(pid, 0), -1);
-        QCOMPARE(errno, ESRCH);
+        QVERIFY(allEnded(encoders));
+    }
+
+    void quittingDuringARunAsksFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q";
+        QTest::newRow("close button") << "close button";
+    }
+
+    void quittingDuringARunAsksFirst()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir folder;
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
+        const auto quit = [this, &how] {
+            if (how == QLatin1String("menu")) {
+                actionTitled(*m_window, QStringLiteral("Quit Frameloom"))->trigger();
+            } else if (how == QLatin1String("Ctrl+Q")) {
+                m_window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(m_window));
+                QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+            } else {
+                m_window->close();
+            }
+        };
+
+        quit();
+        QMessageBox* question = m_window->quitQuestion();
+        QVERIFY(question);
+        QVERIFY(question->isVisible());
+        QCOMPARE(question->windowModality(), Qt::WindowModal);
+        QCOMPARE(question->parentWidget(), m_window);
+        QVERIFY(m_window->isVisible());
+        // Return keeps going, as the choice that loses nothing.
+        QCOMPARE(question->defaultButton()->text(), QStringLiteral("Keep Going"));
+        question->defaultButton()->click();
+        QTRY_VERIFY(!m_window->quitQuestion());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_engine->isRunning());
+
+        quit();
+        QVERIFY(m_window->quitQuestion());
+        buttonTitled(m_window->quitQuestion(), QStringLiteral("Stop Encodes and Quit"))->click();
+        QTRY_VERIFY(!m_window->isVisible());
+        delete m_window;
+        m_window = nullptr;
+        delete m_runner;
+        m_runner = nullptr;
+        QVERIFY(allEnded(encoders));
+    }
+
+    void stopEndsTheRunAtOnce()
+    {
+        QTemporaryDir folder;
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
+        QSignalSpy finished(m_runner, &JobRunner::runFinished);
+        auto* stop = m_window->contentView()->findChild<QPushButton*>(QStringLiteral("stop"));
+        QVERIFY(stop && stop->isVisible());
+        stop->click();
+        // One press: it waits, disabled, for the run to end.
+        QVERIFY(!stop->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(!m_engine->isRunning());
+        QVERIFY(allEnded(encoders));
+        // The job waits again, and nothing is left at the proxy's name.
+        QVERIFY(m_engine->jobs().first().status.isWaiting());
+        const QUrl proxy = OutputLocations::forSource(m_engine->jobs().first().sourceURL).finalOutput;
+        QVERIFY(!QFileInfo::exists(proxy.toLocalFile()));
+        QVERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
     }
 
 private:
+    // Starts a run whose encoders never finish on their own; their process ids.
+    QList<pid_t> startEndlessRun(const QTemporaryDir& folder)
+    {
+        const QString source = MediaFixtures::makeSource(folder.path(), {});
+        if (source.isEmpty())
+            return {};
+        const QString pidFile = folder.filePath(QStringLiteral("pids"));
+        const QString ffmpeg = writeFakeTool(folder.path(), QStringLiteral("ffmpeg"),
+                                             QStringLiteral("echo $$ >> '%1'; exec sleep 60").arg(pidFile));
+        FFmpegLocator::overrideToolPathsForTesting(ffmpeg, QString());
+        m_engine->enqueue({QUrl::fromLocalFile(source)});
+        m_runner->start();
+        if (!QTest::qWaitFor([&pidFile] { return QFileInfo(pidFile).size() > 0; }, 20000))
+            return {};
+        QFile text(pidFile);
+        if (!text.open(QIODevice::ReadOnly))
+            return {};
+        QList<pid_t> pids;
+        for (const QByteArray& line : text.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                pids.append(pid_t(line.trimmed().toLong()));
+        }
+        return pids;
+    }
+
+    static bool allEnded(const QList<pid_t>& pids)
+    {
+        for (pid_t pid : pids) {
+            if (::kill(pid, 0) == 0 || errno != ESRCH)
+                return false;
+        }
+        return true;
+    }
+
     HelpState* m_helpState = nullptr;
     BurnInEngine* m_engine = nullptr;
     JobRunner* m_runner = nullptr;

@@ -222,12 +222,25 @@ void ContentViewTest::controlBarIsHiddenDuringARun()
     QSignalSpy pressed(go, &QAbstractButton::clicked);
     QVERIFY(window.isShown("go"));
 
+    QVERIFY(!window.isShown("runBar"));
+    auto* picker = window.find<SegmentedControl>("qualityPicker");
+    QVERIFY(picker->isEnabled());
+    QVERIFY(picker->toolTip().isEmpty());
+
     window.setRunning(true);
     QVERIFY(!window.isShown("controlBar"));
-    // The rest of the window stays.
+    // "Stop" takes its place.
+    QVERIFY(window.isShown("runBar"));
+    auto* stop = window.find<QPushButton>("stop");
+    QCOMPARE(stop->text(), QString("Stop"));
+    QVERIFY(stop->isEnabled());
+    // The rest of the window stays; the preset waits for the next run, and says so.
     QVERIFY(window.isShown("jobListHeader"));
     QVERIFY(window.isShown("summaryBar"));
     QVERIFY(window.isShown("qualityPicker"));
+    QVERIFY(!picker->isEnabled());
+    QCOMPARE(picker->toolTip(),
+             QString("The quality preset applies to the next run; choose it when this run has ended."));
 
     QTest::keyClick(&window.view(), Qt::Key_Return);
     QVERIFY(!go->isDown());
@@ -236,6 +249,9 @@ void ContentViewTest::controlBarIsHiddenDuringARun()
 
     window.setRunning(false);
     QVERIFY(window.isShown("controlBar"));
+    QVERIFY(!window.isShown("runBar"));
+    QVERIFY(picker->isEnabled());
+    QVERIFY(picker->toolTip().isEmpty());
     QTest::keyClick(&window.view(), Qt::Key_Return);
     QTRY_COMPARE(pressed.count(), 1);
 }

@@ -4,10 +4,15 @@
 #include "app/DiagnosticsDialog.h"
 #include "app/HelpDialog.h"
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSessionManager>
 
 MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
     : QMainWindow(parent)
@@ -21,6 +26,7 @@ MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpS
     setCentralWidget(m_contentView);
     buildMenus();
     bindSheets();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::commitData);
     resize(sizeHint());
 }
 
@@ -88,4 +94,62 @@ void MainWindow::present(Sheet& sheet, bool shown)
     });
     sheet.dialog = dialog;
     dialog->open();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_quitConfirmed || !m_runner->isRunning()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    askBeforeQuitting();
+}
+
+QMessageBox* MainWindow::makeQuitQuestion()
+{
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quit Frameloom"),
+                                     QStringLiteral("Frameloom is still encoding."), QMessageBox::NoButton, this);
+    question->setInformativeText(QStringLiteral("Quitting stops every encode now; the files not finished yet get "
+                                                "no proxy."));
+    question->addButton(QStringLiteral("Stop Encodes and Quit"), QMessageBox::DestructiveRole);
+    QPushButton* keepGoing = question->addButton(QStringLiteral("Keep Going"), QMessageBox::RejectRole);
+    // Return and Escape both keep the run going: quitting takes a deliberate choice.
+    question->setDefaultButton(keepGoing);
+    question->setEscapeButton(keepGoing);
+    question->setWindowModality(Qt::WindowModal);
+    return question;
+}
+
+void MainWindow::askBeforeQuitting()
+{
+    if (m_quitQuestion)
+        return;
+    QMessageBox* question = makeQuitQuestion();
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->buttonRole(question->clickedButton()) != QMessageBox::DestructiveRole)
+            return;
+        // Closing the window quits; the runner, going with it, ends every encode.
+        m_quitConfirmed = true;
+        close();
+    });
+    m_quitQuestion = question;
+    question->open();
+}
+
+void MainWindow::commitData(QSessionManager& manager)
+{
+    if (!m_runner->isRunning() || !manager.allowsInteraction())
+        return;
+    QMessageBox* question = makeQuitQuestion();
+    question->exec();
+    const bool quits = question->buttonRole(question->clickedButton()) == QMessageBox::DestructiveRole;
+    delete question;
+    if (!quits) {
+        manager.cancel();
+        return;
+    }
+    manager.release();
+    m_quitConfirmed = true;
 }

@@ -16,6 +16,7 @@
 #include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
 #include "ui/QueueValues.h"
+#include "ui/RunBar.h"
 #include "ui/SummaryBar.h"
 
 #include <QDragEnterEvent>
@@ -118,6 +119,8 @@ QWidget* ContentView::makeJobList()
     m_listView->setTabPredecessor(m_listHeader->advancedToggle());
     m_controlBar = new ControlBar(block);
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
+    m_runBar = new RunBar(block);
+    m_runBar->setObjectName(QStringLiteral("runBar"));
 
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(6, 0, 6, 0);
@@ -128,6 +131,7 @@ QWidget* ContentView::makeJobList()
     layout->addWidget(m_listHeader);
     layout->addLayout(listRow, 1);
     layout->addWidget(m_controlBar);
+    layout->addWidget(m_runBar);
     return block;
 }
 
@@ -142,6 +146,11 @@ void ContentView::connectControls()
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
     connect(m_controlBar, &ControlBar::goClicked, m_runner, &JobRunner::start);
+    connect(m_runBar, &RunBar::stopClicked, m_runner, &JobRunner::stop);
+    connect(m_engine, &BurnInEngine::isRunningChanged, m_runBar, [this](bool running) {
+        if (running)
+            m_runBar->reset();
+    });
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
 
     connect(m_listHeader, &JobListHeader::advancedToggleClicked, this,
@@ -206,6 +215,7 @@ void ContentView::refresh()
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
     m_listHeader->setVisible(hasQueuedJobs);
     m_controlBar->setVisible(!m_engine->isRunning());
+    m_runBar->setVisible(m_engine->isRunning());
     m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
     m_summaryBar->showValues(summary.overallProgress, summary.doneCount, static_cast<int>(jobs.size()),

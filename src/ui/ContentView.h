@@ -19,6 +19,7 @@ class JobListModel;
 class JobListView;
 class NoticeBanner;
 class QVariantAnimation;
+class RunBar;
 class SummaryBar;
 
 // The main window's content: the header; the drop zone while the queue is
@@ -90,6 +91,7 @@ private:
     JobListModel* m_model;
     JobListView* m_listView;
     ControlBar* m_controlBar;
+    RunBar* m_runBar;
     SummaryBar* m_summaryBar;
     BurnInHelpPopover* m_burnInHelp;
     NoticeBanner* m_notice;

@@ -84,7 +84,9 @@ HeaderView::HeaderView(BurnInEngine* engine, HelpState* helpState, QWidget* pare
     connect(m_helpButton, &QAbstractButton::clicked, helpState, [helpState] { helpState->setShowHelp(true); });
 
     connect(engine, &BurnInEngine::qualityPresetChanged, this, [this] { showPreset(true); });
+    connect(engine, &BurnInEngine::isRunningChanged, this, &HeaderView::showRunning);
     showPreset(false);
+    showRunning(engine->isRunning());
 }
 
 QWidget* HeaderView::makeTitleColumn()
@@ -129,6 +131,15 @@ void HeaderView::showPreset(bool animated)
         m_descriptionFade->stop();
         m_descriptionFade->start();
     }
+}
+
+// A run encodes with the preset it started with: the choice waits for the next.
+void HeaderView::showRunning(bool running)
+{
+    m_picker->setEnabled(!running);
+    m_picker->setToolTip(running ? QStringLiteral("The quality preset applies to the next run; choose it when "
+                                                  "this run has ended.")
+                                 : QString());
 }
 
 void HeaderView::resizeEvent(QResizeEvent* event)

@@ -25,6 +25,7 @@ private:
     QWidget* makeTitleColumn();
     QLayout* makeDescriptionRow();
     void showPreset(bool animated);
+    void showRunning(bool running);
 
     BurnInEngine* m_engine;
     PlainButton* m_helpButton;
