@@ -1,6 +1,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/RunIndicators.h"
 #include "app/VersionInfo.h"
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
     // Destroyed after the window and before the engine: it stops and joins a
     // run in progress.
     JobRunner runner(&engine);
+    // Keeps the session awake and the taskbar informed while a run is going.
+    RunIndicators indicators(&engine);
     MainWindow window(&engine, &runner, &helpState);
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&instance, &SessionInstance::openRequested, window.contentView(), &ContentView::addItems);
