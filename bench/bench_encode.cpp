@@ -118,7 +118,8 @@ int main(int argc, char** argv)
 
     // The plain run: the engine's own graph and arguments, nothing around them.
     const QString filter = BurnInEngine::buildFilter(sourceUrl.fileName(), meta->tc, "00:00:00:00", meta->rate,
-                                                     meta->audioCount, meta->fileDate, preset, true);
+                                                     meta->audioCount, meta->fileDate, preset, true,
+                                                     QSize(meta->width, meta->height));
     const QStringList plainArguments = EncoderArguments::singlePass(
         {source, filter, meta->audioCount, proxyFormatFor(preset)}, meta->tc, outDir.filePath("plain.mp4"));
     const auto timePlainRun = [&] {

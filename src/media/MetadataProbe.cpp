@@ -3,7 +3,10 @@
 #include "media/ProcessRunner.h"
 
 #include <QRegularExpression>
+#include <QSize>
 #include <QStringList>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -91,6 +94,35 @@ QString fileDate(const QString& sourcePath)
     return cleanFileDate(tagValue);
 }
 
+// A picture turned by a quarter turn, by its display matrix or the older
+// rotate tag, reaches the filters upright, with width and height swapped.
+QSize displayedSize(const QString& sourcePath)
+{
+    const std::optional<QStringList> lines =
+        outputLines({u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                     u"stream=width,height:stream_tags=rotate:stream_side_data=rotation"_s, u"-of"_s,
+                     u"default=nw=1"_s},
+                    sourcePath);
+    if (!lines)
+        return QSize();
+    QSize size;
+    double rotation = 0.0;
+    for (const QString& line : *lines) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
+        if (key == u"width"_s)
+            size.setWidth(value.toInt());
+        else if (key == u"height"_s)
+            size.setHeight(value.toInt());
+        else if (key == u"rotation"_s || key == u"TAG:rotate"_s)
+            rotation = value.toDouble();
+    }
+    if (size.width() <= 0 || size.height() <= 0)
+        return QSize();
+    const bool quarterTurn = std::lround(std::abs(rotation) / 90.0) % 2 == 1;
+    return quarterTurn ? size.transposed() : size;
+}
+
 } // namespace
 
 QString cleanFileDate(const QString& tagValue)
@@ -111,6 +143,9 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath)
     meta.audioCount = audioStreamCount(sourcePath);
     meta.duration = duration(sourcePath);
     meta.fileDate = fileDate(sourcePath);
+    const QSize size = displayedSize(sourcePath);
+    meta.width = size.width();
+    meta.height = size.height();
     if (meta.rate.isEmpty())
         return std::nullopt;
     return meta;
