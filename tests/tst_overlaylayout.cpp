@@ -86,7 +86,7 @@ void OverlayLayoutTest::staysInsideAndNeverOverlaps_data()
     QTest::addColumn<QualityPreset>("preset");
     QTest::addColumn<QSize>("frame");
     const QList<QPair<const char*, QSize>> frames = {
-        {"16:9", {960, 540}},          {"4:3", {960, 720}},          {"16:9 smaller", {720, 405}},
+        {"16:9", {960, 540}},          {"4:3", {960, 720}},          {"16:9 smaller", {720, 406}},
         {"4:3 smaller", {720, 540}},   {"16:9 tiny", {480, 270}},    {"4:3 tiny", {480, 360}},
         {"phone portrait", {960, 1706}}, {"portrait tiny", {480, 853}}, {"portrait smaller", {720, 1280}},
         {"square", {960, 960}},        {"square tiny", {480, 480}},  {"5:4", {720, 576}},
@@ -138,8 +138,8 @@ void OverlayLayoutTest::landscapeKeepsItsFormerPlaces_data()
     for (const QualityPreset preset : QualityPresets::all()) {
         const int width = presetFacts(preset).width;
         const QString name = QualityPresets::rawValue(preset);
-        QTest::addRow("%s, 16:9", qPrintable(name)) << preset << QSize(width, width * 9 / 16);
-        QTest::addRow("%s, 4:3", qPrintable(name)) << preset << QSize(width, width * 3 / 4);
+        QTest::addRow("%s, 16:9", qPrintable(name)) << preset << ProxyFrame::size({1920, 1080}, width);
+        QTest::addRow("%s, 4:3", qPrintable(name)) << preset << ProxyFrame::size({1440, 1080}, width);
     }
 }
 
