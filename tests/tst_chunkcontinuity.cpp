@@ -11,7 +11,7 @@
 
 namespace {
 
-// The SOURCE TC and CLIP ELAPSED lines of a tiny proxy of a 160x90 source.
+// The SOURCE TC and CLIP ELAPSED lines of a tiny proxy of a 480x270 source.
 constexpr int proxyWidth = 480;
 const QRect counterLines(0, 28, proxyWidth, 44);
 
@@ -38,6 +38,7 @@ void ChunkContinuityTest::countersRunOnAcrossChunkBoundaries()
     MediaFixtures::SourceSpec clip;
     clip.durationSeconds = 70.0;
     clip.rate = "30000/1001";
+    clip.size = {proxyWidth, 270};
     clip.picture = "color=c=black";
     // Crosses a minute whose first two frame numbers drop-frame counting skips.
     clip.timecode = "00:00:59;00";

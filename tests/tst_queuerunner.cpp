@@ -163,7 +163,8 @@ void QueueRunnerTest::processesAJobIntoAProxy()
 
     const QString proxy = folder.outPath("A001_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
-    QCOMPARE(videoWidth(proxy), 720);
+    // Narrower than the preset's 720, the source keeps its width.
+    QCOMPARE(videoWidth(proxy), 160);
     QVERIFY(qAbs(duration(proxy) - 3.0) < 0.3);
     const QStringList outputs = QDir(folder.outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(outputs, QStringList({"A001_proxy.mp4", "manifest.csv"}));
@@ -494,7 +495,7 @@ void QueueRunnerTest::killedRunLeavesNoPartialProxy()
     QCOMPARE(engine.jobs().first().status, JobStatus::done());
     const QString proxy = folder.outPath("long_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
-    QCOMPARE(videoWidth(proxy), 480);
+    QCOMPARE(videoWidth(proxy), 160);
     QVERIFY(qAbs(duration(proxy) - 91.0) < 0.6);
     QVERIFY(!QFileInfo::exists(folder.outPath(".chunks_long")));
     QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_long_proxy.mp4")));
