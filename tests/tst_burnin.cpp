@@ -69,11 +69,11 @@ QString encodedProxy(const QString& dir, const MediaFixtures::SourceSpec& clip, 
 QByteArray rendered(const QString& graph, const QSize& size)
 {
     QByteArray frame;
-    MediaFixtures::runTool(
-        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", QString("color=c=black:s=%1x%2").arg(size.width()).arg(size.height()),
-                   "-filter_complex", graph + "[v]", "-map", "[v]", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray",
-                   "-"},
-        &frame);
+    const QString picture = QString("color=c=black:s=%1x%2").arg(size.width()).arg(size.height());
+    MediaFixtures::runTool("ffmpeg",
+                           {"-v", "error", "-f", "lavfi", "-i", picture, "-filter_complex", graph + "[v]", "-map",
+                            "[v]", "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+                           &frame);
     return frame;
 }
 
@@ -93,6 +93,11 @@ QRect ink(const QByteArray& frame, int width, const QRect& region)
         }
     }
     return bounds;
+}
+
+QString describe(const QRect& rect)
+{
+    return QString("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
 bool writeText(const QString& path, const QString& text)
@@ -164,8 +169,8 @@ void BurnInTest::countersAndNameReadBack_data()
     QTest::newRow("tiny, portrait") << QualityPreset::tiny << portrait << 0 << QSize(480, 854);
     QTest::newRow("tiny, square") << QualityPreset::tiny << square << 0 << QSize(480, 480);
     // A phone's upright clip, stored as a turned landscape frame.
-    QTest::newRow("standard, turned portrait") << QualityPreset::standard << QSize(1920, 1080) << 90
-                                               << QSize(960, 1706);
+    QTest::newRow("standard, turned portrait")
+        << QualityPreset::standard << QSize(1920, 1080) << 90 << QSize(960, 1706);
     // Narrower than the preset: never enlarged.
     QTest::newRow("standard, small source") << QualityPreset::standard << QSize(640, 360) << 0 << QSize(640, 360);
 }
@@ -197,8 +202,8 @@ void BurnInTest::countersAndNameReadBack()
     QCOMPARE(TextReading::readLine(path, 1, block.elapsedCounter.backing, digits), "00:00:00:01");
     const FittedName name = NameLine::fit(clip.fileName, block, FFmpegLocator::overlayFontPath());
     QCOMPARE(name.text, clip.fileName);
-    QCOMPARE(TextReading::readLine(path, 1, nameBox(block, name), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_."),
-             clip.fileName);
+    const QString nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
+    QCOMPARE(TextReading::readLine(path, 1, nameBox(block, name), nameCharacters), clip.fileName);
 }
 
 void BurnInTest::namesInOtherScriptsShowTheirLetters_data()
@@ -301,47 +306,62 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
     QFETCH(QualityPreset, preset);
     QFETCH(QSize, frame);
 
-    // The lines as they were drawn before, by fractions of the frame.
-    const bool compact = preset == QualityPreset::tiny;
-    const QString margin = compact ? "w*0.012" : "w*0.0234375";
-    const QString font = "drawtext=fontfile='" + FFmpegLocator::overlayFontPath() + "':fontcolor=white:bordercolor=black";
-    const QString right = ":x=w-tw-" + margin;
-    const QStringList former = {
-        font + ":text='A001_C002.mov'" + right + (compact ? ":y=h*0.03:fontsize=h/17:borderw=2" : ":y=h*0.041667:fontsize=h/26:borderw=2"),
-        font + ":text='SOURCE TC'" + (compact ? ":x=w*0.44:y=h*0.11:fontsize=h/19:borderw=1" : ":x=w*0.609375:y=h*0.1:fontsize=h/29:borderw=2"),
-        font + ":timecode='01\\:00\\:00\\:00':rate=25" + right + (compact ? ":y=h*0.11:fontsize=h/19:borderw=1" : ":y=h*0.1:fontsize=h/29:borderw=2"),
-        font + ":text='CLIP ELAPSED'" + (compact ? ":x=w*0.36:y=h*0.19:fontsize=h/19:borderw=1" : ":x=w*0.609375:y=h*0.152778:fontsize=h/29:borderw=2"),
-        font + ":timecode='00\\:00\\:00\\:00':rate=25" + right + (compact ? ":y=h*0.19:fontsize=h/19:borderw=1" : ":y=h*0.152778:fontsize=h/29:borderw=2"),
-        font + ":text='FILE DATE  2024-05-01 14\\:03\\:22'" + right + (compact ? ":y=h*0.28:fontsize=h/24:borderw=1" : ":y=h*0.201389:fontsize=h/46:borderw=1"),
+    // The six lines as they were drawn before, by fractions of the frame:
+    // what each shows, then its place in the regular and the compact layout.
+    struct FormerLine {
+        QString shows;
+        bool rightAligned;
+        QString regular;
+        QString compact;
+        double regularDivisor;
+        double compactDivisor;
     };
-    const QString values = "A001_C002.mov";
-    const QString graph = FilterGraph::videoPart({values, "01:00:00:00", "00:00:00:00", "25", "2024-05-01 14:03:22"},
-                                                 proxyFormatFor(preset), true, FFmpegLocator::overlayFontPath(), frame);
-    const QByteArray now = rendered(graph.chopped(3), frame);
+    const QList<FormerLine> formerLines = {
+        {"text='A001_C002.mov'", true, "y=h*0.041667:fontsize=h/26:borderw=2", "y=h*0.03:fontsize=h/17:borderw=2", 26,
+         17},
+        {"text='SOURCE TC'", false, "x=w*0.609375:y=h*0.1:fontsize=h/29:borderw=2",
+         "x=w*0.44:y=h*0.11:fontsize=h/19:borderw=1", 29, 19},
+        {"timecode='01\\:00\\:00\\:00':rate=25", true, "y=h*0.1:fontsize=h/29:borderw=2",
+         "y=h*0.11:fontsize=h/19:borderw=1", 29, 19},
+        {"text='CLIP ELAPSED'", false, "x=w*0.609375:y=h*0.152778:fontsize=h/29:borderw=2",
+         "x=w*0.36:y=h*0.19:fontsize=h/19:borderw=1", 29, 19},
+        {"timecode='00\\:00\\:00\\:00':rate=25", true, "y=h*0.152778:fontsize=h/29:borderw=2",
+         "y=h*0.19:fontsize=h/19:borderw=1", 29, 19},
+        {"text='FILE DATE  2024-05-01 14\\:03\\:22'", true, "y=h*0.201389:fontsize=h/46:borderw=1",
+         "y=h*0.28:fontsize=h/24:borderw=1", 46, 24},
+    };
+    const bool compact = preset == QualityPreset::tiny;
+    QStringList former;
+    for (const FormerLine& line : formerLines) {
+        former << "drawtext=fontfile='" + FFmpegLocator::overlayFontPath() + "':fontcolor=white:bordercolor=black:"
+                + line.shows + (line.rightAligned ? (compact ? ":x=w-tw-w*0.012" : ":x=w-tw-w*0.0234375") : "") + ":"
+                + (compact ? line.compact : line.regular);
+    }
+    const QString graph =
+        FilterGraph::videoPart({"A001_C002.mov", "01:00:00:00", "00:00:00:00", "25", "2024-05-01 14:03:22"},
+                               proxyFormatFor(preset), true, FFmpegLocator::overlayFontPath(), frame);
+    const QByteArray now = rendered(graph.chopped(QStringLiteral("[v]").size()), frame);
     const QByteArray before = rendered("[0:v:0]" + former.join(','), frame);
     QCOMPARE(now.size(), qsizetype(frame.width() * frame.height()));
     QCOMPARE(before.size(), now.size());
 
-    const OverlayBlock block = blockFor(frame, preset, "01:00:00:00", "00:00:00:00", "2024-05-01 14:03:22");
-    const QList<OverlayLine> lines = block.lines();
-    const QList<double> sizeDivisors = compact ? QList<double>{17, 19, 19, 19, 19, 24} : QList<double>{26, 29, 29, 29, 29, 46};
-    const QList<bool> rightAligned = {true, false, true, false, true, true};
+    const QList<OverlayLine> lines =
+        blockFor(frame, preset, "01:00:00:00", "00:00:00:00", "2024-05-01 14:03:22").lines();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRect region = lines[i].backing.adjusted(-4, -4, 4, 4) & QRect(QPoint(0, 0), frame);
         const QRect inkNow = ink(now, frame.width(), region);
         const QRect inkBefore = ink(before, frame.width(), region);
-        const QString where = QString("line %1: %2,%3 %4x%5 before, %6,%7 %8x%9 now")
-                                  .arg(i)
-                                  .arg(inkBefore.x()).arg(inkBefore.y()).arg(inkBefore.width()).arg(inkBefore.height())
-                                  .arg(inkNow.x()).arg(inkNow.y()).arg(inkNow.width()).arg(inkNow.height());
+        const QString where = QString("line %1: %2 before, %3 now").arg(i).arg(describe(inkBefore), describe(inkNow));
+        const bool rightAligned = formerLines[i].rightAligned;
         QVERIFY2(std::abs(inkNow.top() - inkBefore.top()) <= 2, qPrintable(where));
-        QVERIFY2(std::abs((rightAligned[i] ? inkNow.right() - inkBefore.right() : inkNow.left() - inkBefore.left()))
-                     <= 2,
+        QVERIFY2(std::abs(rightAligned ? inkNow.right() - inkBefore.right() : inkNow.left() - inkBefore.left()) <= 2,
                  qPrintable(where));
         // Lines that were under the readable size have grown; the others kept theirs.
-        if (std::lround(frame.height() / sizeDivisors[i]) >= OverlayLayout::minimumSize)
-            QVERIFY2(std::abs(inkNow.width() - inkBefore.width()) <= 2 && std::abs(inkNow.height() - inkBefore.height()) <= 2,
-                     qPrintable(where));
+        const double divisor = compact ? formerLines[i].compactDivisor : formerLines[i].regularDivisor;
+        if (std::lround(frame.height() / divisor) >= OverlayLayout::minimumSize) {
+            QVERIFY2(std::abs(inkNow.width() - inkBefore.width()) <= 2, qPrintable(where));
+            QVERIFY2(std::abs(inkNow.height() - inkBefore.height()) <= 2, qPrintable(where));
+        }
     }
 }
 

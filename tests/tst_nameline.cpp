@@ -116,7 +116,8 @@ void NameLineTest::aLongNameGetsSmallerType()
 {
     const OverlayBlock block = tinyBlock();
     // Wider than the frame at its own size, narrower two sizes down.
-    const int characters = maxWidth(block) / GlyphMetrics().width(FFmpegLocator::overlayFontPath(), block.name.size - 2, U"x");
+    const int advance = GlyphMetrics().width(FFmpegLocator::overlayFontPath(), block.name.size - 2, U"x");
+    const int characters = maxWidth(block) / advance;
     const QString longName = QString(characters - 4, 'x') + ".mov";
     const FittedName name = NameLine::fit(longName, block, FFmpegLocator::overlayFontPath());
     QCOMPARE(name.text, longName);

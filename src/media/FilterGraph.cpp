@@ -76,8 +76,8 @@ QString timecodeContent(const QString& timecode, const QString& rate)
 QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const QString& fontPath,
                     const QSize& frame)
 {
-    const OverlayBlock block = OverlayLayout::place(frame, format.overlay, values.srcTC, values.elapsedTC,
-                                                    QStringLiteral("FILE DATE  ") + DrawnText::visible(values.fileDate));
+    const QString dateLine = QStringLiteral("FILE DATE  ") + DrawnText::visible(values.fileDate);
+    const OverlayBlock block = OverlayLayout::place(frame, format.overlay, values.srcTC, values.elapsedTC, dateLine);
     const FittedName name = NameLine::fit(values.filename, block, fontPath);
 
     QStringList boxes;
