@@ -37,9 +37,6 @@ QString quoteForGraph(const QString& value)
     return escaped.replace(QLatin1Char('\''), QLatin1String("'\\''"));
 }
 
-const QString sourceLabel = QStringLiteral("SOURCE TC");
-const QString elapsedLabel = QStringLiteral("CLIP ELAPSED");
-
 // A thin dark box behind each line keeps white text readable on a white picture.
 QString backingBox(const QRect& box)
 {
@@ -94,9 +91,9 @@ QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const
         }
     }
     const QList<std::pair<OverlayLine, QString>> fixedLines = {
-        {block.sourceLabel, textContent(sourceLabel)},
+        {block.sourceLabel, textContent(block.sourceLabel.text)},
         {block.sourceCounter, timecodeContent(values.srcTC, values.rate)},
-        {block.elapsedLabel, textContent(elapsedLabel)},
+        {block.elapsedLabel, textContent(block.elapsedLabel.text)},
         {block.elapsedCounter, timecodeContent(values.elapsedTC, values.rate)},
         {block.date, textContent(block.date.text)},
     };
