@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <QUrl>
 #include <QUuid>
 
@@ -58,7 +59,7 @@ public:
     static QString probeFailureDetail(const QUrl& source);
     static QString buildFilter(const QString& filename, const QString& srcTC, const QString& elapsedTC,
                                const QString& rate, qint64 audioCount, const QString& fileDate,
-                               QualityPreset preset, bool burnInEnabled);
+                               QualityPreset preset, bool burnInEnabled, const QSize& sourceSize);
     static std::optional<double> parseTimeSeconds(const QString& line);
     static std::optional<double> parseSpeed(const QString& line);
 
