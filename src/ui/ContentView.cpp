@@ -116,6 +116,7 @@ QWidget* ContentView::makeJobList()
     m_listHeader->setObjectName(QStringLiteral("jobListHeader"));
     m_listView = new JobListView(m_model, new JobRowDelegate(m_engine, this), block);
     m_listView->setObjectName(QStringLiteral("jobListView"));
+    m_listView->setAccessibleName(QStringLiteral("Queue"));
     m_listView->setTabPredecessor(m_listHeader->advancedToggle());
     m_controlBar = new ControlBar(block);
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
