@@ -25,6 +25,11 @@ constexpr qint64 reportIntervalMilliseconds = 250;
 // How often jobs that wait for their claim try again, when nothing else wakes the run.
 constexpr std::chrono::milliseconds claimRetryInterval(500);
 
+bool takesAnEncodesPlace(const EncodeStep& step)
+{
+    return step.kind != EncodeStep::Kind::audio;
+}
+
 } // namespace
 
 struct QueueRun::ActiveJob {
@@ -90,7 +95,7 @@ void QueueRun::execute()
     std::unique_lock lock(m_mutex);
     while (!m_toolStop.stopRequested()) {
         bool queueExhausted = false;
-        while (m_running < m_maxEncodes && !m_toolStop.stopRequested()) {
+        while (m_encodesRunning < m_maxEncodes && !m_toolStop.stopRequested()) {
             if (ActiveJob* job = jobWithStepToLaunch()) {
                 launchStep(*job);
                 continue;
@@ -275,6 +280,8 @@ void QueueRun::launchStep(ActiveJob& job)
     const qsizetype index = job.nextStep++;
     ++job.running;
     ++m_running;
+    if (takesAnEncodesPlace(job.plan.steps[index]))
+        ++m_encodesRunning;
     if (!job.sinceFirstStep.isValid())
         job.sinceFirstStep.start();
     ActiveJob* const target = &job;
@@ -322,6 +329,8 @@ void QueueRun::handle(const StepEnd& end)
         std::lock_guard lock(m_mutex);
         --job.running;
         --m_running;
+        if (takesAnEncodesPlace(job.plan.steps[end.stepIndex]))
+            --m_encodesRunning;
         if (!end.succeeded && !job.failure && !m_toolStop.stopRequested()) {
             job.failure = end.tail;
             // The other chunks of a failed job are of no use any more.
