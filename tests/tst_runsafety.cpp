@@ -409,7 +409,8 @@ void RunSafetyTest::linksAreNeverFollowed_data()
     QTest::newRow("output folder") << Link::outputFolder << "clip.mov" << "burnin_proxies";
     QTest::newRow("claim file") << Link::claim << "clip.mov" << ".claim_clip_proxy.mp4";
     // A leftover chunk folder is the run's own to remove, but not what its links point to.
-    QTest::newRow("inside a leftover chunk folder") << Link::insideLeftover << "clip.mov" << ".chunks_clip/part_0000.mp4";
+    QTest::newRow("inside a leftover chunk folder")
+        << Link::insideLeftover << "clip.mov" << ".chunks_clip/part_0000.mp4";
 }
 
 void RunSafetyTest::linksAreNeverFollowed()
