@@ -68,6 +68,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("executable");
         QTest::newRow("program") << "bin/frameloom" << true;
+        QTest::newRow("command-line program") << "bin/frameloom-cli" << true;
+        QTest::newRow("its manual page") << "share/man/man1/frameloom-cli.1" << false;
         QTest::newRow("ffmpeg") << "libexec/frameloom/ffmpeg" << true;
         QTest::newRow("ffprobe") << "libexec/frameloom/ffprobe" << true;
         QTest::newRow("overlay font") << "libexec/frameloom/DejaVuSansMono.ttf" << false;
@@ -95,6 +97,38 @@ private slots:
         const ToolRun ffprobe = runTool(m_prefix.filePath(QStringLiteral("libexec/frameloom/ffprobe")),
                                         {QStringLiteral("-version")});
         QCOMPARE(ffprobe.exitCode, 0);
+    }
+
+    void commandLineProgramNeedsNoDisplayLibrary()
+    {
+        const ToolRun ldd = runTool(QStringLiteral("ldd"), {m_prefix.filePath(QStringLiteral("bin/frameloom-cli"))});
+        QCOMPARE(ldd.exitCode, 0);
+        QVERIFY2(ldd.output.contains(QStringLiteral("libQt6Core")), qPrintable(ldd.output));
+        QVERIFY2(!ldd.output.contains(QStringLiteral("libQt6Widgets")), qPrintable(ldd.output));
+        QVERIFY2(!ldd.output.contains(QStringLiteral("libQt6Gui")), qPrintable(ldd.output));
+    }
+
+    void manualPageReads()
+    {
+        const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+        if (man.isEmpty())
+            QSKIP("man is not installed (Debian package man-db)");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        // A locale every Debian system has, so that man has nothing to warn about but the page.
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.start(man, {QStringLiteral("--warnings"), QStringLiteral("-l"),
+                            m_prefix.filePath(QStringLiteral("share/man/man1/frameloom-cli.1"))});
+        QVERIFY(process.waitForFinished(60000));
+        const QString page = QString::fromUtf8(process.readAllStandardOutput());
+        const QString warnings = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+        QVERIFY(page.contains(QStringLiteral("frameloom-cli [--preset standard|smaller|tiny]")));
+        QVERIFY(page.contains(QStringLiteral("Frameloom " FRAMELOOM_SHORT_VERSION)));
+        QVERIFY(page.contains(QStringLiteral("EXIT STATUS")));
     }
 
     void desktopEntryNamesTheProgramAndIcon()
