@@ -22,6 +22,11 @@ namespace {
 // Progress reports of one job reach the window at most this often.
 constexpr qint64 reportIntervalMilliseconds = 250;
 
+bool takesAnEncodesPlace(const EncodeStep& step)
+{
+    return step.kind != EncodeStep::Kind::audio;
+}
+
 } // namespace
 
 struct QueueRun::ActiveJob {
@@ -86,7 +91,7 @@ void QueueRun::execute()
     std::unique_lock lock(m_mutex);
     bool queueExhausted = false;
     while (!m_toolStop.stopRequested()) {
-        while (m_running < m_maxEncodes && !m_toolStop.stopRequested()) {
+        while (m_encodesRunning < m_maxEncodes && !m_toolStop.stopRequested()) {
             if (ActiveJob* job = jobWithStepToLaunch()) {
                 launchStep(*job);
                 continue;
@@ -233,6 +238,8 @@ void QueueRun::launchStep(ActiveJob& job)
     const qsizetype index = job.nextStep++;
     ++job.running;
     ++m_running;
+    if (takesAnEncodesPlace(job.plan.steps[index]))
+        ++m_encodesRunning;
     if (!job.sinceFirstStep.isValid())
         job.sinceFirstStep.start();
     ActiveJob* const target = &job;
@@ -280,6 +287,8 @@ void QueueRun::handle(const StepEnd& end)
         std::lock_guard lock(m_mutex);
         --job.running;
         --m_running;
+        if (takesAnEncodesPlace(job.plan.steps[end.stepIndex]))
+            --m_encodesRunning;
         if (!end.succeeded && !job.failure && !m_toolStop.stopRequested()) {
             job.failure = end.tail;
             // The other chunks of a failed job are of no use any more.

@@ -83,5 +83,9 @@ private:
     std::condition_variable m_stepEnded;
     std::list<std::unique_ptr<ActiveJob>> m_active;
     QList<StepEnd> m_ended;
+    // Steps running, and those of them that take an encode's place: the
+    // sound pass of a source takes none, as it runs beside the picture in a
+    // single ffmpeg run as well.
     int m_running = 0;
+    int m_encodesRunning = 0;
 };

@@ -6,8 +6,8 @@
 #include <mutex>
 
 // The most recent lines of an encoder's error output, for a failed job's
-// error detail. Written from the tool's reader thread and the run's own
-// thread, so every access is serialised.
+// error detail. Filled on the thread that runs the tool and read by the run,
+// so every access is serialised.
 class StderrTail {
 public:
     static constexpr qint64 maxLines = 25;

@@ -1,0 +1,299 @@
+#include "TestEnvironment.h"
+
+#include "engine/EncodeSlots.h"
+#include "engine/PresetFormat.h"
+#include "media/DecimalText.h"
+#include "media/EncodePlan.h"
+#include "media/FrameRate.h"
+
+#include <QTest>
+
+namespace {
+
+const PlanPaths paths{"/out/A001_proxy.mp4", "/out/.tmp_A001_proxy.mp4", "/out/.chunks_A001"};
+
+ProbedMetadata constantRate(const QString& rate, qint64 frames, const QString& tc, qint64 audioCount = 0)
+{
+    ProbedMetadata meta;
+    meta.tc = tc;
+    meta.rate = rate;
+    meta.audioCount = audioCount;
+    meta.fileDate = "unavailable";
+    meta.frameCount = frames;
+    return meta;
+}
+
+EncodePlan planOf(const ProbedMetadata& meta, double chunkSeconds = 90.0)
+{
+    const EncodeRequest request{"/in/A001.MOV", meta, proxyFormatFor(QualityPreset::tiny), true};
+    return EncodePlanning::plan(request, paths, chunkSeconds, "/fonts/mono.ttf");
+}
+
+QList<EncodeStep> chunksOf(const EncodePlan& plan)
+{
+    QList<EncodeStep> chunks;
+    for (const EncodeStep& step : plan.steps) {
+        if (step.kind == EncodeStep::Kind::videoChunk)
+            chunks.append(step);
+    }
+    return chunks;
+}
+
+QString valueAfter(const QStringList& arguments, const QString& option)
+{
+    const qsizetype at = arguments.indexOf(option);
+    return at < 0 || at + 1 >= arguments.size() ? QString() : arguments[at + 1];
+}
+
+} // namespace
+
+// The encode plan, worked out from the probed facts alone: every source
+// frame in exactly one chunk, each chunk's seek on its first frame's start,
+// its counters on that frame's timecode.
+class EncodePlanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chunksHoldEveryFrameOnce_data();
+    void chunksHoldEveryFrameOnce();
+    void shortOrUnknownSourcesAreOneStep_data();
+    void shortOrUnknownSourcesAreOneStep();
+    void variableRateChunksFollowTheFrameTimes();
+    void soundIsOnePassJoinedWithThePicture();
+    void seekText_data();
+    void seekText();
+    void frameRates_data();
+    void frameRates();
+    void encodesAtOnce_data();
+    void encodesAtOnce();
+};
+
+void EncodePlanTest::chunksHoldEveryFrameOnce_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<QString>("tc");
+    QTest::addColumn<qint64>("perChunk");
+    QTest::addColumn<QStringList>("sourceStarts");
+    QTest::addColumn<QStringList>("seeks");
+
+    // 90 s of whole frames; the last chunk holds what remains, never nothing.
+    QTest::newRow("23.976, three chunks") << "24000/1001" << qint64(5000) << "01:00:00:00" << qint64(2158)
+                                          << QStringList{"01:00:00:00", "01:01:29:22", "01:02:59:20"}
+                                          << QStringList{"", "90.006582", "180.013166"};
+    QTest::newRow("24") << "24/1" << qint64(4321) << "00:00:00:00" << qint64(2160)
+                        << QStringList{"00:00:00:00", "00:01:30:00", "00:03:00:00"}
+                        << QStringList{"", "89.999999", "179.999999"};
+    QTest::newRow("25, one frame left over") << "25/1" << qint64(4501) << "10:00:00:00" << qint64(2250)
+                                             << QStringList{"10:00:00:00", "10:01:30:00", "10:03:00:00"}
+                                             << QStringList{"", "89.999999", "179.999999"};
+    QTest::newRow("25, exactly two chunks") << "25/1" << qint64(4500) << "10:00:00:00" << qint64(2250)
+                                            << QStringList{"10:00:00:00", "10:01:30:00"}
+                                            << QStringList{"", "89.999999"};
+    QTest::newRow("29.97 drop-frame") << "30000/1001" << qint64(8000) << "00:00:59;00" << qint64(2697)
+                                      << QStringList{"00:00:59;00", "00:02:29;01", "00:03:59;00"}
+                                      << QStringList{"", "89.989899", "179.979799"};
+    QTest::newRow("29.97 non-drop") << "30000/1001" << qint64(5395) << "01:00:00:00" << qint64(2697)
+                                    << QStringList{"01:00:00:00", "01:01:29:27", "01:02:59:24"}
+                                    << QStringList{"", "89.989899", "179.979799"};
+    QTest::newRow("50") << "50/1" << qint64(9001) << "00:00:00:00" << qint64(4500)
+                        << QStringList{"00:00:00:00", "00:01:30:00", "00:03:00:00"}
+                        << QStringList{"", "89.999999", "179.999999"};
+    QTest::newRow("59.94 drop-frame") << "60000/1001" << qint64(10791) << "00:08:59;00" << qint64(5395)
+                                      << QStringList{"00:08:59;00", "00:10:28;59", "00:11:58;58"}
+                                      << QStringList{"", "90.006582", "180.013166"};
+}
+
+void EncodePlanTest::chunksHoldEveryFrameOnce()
+{
+    QFETCH(QString, rate);
+    QFETCH(qint64, frames);
+    QFETCH(QString, tc);
+    QFETCH(qint64, perChunk);
+    QFETCH(QStringList, sourceStarts);
+    QFETCH(QStringList, seeks);
+
+    const EncodePlan plan = planOf(constantRate(rate, frames, tc));
+    QVERIFY(plan.isChunked);
+    QCOMPARE(plan.totalFrames, frames);
+    const QList<EncodeStep> chunks = chunksOf(plan);
+    QCOMPARE(chunks.size(), sourceStarts.size());
+
+    qint64 next = 0;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const EncodeStep& chunk = chunks[i];
+        const bool isLast = i == chunks.size() - 1;
+        QCOMPARE(chunk.index, i);
+        QCOMPARE(chunk.firstFrame, next);
+        QVERIFY(chunk.frameCount > 0);
+        if (!isLast)
+            QCOMPARE(chunk.frameCount, perChunk);
+        next += chunk.frameCount;
+        QCOMPARE(chunk.srcTC, sourceStarts[i]);
+        QCOMPARE(valueAfter(chunk.arguments, "-ss"), seeks[i]);
+        // Every chunk but the last ends by its frame count; none by a time.
+        QCOMPARE(valueAfter(chunk.arguments, "-frames:v"), isLast ? QString() : QString::number(perChunk));
+        QVERIFY(!chunk.arguments.contains("-t"));
+        QCOMPARE(valueAfter(chunk.arguments, "-fps_mode"), QString("passthrough"));
+        QCOMPARE(chunk.arguments.last(), QString("/out/.chunks_A001/part_%1.mp4").arg(i, 4, 10, QChar('0')));
+        // The picture alone: the sound is one pass of its own.
+        QVERIFY(!valueAfter(chunk.arguments, "-filter_complex").contains("amix"));
+    }
+    QCOMPARE(next, frames);
+    QVERIFY(chunks.first().elapsedTC == "00:00:00:00");
+}
+
+void EncodePlanTest::shortOrUnknownSourcesAreOneStep_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<qint64>("frames");
+    QTest::newRow("exactly one chunk of 29.97") << "30000/1001" << qint64(2697);
+    QTest::newRow("frame count unknown") << "30000/1001" << qint64(0);
+    QTest::newRow("rate unreadable") << "0/0" << qint64(9000);
+    QTest::newRow("a count no recording has") << "25/1" << (qint64(1) << 40);
+}
+
+void EncodePlanTest::shortOrUnknownSourcesAreOneStep()
+{
+    QFETCH(QString, rate);
+    QFETCH(qint64, frames);
+    const EncodePlan plan = planOf(constantRate(rate, frames, "01:00:00:00", 2));
+    QVERIFY(!plan.isChunked);
+    QCOMPARE(plan.steps.size(), 1);
+    const EncodeStep& step = plan.steps.first();
+    QCOMPARE(step.kind, EncodeStep::Kind::wholeSource);
+    QCOMPARE(step.outputPath, paths.tmpPath);
+    QCOMPARE(plan.finishedPath, paths.tmpPath);
+    QVERIFY(!step.arguments.contains("-ss"));
+    QCOMPARE(valueAfter(step.arguments, "-timecode"), QString("01:00:00:00"));
+    QVERIFY(valueAfter(step.arguments, "-filter_complex").contains("amix=inputs=2"));
+}
+
+void EncodePlanTest::variableRateChunksFollowTheFrameTimes()
+{
+    // Frames a 30th of a second apart, every third held longer.
+    ProbedMetadata meta = constantRate("30/1", 0, "00:00:00:00");
+    double time = 0.5;
+    for (int frame = 0; frame < 4000; ++frame) {
+        meta.frameTimes.append(time);
+        time += frame % 3 == 2 ? 0.05 : 1.0 / 30.0;
+    }
+    meta.frameCount = meta.frameTimes.size();
+    meta.videoStart = meta.frameTimes.first();
+
+    const EncodePlan plan = planOf(meta);
+    const QList<EncodeStep> chunks = chunksOf(plan);
+    QVERIFY(chunks.size() >= 2);
+    qint64 next = 0;
+    for (const EncodeStep& chunk : chunks) {
+        QCOMPARE(chunk.firstFrame, next);
+        next += chunk.frameCount;
+        if (chunk.firstFrame == 0)
+            continue;
+        // The chunk starts on the first frame 90 s or more after the last chunk's start.
+        const double start = meta.frameTimes[chunk.firstFrame];
+        QCOMPARE(valueAfter(chunk.arguments, "-ss"), EncodePlanning::seekText(start));
+        QVERIFY(start - meta.frameTimes[chunk.firstFrame - chunk.frameCount] >= 0.0);
+    }
+    QCOMPARE(next, meta.frameCount);
+    // The concat list gives each part the exact span of its frames.
+    const double firstSpan = meta.frameTimes[chunks[1].firstFrame] - meta.frameTimes[0];
+    QVERIFY2(plan.concatList.contains("duration " + DecimalText::shortest(firstSpan).toUtf8() + "\n"),
+             plan.concatList.constData());
+}
+
+void EncodePlanTest::soundIsOnePassJoinedWithThePicture()
+{
+    const EncodePlan plan = planOf(constantRate("25/1", 5000, "01:00:00:00", 2));
+    QCOMPARE(plan.steps.first().kind, EncodeStep::Kind::audio);
+    const QStringList audio = plan.steps.first().arguments;
+    QCOMPARE(audio.last(), QString("/out/.chunks_A001/audio.m4a"));
+    QCOMPARE(valueAfter(audio, "-filter_complex"),
+             QString("[0:a:0][0:a:1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
+    QVERIFY(!audio.contains("-ss"));
+
+    QCOMPARE(plan.concatList, QByteArray("file '/out/.chunks_A001/part_0000.mp4'\nduration 90.0\n"
+                                         "file '/out/.chunks_A001/part_0001.mp4'\nduration 90.0\n"
+                                         "file '/out/.chunks_A001/part_0002.mp4'\n"));
+    QCOMPARE(plan.finishedPath, QString("/out/.chunks_A001/.tmp_A001_proxy.mp4"));
+    QCOMPARE(valueAfter(plan.joinArguments, "-timecode"), QString("01:00:00:00"));
+    QVERIFY(plan.joinArguments.contains("/out/.chunks_A001/audio.m4a"));
+
+    const EncodePlan silent = planOf(constantRate("25/1", 5000, "01:00:00:00", 0));
+    QVERIFY(std::none_of(silent.steps.cbegin(), silent.steps.cend(),
+                         [](const EncodeStep& step) { return step.kind == EncodeStep::Kind::audio; }));
+    QVERIFY(!silent.joinArguments.contains("-map"));
+}
+
+void EncodePlanTest::seekText_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("start") << 0.0 << "0.000000";
+    QTest::newRow("whole microseconds move back one") << 90.0 << "89.999999";
+    QTest::newRow("inside a microsecond rounds down") << 2697.0 * 1001.0 / 30000.0 << "89.989899";
+    QTest::newRow("23.976 frame") << 2158.0 * 1001.0 / 24000.0 << "90.006582";
+}
+
+void EncodePlanTest::seekText()
+{
+    QFETCH(double, seconds);
+    QFETCH(QString, expected);
+    QCOMPARE(EncodePlanning::seekText(seconds), expected);
+}
+
+void EncodePlanTest::frameRates_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("numerator");
+    QTest::addColumn<qint64>("denominator");
+    QTest::newRow("fraction") << "30000/1001" << qint64(30000) << qint64(1001);
+    QTest::newRow("whole") << "25" << qint64(25) << qint64(1);
+    QTest::newRow("0/0") << "0/0" << qint64(0) << qint64(0);
+    QTest::newRow("N/A") << "N/A" << qint64(0) << qint64(0);
+    QTest::newRow("negative") << "-25/1" << qint64(0) << qint64(0);
+}
+
+void EncodePlanTest::frameRates()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, numerator);
+    QFETCH(qint64, denominator);
+    const std::optional<FrameRate> rate = FrameRate::parse(text);
+    QCOMPARE(rate.has_value(), numerator > 0);
+    if (rate) {
+        QCOMPARE(rate->numerator, numerator);
+        QCOMPARE(rate->denominator, denominator);
+    }
+}
+
+void EncodePlanTest::encodesAtOnce_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<double>("gibibytes");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("two cores: one at a time, as ever") << 2 << 24.0 << 1;
+    QTest::newRow("one core") << 1 << 8.0 << 1;
+    QTest::newRow("four cores") << 4 << 24.0 << 2;
+    QTest::newRow("fifteen cores") << 15 << 24.0 << 7;
+    QTest::newRow("many cores, little memory") << 64 << 4.0 << 4;
+    QTest::newRow("too little memory for even one") << 8 << 0.5 << 1;
+}
+
+void EncodePlanTest::encodesAtOnce()
+{
+    QFETCH(int, cores);
+    QFETCH(double, gibibytes);
+    QFETCH(int, expected);
+    QCOMPARE(EncodeSlots::forMachine(cores, static_cast<long long>(gibibytes * 1024 * 1024 * 1024)), expected);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    EncodePlanTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_encodeplan.moc"
