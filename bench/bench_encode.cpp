@@ -92,7 +92,8 @@ void plainRuns(const QStringList& sources, const QString& outFolder)
         if (!meta)
             qFatal("Could not probe %s", qPrintable(source));
         const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, "00:00:00:00",
-                                                         meta->rate, meta->audioCount, meta->fileDate, preset, true);
+                                                         meta->rate, meta->audioCount, meta->fileDate, preset, true,
+                                                         QSize(meta->width, meta->height));
         const QStringList arguments =
             EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset)}, meta->tc,
                                          QDir(outFolder).filePath("plain.mp4"));

@@ -5,9 +5,10 @@
 // 5,000 single items. Target: the cost per report with 5,000 jobs at most
 // twice that with 10.
 
-#include "app/HelpState.h"
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "ui/ContentView.h"
+#include "ui/HelpState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,24 +47,25 @@ void settle()
 
 struct Window {
     HelpState helpState;
-    std::unique_ptr<ContentView> view = std::make_unique<ContentView>(&helpState);
+    BurnInEngine engine;
+    JobRunner runner{&engine};
+    std::unique_ptr<ContentView> view = std::make_unique<ContentView>(&engine, &runner, &helpState);
 
     Window()
     {
         view->show();
         settle();
     }
-    BurnInEngine& engine() { return *view->engine(); }
 };
 
 // Microseconds per report for the job at index, redraw included.
 double microsecondsPerReport(Window& window, qsizetype index)
 {
-    const QUuid id = window.engine().jobs().at(index).id;
+    const QUuid id = window.engine.jobs().at(index).id;
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < reportCount; ++i) {
-        window.engine().reportProgress(id, (i + 1) / double(reportCount), 2.0 * (reportCount - i));
+        window.engine.reportProgress(id, (i + 1) / double(reportCount), 2.0 * (reportCount - i));
         settle();
     }
     return timer.nsecsElapsed() / 1e3 / reportCount;
@@ -79,7 +81,7 @@ double millisecondsToShow(const std::function<void(BurnInEngine&)>& enqueue)
     Window window;
     QElapsedTimer timer;
     timer.start();
-    enqueue(window.engine());
+    enqueue(window.engine);
     settle();
     window.view->repaint();
     return timer.nsecsElapsed() / 1e6;
@@ -101,9 +103,9 @@ int main(int argc, char** argv)
     const QString large = makeFolder(scratch, "large", 5000);
 
     Window smallWindow;
-    smallWindow.engine().enqueue({QUrl::fromLocalFile(small)});
+    smallWindow.engine.enqueue({QUrl::fromLocalFile(small)});
     Window largeWindow;
-    largeWindow.engine().enqueue({QUrl::fromLocalFile(large)});
+    largeWindow.engine.enqueue({QUrl::fromLocalFile(large)});
     settle();
 
     ReportCosts smallCost;

@@ -20,8 +20,12 @@ frameloom_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# The Noto fonts and Symbola draw burned-in file names in the scripts and
+# symbols that the overlay's DejaVu Sans Mono lacks (about 134 MiB installed,
+# most of it the CJK fonts; see the README).
 FRAMELOOM_BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-                          ffmpeg fonts-dejavu-core qt6-qpa-plugins)
+                          ffmpeg fonts-dejavu-core qt6-qpa-plugins libfreetype-dev libfontconfig-dev libfribidi-dev
+                          fonts-noto-core fonts-noto-cjk fonts-symbola)
 
 frameloom_build() {
     local top=$1

@@ -7,21 +7,26 @@
 #include "app/BurnInMockup.h"
 #include "app/DiagnosticsDialog.h"
 #include "app/HelpDialog.h"
-#include "app/HelpState.h"
 #include "app/HoverableMockupLine.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
+#include "engine/OutputLocations.h"
 #include "media/ProcessRunner.h"
 #include "ui/ContentView.h"
+#include "ui/HelpState.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,12 +43,18 @@ Q_DECLARE_METATYPE(FlagOf)
 
 namespace {
 
+// An action's title as shown, without the mnemonic's marker.
+QString titleOf(const QAction* action)
+{
+    return QString(action->text()).remove(QLatin1Char('&'));
+}
+
 QStringList actionTexts(const QList<QAction*>& actions)
 {
     QStringList texts;
     for (const QAction* action : actions) {
         if (!action->isSeparator())
-            texts << action->text();
+            texts << titleOf(action);
     }
     return texts;
 }
@@ -51,7 +62,7 @@ QStringList actionTexts(const QList<QAction*>& actions)
 QMenu* menuTitled(const MainWindow& window, const QString& title)
 {
     for (QAction* action : window.menuBar()->actions()) {
-        if (action->text() == title)
+        if (titleOf(action) == title)
             return action->menu();
     }
     return nullptr;
@@ -61,7 +72,7 @@ QAction* actionTitled(const MainWindow& window, const QString& title)
 {
     for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
         for (QAction* action : menu->actions()) {
-            if (action->text() == title)
+            if (titleOf(action) == title)
                 return action;
         }
     }
@@ -124,14 +135,19 @@ private slots:
     void init()
     {
         m_helpState = new HelpState;
-        m_window = new MainWindow(m_helpState);
+        m_engine = new BurnInEngine;
+        m_runner = new JobRunner(m_engine);
+        m_window = new MainWindow(m_engine, m_runner, m_helpState);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
     void cleanup()
     {
+        FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
         delete m_window;
+        delete m_runner;
+        delete m_engine;
         delete m_helpState;
     }
 
@@ -149,6 +165,68 @@ private slots:
             QVERIFY(action->shortcut().isEmpty());
             QVERIFY(action->isEnabled());
         }
+    }
+
+    void keyboardReachesTheMenus_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("Frameloom menu") << "Frameloom" << "&Frameloom";
+        QTest::newRow("Help menu") << "Help" << "&Help";
+        QTest::newRow("About") << "About Frameloom" << "&About Frameloom";
+        QTest::newRow("Quit") << "Quit Frameloom" << "&Quit Frameloom";
+        QTest::newRow("Help window") << "Frameloom Help" << "Frameloom &Help";
+        QTest::newRow("Report") << "Report a Problem\u2026" << "&Report a Problem\u2026";
+    }
+
+    void keyboardReachesTheMenus()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, marked);
+        QMenu* menu = menuTitled(*m_window, title);
+        const QAction* action = menu ? menu->menuAction() : actionTitled(*m_window, title);
+        QVERIFY(action);
+        QCOMPARE(action->text(), marked);
+        if (title == QLatin1String("Quit Frameloom"))
+            QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+
+    void altOpensAMenu()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QMenu* menu = menuTitled(*m_window, QStringLiteral("Frameloom"));
+        QTest::keyClick(m_window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+    }
+
+    void windowIsNamed()
+    {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Frameloom"));
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_window);
+        QVERIFY(window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Frameloom"));
+    }
+
+    void fixedSizeWindowsCannotBeMaximised_data()
+    {
+        addSheetColumns();
+        for (const SheetCase& sheet : sheetCases())
+            QTest::newRow(sheet.name) << sheet.command << sheet.dialogOf << sheet.flagOf;
+    }
+
+    void fixedSizeWindowsCannotBeMaximised()
+    {
+        QFETCH(QString, command);
+        QFETCH(DialogOf, dialogOf);
+        actionTitled(*m_window, command)->trigger();
+        const QDialog* dialog = dialogOf(*m_window);
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        const Qt::WindowFlags flags = dialog->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     }
 
     void windowSize()
@@ -304,7 +382,7 @@ private slots:
         QFile broken(footage.filePath(QStringLiteral("broken.mov")));
         QVERIFY(broken.open(QIODevice::WriteOnly));
         broken.close();
-        BurnInEngine* engine = m_window->contentView()->engine();
+        BurnInEngine* engine = m_engine;
         engine->enqueue({QUrl::fromLocalFile(broken.fileName())});
 
         m_helpState->setShowDiagnostics(true);
@@ -312,7 +390,7 @@ private slots:
         QVERIFY(diagnostics->shownReport().endsWith(QStringLiteral("\nNo failed files this session.")));
 
         // An empty file cannot be read, so its job fails; the shown report follows.
-        m_window->contentView()->runner()->start();
+        m_runner->start();
         QTRY_VERIFY_WITH_TIMEOUT(!engine->isRunning(), 20000);
         QVERIFY(engine->jobs().first().status.isFailed());
         QVERIFY2(diagnostics->shownReport().contains(QStringLiteral("\nFailed files (1):\n\n- broken.mov\n  Failed: ")),
@@ -334,32 +412,128 @@ private slots:
     void closingDuringARunLeavesNoToolRunning()
     {
         QTemporaryDir folder;
-        const QString source = MediaFixtures::makeSource(folder.path(), {});
-        QVERIFY(!source.isEmpty());
-        // An encoder that never finishes on its own.
-        const QString pidFile = folder.filePath(QStringLiteral("pid"));
-        const QString ffmpeg = writeFakeTool(folder.path(), QStringLiteral("ffmpeg"),
-                                             QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
-        FFmpegLocator::overrideToolPathsForTesting(ffmpeg, QString());
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
 
-        BurnInEngine* engine = m_window->contentView()->engine();
-        engine->enqueue({QUrl::fromLocalFile(source)});
-        m_window->contentView()->runner()->start();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 20000);
-        QFile pidText(pidFile);
-        QVERIFY(pidText.open(QIODevice::ReadOnly));
-        const auto pid = pid_t(pidText.readAll().trimmed().toLong());
-        QVERIFY(pid > 0);
-
+        // As quitting does: the window goes, then the runner.
         delete m_window;
         m_window = nullptr;
-        FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
-        QCOMPARE(::kill(pid, 0), -1);
-        QCOMPARE(errno, ESRCH);
+        delete m_runner;
+        m_runner = nullptr;
+        QVERIFY(allEnded(encoders));
+    }
+
+    void quittingDuringARunAsksFirst_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q";
+        QTest::newRow("close button") << "close button";
+    }
+
+    void quittingDuringARunAsksFirst()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir folder;
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
+        const auto quit = [this, &how] {
+            if (how == QLatin1String("menu")) {
+                actionTitled(*m_window, QStringLiteral("Quit Frameloom"))->trigger();
+            } else if (how == QLatin1String("Ctrl+Q")) {
+                m_window->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(m_window));
+                QTest::keyClick(m_window, Qt::Key_Q, Qt::ControlModifier);
+            } else {
+                m_window->close();
+            }
+        };
+
+        quit();
+        QMessageBox* question = m_window->quitQuestion();
+        QVERIFY(question);
+        QVERIFY(question->isVisible());
+        QCOMPARE(question->windowModality(), Qt::WindowModal);
+        QCOMPARE(question->parentWidget(), m_window);
+        QVERIFY(m_window->isVisible());
+        // Return keeps going, as the choice that loses nothing.
+        QCOMPARE(question->defaultButton()->text(), QStringLiteral("Keep Going"));
+        question->defaultButton()->click();
+        QTRY_VERIFY(!m_window->quitQuestion());
+        QVERIFY(m_window->isVisible());
+        QVERIFY(m_engine->isRunning());
+
+        quit();
+        QVERIFY(m_window->quitQuestion());
+        buttonTitled(m_window->quitQuestion(), QStringLiteral("Stop Encodes and Quit"))->click();
+        QTRY_VERIFY(!m_window->isVisible());
+        delete m_window;
+        m_window = nullptr;
+        delete m_runner;
+        m_runner = nullptr;
+        QVERIFY(allEnded(encoders));
+    }
+
+    void stopEndsTheRunAtOnce()
+    {
+        QTemporaryDir folder;
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
+        QSignalSpy finished(m_runner, &JobRunner::runFinished);
+        auto* stop = m_window->contentView()->findChild<QPushButton*>(QStringLiteral("stop"));
+        QVERIFY(stop && stop->isVisible());
+        stop->click();
+        // One press: it waits, disabled, for the run to end.
+        QVERIFY(!stop->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QVERIFY(!m_engine->isRunning());
+        QVERIFY(allEnded(encoders));
+        // The job waits again, and nothing is left at the proxy's name.
+        QVERIFY(m_engine->jobs().first().status.isWaiting());
+        const QUrl proxy = OutputLocations::forSource(m_engine->jobs().first().sourceURL).finalOutput;
+        QVERIFY(!QFileInfo::exists(proxy.toLocalFile()));
+        QVERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
     }
 
 private:
+    // Starts a run whose encoders never finish on their own; their process ids.
+    QList<pid_t> startEndlessRun(const QTemporaryDir& folder)
+    {
+        const QString source = MediaFixtures::makeSource(folder.path(), {});
+        if (source.isEmpty())
+            return {};
+        const QString pidFile = folder.filePath(QStringLiteral("pids"));
+        const QString ffmpeg = writeFakeTool(folder.path(), QStringLiteral("ffmpeg"),
+                                             QStringLiteral("echo $$ >> '%1'; exec sleep 60").arg(pidFile));
+        FFmpegLocator::overrideToolPathsForTesting(ffmpeg, QString());
+        m_engine->enqueue({QUrl::fromLocalFile(source)});
+        m_runner->start();
+        if (!QTest::qWaitFor([&pidFile] { return QFileInfo(pidFile).size() > 0; }, 20000))
+            return {};
+        QFile text(pidFile);
+        if (!text.open(QIODevice::ReadOnly))
+            return {};
+        QList<pid_t> pids;
+        for (const QByteArray& line : text.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                pids.append(pid_t(line.trimmed().toLong()));
+        }
+        return pids;
+    }
+
+    static bool allEnded(const QList<pid_t>& pids)
+    {
+        for (pid_t pid : pids) {
+            if (::kill(pid, 0) == 0 || errno != ESRCH)
+                return false;
+        }
+        return true;
+    }
+
     HelpState* m_helpState = nullptr;
+    BurnInEngine* m_engine = nullptr;
+    JobRunner* m_runner = nullptr;
     MainWindow* m_window = nullptr;
 };
 

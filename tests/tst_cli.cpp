@@ -247,6 +247,12 @@ void CliTest::initTestCase()
     black.fileName = "black.mov";
     black.picture = "color=c=black";
     QVERIFY(!MediaFixtures::makeSource(m_clips.path(), black).isEmpty());
+    // Wider than every preset: a narrower source keeps its own width.
+    MediaFixtures::SourceSpec wide;
+    wide.fileName = "wide.mov";
+    wide.size = QSize(1280, 720);
+    wide.rate = "5";
+    QVERIFY(!MediaFixtures::makeSource(m_clips.path(), wide).isEmpty());
 }
 
 void CliTest::usageErrors_data()
@@ -401,7 +407,7 @@ void CliTest::presetForOneRun()
     QFETCH(QStringList, arguments);
     QFETCH(int, width);
     RunFolder folder;
-    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QFile::copy(clip("wide.mov"), folder.path("clip.mov")));
     QualityPresets::setSaved(QualityPreset::tiny);
     const QByteArray remembered = readFile(settingsFile());
     QVERIFY(remembered.contains("tiny"));
@@ -431,9 +437,12 @@ void CliTest::burnInCanBeLeftOut()
     const Finished run = runCli(arguments << "--preset" << "tiny" << "black.mov", folder.path());
 
     QCOMPARE(run.exitCode, 0);
-    // A black picture at 160x90 becomes 480x270; any light pixel is text.
-    const QByteArray frame = MediaFixtures::grayFrames(folder.outPath("black_proxy.mp4"), QRect(0, 0, 480, 270), {0});
-    QCOMPARE(frame.size(), 480 * 270);
+    // The picture is black; any light pixel is text.
+    const QString proxy = folder.outPath("black_proxy.mp4");
+    const QSize size(videoWidth(proxy), MediaFixtures::probeEntry(proxy, "stream=height", "v:0").toInt());
+    const QByteArray frame = MediaFixtures::grayFrames(proxy, QRect(QPoint(0, 0), size), {0});
+    QCOMPARE(frame.size(), size.width() * size.height());
+    QVERIFY(!frame.isEmpty());
     QCOMPARE(MediaFixtures::differingPixels(frame, QByteArray(frame.size(), '\0')) > 0, textDrawn);
 }
 

@@ -1,26 +1,38 @@
 #include "TestEnvironment.h"
+#include "ThemePalettes.h"
 #include "WindowFixture.h"
 
-#include "app/PlainLinkText.h"
-#include "app/WebLinks.h"
 #include "engine/BurnInEngine.h"
 #include "engine/QualityPreset.h"
 #include "ui/ColorRoles.h"
 #include "ui/ElidedLabel.h"
+#include "ui/EnqueueNotice.h"
+#include "ui/JobListView.h"
+#include "ui/JobRowWidget.h"
 #include "ui/LinearProgressBar.h"
+#include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
+#include "ui/PlainLinkText.h"
 #include "ui/SegmentedControl.h"
+#include "ui/WebLinks.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,6 +95,7 @@ private slots:
     void choosingAPresetShowsItsDescription();
     void windowSize();
     void outputFolderFollowsTheFirstJob();
+    void showInFolderWithNothingToOpenItNamesTheFolder();
     void helpButtonAsksForHelp();
     void creditLinkLooksLikeItsRowAndPointsToTheMaker();
 
@@ -90,6 +103,14 @@ private slots:
     void refusedDrags_data();
     void refusedDrags();
     void frameShowsWhileFilesAreDraggedOver();
+    void tabFollowsTheScreenTopToBottom();
+    void textIsReadableInEveryTheme_data();
+    void textIsReadableInEveryTheme();
+    void noticeSaysWhatWasLeftOut_data();
+    void noticeSaysWhatWasLeftOut();
+    void dropThatLeavesItemsOutSaysSo();
+    void addFilesChoosesSeveralFiles();
+    void addFolderChoosesAFolder();
 };
 
 void ContentViewTest::init()
@@ -201,12 +222,25 @@ void ContentViewTest::controlBarIsHiddenDuringARun()
     QSignalSpy pressed(go, &QAbstractButton::clicked);
     QVERIFY(window.isShown("go"));
 
+    QVERIFY(!window.isShown("runBar"));
+    auto* picker = window.find<SegmentedControl>("qualityPicker");
+    QVERIFY(picker->isEnabled());
+    QVERIFY(picker->toolTip().isEmpty());
+
     window.setRunning(true);
     QVERIFY(!window.isShown("controlBar"));
-    // The rest of the window stays.
+    // "Stop" takes its place.
+    QVERIFY(window.isShown("runBar"));
+    auto* stop = window.find<QPushButton>("stop");
+    QCOMPARE(stop->text(), QString("Stop"));
+    QVERIFY(stop->isEnabled());
+    // The rest of the window stays; the preset waits for the next run, and says so.
     QVERIFY(window.isShown("jobListHeader"));
     QVERIFY(window.isShown("summaryBar"));
     QVERIFY(window.isShown("qualityPicker"));
+    QVERIFY(!picker->isEnabled());
+    QCOMPARE(picker->toolTip(),
+             QString("The quality preset applies to the next run; choose it when this run has ended."));
 
     QTest::keyClick(&window.view(), Qt::Key_Return);
     QVERIFY(!go->isDown());
@@ -215,12 +249,28 @@ void ContentViewTest::controlBarIsHiddenDuringARun()
 
     window.setRunning(false);
     QVERIFY(window.isShown("controlBar"));
+    QVERIFY(!window.isShown("runBar"));
+    QVERIFY(picker->isEnabled());
+    QVERIFY(picker->toolTip().isEmpty());
     QTest::keyClick(&window.view(), Qt::Key_Return);
     QTRY_COMPARE(pressed.count(), 1);
 }
 
 void ContentViewTest::choosingAPresetShowsItsDescription()
 {
+    {
+        // A screen reader sees the presets as radio buttons and chooses one through the engine.
+        WindowFixture window;
+        QAccessibleInterface* tiny
+            = QAccessible::queryAccessibleInterface(window.find<SegmentedControl>("qualityPicker")->segment(2));
+        QCOMPARE(tiny->role(), QAccessible::RadioButton);
+        QCOMPARE(tiny->text(QAccessible::Name), QString("tiny"));
+        QVERIFY(!tiny->state().checked);
+        tiny->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(window.engine().qualityPreset(), QualityPreset::tiny);
+        QVERIFY(tiny->state().checked);
+        window.engine().setQualityPreset(QualityPreset::standard);
+    }
     WindowFixture window;
     auto* picker = window.find<SegmentedControl>("qualityPicker");
     auto* description = window.find<QLabel>("presetDescription");
@@ -263,7 +313,7 @@ void ContentViewTest::outputFolderFollowsTheFirstJob()
     QVERIFY(!window.isShown("exportRow"));
     const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card B/B001.MOV", "Card A/A002.MOV"});
     QVERIFY(window.isShown("reveal"));
-    QCOMPARE(buttonText(window, "reveal"), QString("Reveal in Finder"));
+    QCOMPARE(buttonText(window, "reveal"), QString("Show in Folder"));
     QVERIFY(window.isShown("exportRow"));
     QCOMPARE(exportPath(window), window.path("Card A/burnin_proxies"));
 
@@ -272,6 +322,23 @@ void ContentViewTest::outputFolderFollowsTheFirstJob()
     window.find<QPushButton>("clearCompleted")->click();
     WindowFixture::settle();
     QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
+}
+
+void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString fileManager("org.freedesktop.FileManager1");
+    if (bus.isConnected()
+        && (bus.interface()->isServiceRegistered(fileManager)
+            || bus.interface()->activatableServiceNames().value().contains(fileManager)))
+        QSKIP("A file manager is on this session bus; run the test on a private bus");
+    // No file manager answers, and the offscreen platform opens no folder.
+    WindowFixture window;
+    window.enqueue({"Card A/A001.MOV"});
+    window.find<QPushButton>("reveal")->click();
+    QTRY_VERIFY(window.view().notice()->isVisible());
+    QCOMPARE(window.view().notice()->text(),
+             "No file manager could be opened. The output folder is " + window.path("Card A/burnin_proxies"));
 }
 
 void ContentViewTest::helpButtonAsksForHelp()
@@ -296,7 +363,7 @@ void ContentViewTest::creditLinkLooksLikeItsRowAndPointsToTheMaker()
     QCOMPARE(link->title(), WebLinks::makerSite().host());
     QCOMPARE(link->font(), byLine->font());
     QCOMPARE(link->palette().color(QPalette::WindowText), byLine->palette().color(QPalette::WindowText));
-    QCOMPARE(link->palette().color(QPalette::WindowText), ColorRoles::color(ColorRole::secondary, qApp->palette()));
+    QCOMPARE(link->palette().color(QPalette::WindowText), ColorRoles::textColor(ColorRole::secondary, qApp->palette()));
 
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
@@ -388,6 +455,213 @@ void ContentViewTest::frameShowsWhileFilesAreDraggedOver()
     QCoreApplication::sendEvent(&window.view(), &leave);
     QVERIFY(!window.view().isTargeted());
     QVERIFY(edgeColor() != accent);
+}
+
+namespace {
+
+// The widgets Tab visits from the first focusable one, once round.
+QList<QWidget*> tabCycle(ContentView& view)
+{
+    QList<QWidget*> visited;
+    QWidget* first = view.nextInFocusChain();
+    while (first != &view && !(first->isVisible() && first->isEnabled() && (first->focusPolicy() & Qt::TabFocus)))
+        first = first->nextInFocusChain();
+    first->setFocus(Qt::TabFocusReason);
+    while (QWidget* focused = QApplication::focusWidget()) {
+        if (visited.contains(focused))
+            break;
+        visited.append(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return visited;
+}
+
+QString describe(const QList<QWidget*>& widgets)
+{
+    QStringList names;
+    for (const QWidget* widget : widgets)
+        names << widget->objectName() + "/" + widget->accessibleName();
+    return names.join(", ");
+}
+
+} // namespace
+
+void ContentViewTest::tabFollowsTheScreenTopToBottom()
+{
+    WindowFixture window;
+    window.view().resize(480, 600);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    window.setStatus(ids[0], JobStatus::done(), 1.0);
+    window.setStatus(ids[1], JobStatus::failed("encode error"), 0.3);
+    window.view().setShowAdvancedOptions(true);
+    QTRY_COMPARE(window.find<QWidget>("burnInHeader")->width(), ContentView::burnInColumnWidth);
+    WindowFixture::settle();
+
+    const QList<QWidget*> cycle = tabCycle(window.view());
+    // Every control is reached: the help button, three segments, the burn-in
+    // header and Advanced, Retry, the waiting row's three controls, the
+    // control bar's three buttons and Show in Folder.
+    QCOMPARE(cycle.size(), 14);
+    for (qsizetype i = 1; i < cycle.size(); ++i) {
+        const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
+        const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());
+        // Down the window; along a line, left to right.
+        const bool sameLine = after.top() < before.bottom() && before.top() < after.bottom();
+        QVERIFY2(sameLine ? after.left() > before.left() : after.top() > before.top(),
+                 qPrintable(QString::number(i) + ": " + describe(cycle)));
+    }
+}
+
+void ContentViewTest::textIsReadableInEveryTheme_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QPalette light = QApplication::style()->standardPalette();
+    QPalette paleAccent = light;
+    paleAccent.setColor(QPalette::Highlight, QColor(255, 204, 0));
+    QTest::newRow("light") << light;
+    QTest::newRow("dark") << ThemePalettes::dark();
+    QTest::newRow("light, pale accent") << paleAccent;
+}
+
+void ContentViewTest::textIsReadableInEveryTheme()
+{
+    QFETCH(QPalette, palette);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(palette);
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    const QColor windowColor = palette.color(QPalette::Window);
+    const QColor listColor = palette.color(QPalette::Base);
+    for (ColorRole role : {ColorRole::primary, ColorRole::secondary, ColorRole::tertiary, ColorRole::accent,
+                           ColorRole::failure}) {
+        const QColor text = ColorRoles::textColor(role, palette);
+        QVERIFY2(ColorRoles::contrast(text, windowColor) >= 4.5 && ColorRoles::contrast(text, listColor) >= 4.5,
+                 qPrintable(QString("role %1: %2").arg(int(role)).arg(text.name())));
+    }
+    // Text that already reads well keeps its colour.
+    QCOMPARE(ColorRoles::textColor(ColorRole::primary, palette), palette.color(QPalette::WindowText));
+
+    // Every label of a full window, and "Go" on its accent-coloured face.
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.3);
+    window.view().showNotice("1 file added; 1 item skipped: not found");
+    for (const QLabel* label : window.view().findChildren<QLabel*>()) {
+        const QColor text = label->palette().color(label->foregroundRole());
+        const QColor behind = label == window.view().notice() ? palette.color(QPalette::ToolTipBase) : windowColor;
+        QVERIFY2(ColorRoles::contrast(text, behind) >= 4.5, qPrintable(label->text()));
+    }
+    const QPushButton* go = window.find<QPushButton>("go");
+    QVERIFY(ColorRoles::contrast(go->palette().color(QPalette::ButtonText), go->palette().color(QPalette::Button))
+            >= 4.5);
+}
+
+void ContentViewTest::noticeSaysWhatWasLeftOut_data()
+{
+    QTest::addColumn<EnqueueOutcome>("outcome");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all added") << EnqueueOutcome{.added = 3} << QString();
+    QTest::newRow("one not video") << EnqueueOutcome{.added = 2, .notVideo = 1}
+                                   << "2 files added; 1 item skipped: not a video file";
+    QTest::newRow("one added, two not video") << EnqueueOutcome{.added = 1, .notVideo = 2}
+                                              << "1 file added; 2 items skipped: not video files";
+    QTest::newRow("only a duplicate") << EnqueueOutcome{.alreadyQueued = 1}
+                                      << "No files added; 1 item skipped: already in the queue";
+    QTest::newRow("several reasons") << EnqueueOutcome{.notVideo = 1, .alreadyQueued = 2, .missing = 1}
+                                     << "No files added; 4 items skipped: 1 not a video file, 2 already in the "
+                                        "queue, 1 not found";
+    QTest::newRow("empty folder") << EnqueueOutcome{} << "No video files found";
+}
+
+void ContentViewTest::noticeSaysWhatWasLeftOut()
+{
+    QFETCH(EnqueueOutcome, outcome);
+    QFETCH(QString, text);
+    QCOMPARE(EnqueueNotice::text(outcome).value_or(QString()), text);
+}
+
+void ContentViewTest::dropThatLeavesItemsOutSaysSo()
+{
+    WindowFixture window;
+    window.makeFiles({"A001.MOV", "Card/B001.mp4", "Card/notes.txt"});
+    window.enqueue({"A001.MOV"});
+    const NoticeBanner* notice = window.view().notice();
+
+    QMimeData files;
+    files.setUrls({window.url("A001.MOV"), window.url("Card")});
+    QVERIFY(dragEnter(window.view(), &files));
+    QVERIFY(drop(window.view(), &files));
+    WindowFixture::settle();
+    QVERIFY(notice->isVisible());
+    // The items of one drop are told in one message.
+    QCOMPARE(notice->text(), QString("1 file added; 2 items skipped: 1 not a video file, 1 already in the queue"));
+
+    // A drop that adds everything says nothing new.
+    window.makeFiles({"A002.MOV"});
+    window.view().notice()->hide();
+    files.setUrls({window.url("A002.MOV")});
+    QVERIFY(dragEnter(window.view(), &files));
+    QVERIFY(drop(window.view(), &files));
+    WindowFixture::settle();
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(window.engine().jobs().size(), 3);
+}
+
+namespace {
+
+// The file dialog the window opened, shown over it.
+QFileDialog* openedFileDialog(WindowFixture& window, const QString& buttonName)
+{
+    window.find<QPushButton>(buttonName)->click();
+    auto* dialog = window.view().findChild<QFileDialog*>();
+    if (dialog && !QTest::qWaitForWindowExposed(dialog))
+        return nullptr;
+    return dialog;
+}
+
+} // namespace
+
+void ContentViewTest::addFilesChoosesSeveralFiles()
+{
+    WindowFixture window;
+    window.makeFiles({"A001.MOV", "A002.mxf", "notes.txt"});
+    QVERIFY(window.isShown("addFiles"));
+    QCOMPARE(window.find<QPushButton>("addFiles")->text(), QString("Add Files\u2026"));
+    QFileDialog* dialog = openedFileDialog(window, "addFiles");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+    QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFiles);
+    QCOMPARE(dialog->nameFilters(),
+             QStringList({"Video files (*.mov *.MOV *.mxf *.MXF *.mp4 *.MP4)", "All files (*)"}));
+
+    dialog->setDirectory(window.path(QString()));
+    dialog->selectNameFilter("All files (*)");
+    // As a user types several names into Qt's own dialog.
+    auto* names = dialog->findChild<QLineEdit*>("fileNameEdit");
+    QVERIFY(names);
+    names->setText("\"A001.MOV\" \"A002.mxf\" \"notes.txt\"");
+    static_cast<QDialog*>(dialog)->accept();
+    WindowFixture::settle();
+    QCOMPARE(jobNames(window.engine()), QStringList({"A001.MOV", "A002.mxf"}));
+    QCOMPARE(window.view().notice()->text(), QString("2 files added; 1 item skipped: not a video file"));
+}
+
+void ContentViewTest::addFolderChoosesAFolder()
+{
+    WindowFixture window;
+    window.makeFiles({"Card/B001.mp4", "Card/B002.MOV"});
+    QFileDialog* dialog = openedFileDialog(window, "addFolder");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    QSignalSpy inserted(&window.engine(), &BurnInEngine::jobsInserted);
+    dialog->setDirectory(window.path("Card"));
+    static_cast<QDialog*>(dialog)->accept();
+    WindowFixture::settle();
+    QStringList names = jobNames(window.engine());
+    names.sort();
+    QCOMPARE(names, QStringList({"B001.mp4", "B002.MOV"}));
+    // The folder is one enqueue call, as when it is dropped.
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(!window.view().notice()->isVisible());
 }
 
 int main(int argc, char** argv)

@@ -7,9 +7,10 @@
 #include "app/VersionInfo.h"
 #include "media/ProcessRunner.h"
 
-#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/utsname.h>
 
 namespace {
 
@@ -49,7 +50,7 @@ private slots:
             QStringLiteral("Generated: 2026-03-11 09:41:02"),
             QString(),
             QStringLiteral("App version: 1.2 (34)"),
-            QStringLiteral("macOS: Debian GNU/Linux 12 (bookworm), kernel 6.1.0"),
+            QStringLiteral("System: Debian GNU/Linux 12 (bookworm), kernel 6.1.0"),
             SystemDescription::architectureLine(),
             QStringLiteral("ffmpeg: ffmpeg version 5.1.9"),
             QString(),
@@ -58,15 +59,13 @@ private slots:
         QCOMPARE(lines, expected);
     }
 
-    void architectureLineIsTheBuildTarget()
+    void architectureLineIsTheMachineName()
     {
-        const QString target = QSysInfo::buildCpuArchitecture();
-        if (target == QLatin1String("x86_64"))
-            QCOMPARE(SystemDescription::architectureLine(), QStringLiteral("Architecture: Intel (x86_64)"));
-        else if (target == QLatin1String("arm64"))
-            QCOMPARE(SystemDescription::architectureLine(), QStringLiteral("Architecture: Apple Silicon (arm64)"));
-        else
-            QCOMPARE(SystemDescription::architectureLine(), QStringLiteral("Architecture: ") + target);
+        // The tests run where they were built.
+        utsname machine{};
+        QCOMPARE(::uname(&machine), 0);
+        QCOMPARE(SystemDescription::architectureLine(),
+                 QStringLiteral("Architecture: ") + QString::fromLatin1(machine.machine));
     }
 
     void jobsThatDidNotFailAreLeftOut()

@@ -98,6 +98,7 @@ void EncodeTest::singlePassMakesTheProxy()
 {
     SourceSpec clip;
     clip.durationSeconds = 2.0;
+    clip.size = {1280, 720};
     clip.rate = "25";
     clip.audioStreams = 2;
     clip.timecode = "01:00:00:00";
@@ -124,6 +125,7 @@ void EncodeTest::singlePassMakesTheProxy()
 void EncodeTest::singlePassWithoutAudio()
 {
     SourceSpec clip;
+    clip.size = {1280, 720};
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
     const QString finalPath = m_dir->filePath("clip_proxy.mp4");

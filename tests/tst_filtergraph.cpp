@@ -6,6 +6,8 @@
 #include "engine/PresetFormat.h"
 #include "media/EncoderArguments.h"
 #include "media/FilterGraph.h"
+#include "media/NameLine.h"
+#include "media/OverlayLayout.h"
 #include "media/ProcessRunner.h"
 
 #include <QDir>
@@ -17,27 +19,21 @@ Q_DECLARE_METATYPE(QualityPreset)
 
 namespace {
 
-const QString exampleFont = QStringLiteral("/System/Library/Fonts/SFNSMono.ttf");
-
-// standard, burn-in on, A001_C002.mov, 01:00:00:00 and 00:00:00:00 at 30000/1001,
-// two audio streams, dated 2024-05-01 14:03:22.
-const QString standardExample = QStringLiteral(
-    R"([0:v:0]scale=960:-2,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='A001_C002.mov':x=w-tw-w*0.0234375:y=h*0.041667:fontsize=h/26:fontcolor=white:borderw=2:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='SOURCE TC':x=w*0.609375:y=h*0.1:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':timecode='01\:00\:00\:00':rate=30000/1001:x=w-tw-w*0.0234375:y=h*0.1:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='CLIP ELAPSED':x=w*0.609375:y=h*0.152778:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':timecode='00\:00\:00\:00':rate=30000/1001:x=w-tw-w*0.0234375:y=h*0.152778:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='FILE DATE  2024-05-01 14\:03\:22':x=w-tw-w*0.0234375:y=h*0.201389:fontsize=h/46:fontcolor=white:borderw=1:bordercolor=black[v];[0:a:0][0:a:1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a])");
-
-// tiny, burn-in on, clip.mxf, 10:00:00:00 and 00:01:30:00 at 25/1, no audio, no date.
-const QString tinyExample = QStringLiteral(
-    R"([0:v:0]scale=480:-2,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='clip.mxf':x=w-tw-w*0.012:y=h*0.03:fontsize=h/17:fontcolor=white:borderw=2:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='SOURCE TC':x=w*0.44:y=h*0.11:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':timecode='10\:00\:00\:00':rate=25/1:x=w-tw-w*0.012:y=h*0.11:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='CLIP ELAPSED':x=w*0.36:y=h*0.19:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':timecode='00\:01\:30\:00':rate=25/1:x=w-tw-w*0.012:y=h*0.19:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black,drawtext=fontfile='/System/Library/Fonts/SFNSMono.ttf':text='FILE DATE  unavailable':x=w-tw-w*0.012:y=h*0.28:fontsize=h/24:fontcolor=white:borderw=1:bordercolor=black[v])");
-
-// The proxy of a 160x90 source at tiny is 480x270; these rows hold the file
-// name line and the date line of the compact layout, and nothing else.
+// A tiny proxy of a 480x270 source keeps its size.
 constexpr int proxyWidth = 480;
 constexpr int proxyHeight = 270;
-const QRect nameLine(0, 0, proxyWidth, 28);
-const QRect dateLine(0, 72, proxyWidth, 28);
+const QSize sourceSize(proxyWidth, proxyHeight);
 
-QByteArray rows(const QByteArray& frame, const QRect& region)
+OverlayBlock tinyBlock(const QString& date)
 {
-    return frame.mid(region.y() * proxyWidth, region.height() * proxyWidth);
+    return OverlayLayout::place(sourceSize, proxyFormatFor(QualityPreset::tiny).overlay, "01:00:00:00", "00:00:00:00",
+                                "FILE DATE  " + date);
+}
+
+// The rows of a line's box, across the whole frame.
+QByteArray rows(const QByteArray& frame, const QRect& box)
+{
+    return frame.mid(box.y() * proxyWidth, box.height() * proxyWidth);
 }
 
 bool writeText(const QString& path, const QString& text)
@@ -46,18 +42,32 @@ bool writeText(const QString& path, const QString& text)
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
 }
 
-// Frame 0 of the source at tiny with the file name and date lines drawn from
-// text files, where no escaping is involved.
+QString drawnFromFile(const QString& file, const OverlayLine& line)
+{
+    return QString("drawtext=fontfile=%1:expansion=none:text_shaping=0:fontcolor=white:bordercolor=black:textfile=%2"
+                   ":x=%3:y=%4-ascent:fontsize=%5:borderw=%6")
+        .arg(FFmpegLocator::overlayFontPath(), file)
+        .arg(line.left)
+        .arg(line.baseline)
+        .arg(line.size)
+        .arg(line.borderWidth);
+}
+
+// Frame 0 of the source with the file name and date lines drawn where the
+// layout puts them, from text files, where no escaping is involved.
 QByteArray referenceFrame(const QString& dir, const QString& sourcePath, const QString& name, const QString& date)
 {
     const QString nameFile = dir + "/name.txt";
     const QString dateFile = dir + "/date.txt";
     if (!writeText(nameFile, name) || !writeText(dateFile, "FILE DATE  " + date))
         return QByteArray();
-    const QString font = "drawtext=fontfile=" + FFmpegLocator::overlayFontPath() + ":expansion=none:fontcolor=white";
-    const QString graph = "[0:v:0]scale=480:-2," + font + ":textfile=" + nameFile
-        + ":x=w-tw-w*0.012:y=h*0.03:fontsize=h/17:borderw=2:bordercolor=black," + font + ":textfile=" + dateFile
-        + ":x=w-tw-w*0.012:y=h*0.28:fontsize=h/24:borderw=1:bordercolor=black";
+    const OverlayBlock block = tinyBlock(date);
+    const FittedName fitted = NameLine::fit(name, block, FFmpegLocator::overlayFontPath());
+    if (fitted.runs.size() != 1)
+        return QByteArray();
+    OverlayLine nameLine = block.name;
+    nameLine.left = fitted.runs.first().left;
+    const QString graph = "[0:v:0]" + drawnFromFile(nameFile, nameLine) + "," + drawnFromFile(dateFile, block.date);
     QByteArray frame;
     if (!MediaFixtures::runTool("ffmpeg", {"-v", "error", "-i", sourcePath, "-filter_complex", graph, "-frames:v", "1",
                                            "-f", "rawvideo", "-pix_fmt", "gray", "-"},
@@ -73,10 +83,8 @@ class FilterGraphTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void matchesTheWorkedExample();
-    void compactLayoutForTiny();
-    void regularLayoutAtEachWidth_data();
-    void regularLayoutAtEachWidth();
+    void engineDrawsWithItsOwnFont_data();
+    void engineDrawsWithItsOwnFont();
     void withoutBurnIn_data();
     void withoutBurnIn();
     void escaping_data();
@@ -87,62 +95,63 @@ private slots:
     void awkwardFontPathStillWorks();
 };
 
-void FilterGraphTest::matchesTheWorkedExample()
-{
-    QCOMPARE(FilterGraph::build({"A001_C002.mov", "01:00:00:00", "00:00:00:00", "30000/1001", "2024-05-01 14:03:22"}, 2,
-                                proxyFormatFor(QualityPreset::standard), true, exampleFont),
-             standardExample);
-}
-
-void FilterGraphTest::compactLayoutForTiny()
-{
-    QCOMPARE(FilterGraph::build({"clip.mxf", "10:00:00:00", "00:01:30:00", "25/1", "unavailable"}, 0,
-                                proxyFormatFor(QualityPreset::tiny), true, exampleFont),
-             tinyExample);
-}
-
-void FilterGraphTest::regularLayoutAtEachWidth_data()
+void FilterGraphTest::engineDrawsWithItsOwnFont_data()
 {
     QTest::addColumn<QualityPreset>("preset");
     QTest::addColumn<QString>("scale");
-    QTest::newRow("standard") << QualityPreset::standard << "scale=960:-2";
-    QTest::newRow("smaller") << QualityPreset::smaller << "scale=720:-2";
+    QTest::newRow("standard") << QualityPreset::standard << "[0:v:0]scale=960:-2,";
+    QTest::newRow("smaller") << QualityPreset::smaller << "[0:v:0]scale=720:-2,";
+    QTest::newRow("tiny") << QualityPreset::tiny << "[0:v:0]scale=480:-2,";
 }
 
-void FilterGraphTest::regularLayoutAtEachWidth()
+void FilterGraphTest::engineDrawsWithItsOwnFont()
 {
     QFETCH(QualityPreset, preset);
     QFETCH(QString, scale);
-    // The engine draws with the font of its resource folder.
-    QString expected = standardExample;
-    expected.replace("scale=960:-2", scale).replace(exampleFont, FFmpegLocator::overlayFontPath());
-    QCOMPARE(BurnInEngine::buildFilter("A001_C002.mov", "01:00:00:00", "00:00:00:00", "30000/1001", 2,
-                                       "2024-05-01 14:03:22", preset, true),
-             expected);
+    const QString graph = BurnInEngine::buildFilter("A001_C002.mov", "01:00:00:00", "00:00:00:00", "30000/1001", 2,
+                                                    "2024-05-01 14:03:22", preset, true, QSize(1920, 1080));
+    QVERIFY(graph.startsWith(scale));
+    QVERIFY(graph.endsWith("[v];[0:a:0][0:a:1]amix=inputs=2:duration=longest:normalize=0,"
+                           "loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
+    // Six lines, each in the monospaced font of the resource folder, on a box of its own.
+    QCOMPARE(graph.count("drawtext=fontfile='" + FFmpegLocator::overlayFontPath() + "'"), 6);
+    QCOMPARE(graph.count("drawtext="), 6);
+    QCOMPARE(graph.count("drawbox="), 6);
+    for (const char* drawn : {"text='A001_C002.mov'", "text='SOURCE TC'", "timecode='01\\:00\\:00\\:00'",
+                                 "text='CLIP ELAPSED'", "timecode='00\\:00\\:00\\:00'",
+                                 "text='FILE DATE  2024-05-01 14\\:03\\:22'"})
+        QVERIFY2(graph.contains(drawn), qPrintable(drawn));
+    QCOMPARE(graph.count(":rate=30000/1001:"), 2);
 }
 
 void FilterGraphTest::withoutBurnIn_data()
 {
     QTest::addColumn<QualityPreset>("preset");
     QTest::addColumn<qint64>("audioCount");
+    QTest::addColumn<QSize>("source");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("tiny, no audio") << QualityPreset::tiny << qint64(0) << "[0:v:0]scale=480:-2[v]";
+    const QSize hd(1920, 1080);
+    QTest::newRow("tiny, no audio") << QualityPreset::tiny << qint64(0) << hd << "[0:v:0]scale=480:-2[v]";
     QTest::newRow("smaller, one audio stream")
-        << QualityPreset::smaller << qint64(1)
+        << QualityPreset::smaller << qint64(1) << hd
         << "[0:v:0]scale=720:-2[v];[0:a:0]amix=inputs=1:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]";
     QTest::newRow("standard, three audio streams")
-        << QualityPreset::standard << qint64(3)
+        << QualityPreset::standard << qint64(3) << hd
         << "[0:v:0]scale=960:-2[v];[0:a:0][0:a:1][0:a:2]amix=inputs=3:duration=longest:normalize=0,"
            "loudnorm=I=-16:TP=-1.5:LRA=11[a]";
+    // A source narrower than the preset's width keeps its own.
+    QTest::newRow("standard, 640 wide source")
+        << QualityPreset::standard << qint64(0) << QSize(640, 360) << "[0:v:0]scale=640:-2[v]";
 }
 
 void FilterGraphTest::withoutBurnIn()
 {
     QFETCH(QualityPreset, preset);
     QFETCH(qint64, audioCount);
+    QFETCH(QSize, source);
     QFETCH(QString, expected);
     QCOMPARE(BurnInEngine::buildFilter("it's: 50%.mov", "01:00:00:00", "00:00:00:00", "25/1", audioCount, "unavailable",
-                                       preset, false),
+                                       preset, false, source),
              expected);
 }
 
@@ -196,6 +205,7 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     clip.fileName = name + ".mov";
     clip.durationSeconds = 0.4;
     clip.rate = "5";
+    clip.size = sourceSize;
     clip.picture = "color=c=black";
     clip.tags = {{"modification_date", name}};
     const QString source = MediaFixtures::makeSource(dir.path(), clip);
@@ -215,8 +225,12 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     QCOMPARE(drawn.size(), qsizetype(proxyWidth * proxyHeight));
     QCOMPARE(reference.size(), drawn.size());
     // Encoding blurs a few edge pixels; a different text differs in hundreds.
-    QVERIFY(MediaFixtures::differingPixels(rows(drawn, nameLine), rows(reference, nameLine)) < 20);
-    QVERIFY(MediaFixtures::differingPixels(rows(drawn, dateLine), rows(reference, dateLine)) < 20);
+    const OverlayBlock block = tinyBlock(name);
+    for (const QRect& box : {block.name.backing, block.date.backing}) {
+        const QByteArray drawnRows = rows(drawn, box);
+        QVERIFY(MediaFixtures::differingPixels(drawnRows, QByteArray(drawnRows.size(), '\0')) > 30);
+        QVERIFY(MediaFixtures::differingPixels(drawnRows, rows(reference, box)) < 20);
+    }
 }
 
 void FilterGraphTest::awkwardFontPathStillWorks()
@@ -229,6 +243,7 @@ void FilterGraphTest::awkwardFontPathStillWorks()
 
     MediaFixtures::SourceSpec clip;
     clip.durationSeconds = 0.2;
+    clip.size = sourceSize;
     clip.picture = "color=c=black";
     const QString source = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!source.isEmpty());
@@ -237,7 +252,7 @@ void FilterGraphTest::awkwardFontPathStillWorks()
     QList<QByteArray> frames;
     for (const QString& fontPath : {FFmpegLocator::overlayFontPath(), font}) {
         const QString graph = FilterGraph::build({"clip.mov", "01:00:00:00", "00:00:00:00", "10/1", "2024-05-01"}, 0,
-                                                 proxyFormatFor(QualityPreset::tiny), true, fontPath);
+                                                 proxyFormatFor(QualityPreset::tiny), true, fontPath, sourceSize);
         const QString output = dir.filePath(QString("out%1.mp4").arg(frames.size()));
         QVERIFY(MediaFixtures::runTool(
             "ffmpeg", EncoderArguments::singlePass({source, graph, 0, proxyFormatFor(QualityPreset::tiny)},

@@ -110,8 +110,10 @@ void FolderRevealerTest::withoutAFileManagerTheFolderIsOpened()
 {
     QDir(m_dir->path()).mkpath("Card A/burnin_proxies");
     const QUrl folder = QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies"));
-    FolderRevealer::reveal(folder);
+    bool nothingOpened = false;
+    FolderRevealer::reveal(folder, [&nothingOpened] { nothingOpened = true; });
     QTRY_COMPARE(m_opener.opened, QList<QUrl>{folder});
+    QVERIFY(!nothingOpened);
 }
 
 void FolderRevealerTest::aRefusingFileManagerFallsBackToOpening()

@@ -5,8 +5,8 @@
 #include "app/HelpDialog.h"
 #include "app/HoverableMockupLine.h"
 #include "app/MockupLayout.h"
-#include "app/PlainLinkText.h"
-#include "app/WebLinks.h"
+#include "ui/PlainLinkText.h"
+#include "ui/WebLinks.h"
 
 #include <QApplication>
 #include <QLabel>

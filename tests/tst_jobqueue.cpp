@@ -13,6 +13,18 @@
 
 #include <unistd.h>
 
+namespace QTest {
+
+template <>
+char* toString(const EnqueueOutcome& outcome)
+{
+    return qstrdup(QByteArray("added ") + QByteArray::number(outcome.added) + " not video "
+                   + QByteArray::number(outcome.notVideo) + " already queued "
+                   + QByteArray::number(outcome.alreadyQueued) + " missing " + QByteArray::number(outcome.missing));
+}
+
+} // namespace QTest
+
 // A folder of named empty files (and sub-folders, for names ending in '/').
 class SourceFolder {
 public:
@@ -131,13 +143,16 @@ void JobQueueTest::enqueueCreatesWaitingSelectedJobs()
 
 void JobQueueTest::folderIsExpandedOneLevel()
 {
-    SourceFolder folder({"a.MOV", "b.mp4", "notes.txt", "._a.mov", "sub/", "sub/deep.mov", "folder.mov/"});
+    SourceFolder folder({"a.MOV", "b.mp4", "notes.txt", ".hidden", "._a.mov", "sub/", "sub/deep.mov",
+                         "folder.mov/"});
     BurnInEngine engine;
-    engine.enqueue({folder.url()});
+    const EnqueueOutcome outcome = engine.enqueue({folder.url()});
     QStringList names = fileNames(engine.jobs());
     names.sort();
     // Hidden entries count, and a folder named like a video is taken by its name.
     QCOMPARE(names, (QStringList{"._a.mov", "a.MOV", "b.mp4", "folder.mov"}));
+    // The other files are reported as skipped; the sub-folder is not.
+    QCOMPARE(outcome, (EnqueueOutcome{.added = 4, .notVideo = 2}));
 }
 
 void JobQueueTest::unreadableFolderAddsNothing()
@@ -157,17 +172,21 @@ void JobQueueTest::missingPathAddsNothing()
 {
     SourceFolder folder({"kept.mov"});
     BurnInEngine engine;
-    engine.enqueue({folder.url("gone.mov"), folder.url("gone-folder"), folder.url("kept.mov")});
+    const EnqueueOutcome outcome
+        = engine.enqueue({folder.url("gone.mov"), folder.url("gone-folder"), folder.url("kept.mov")});
     QCOMPARE(fileNames(engine.jobs()), QStringList{"kept.mov"});
+    QCOMPARE(outcome, (EnqueueOutcome{.added = 1, .missing = 2}));
 }
 
 void JobQueueTest::duplicatesAreSkipped()
 {
     SourceFolder folder({"a.mov", "b.mov"});
     BurnInEngine engine;
-    engine.enqueue({folder.url("a.mov"), folder.url("a.mov")});
-    engine.enqueue({folder.url("a.mov")});
-    engine.enqueue({folder.url()}); // the folder brings a.mov again and b.mov
+    QCOMPARE(engine.enqueue({folder.url("a.mov"), folder.url("a.mov")}),
+             (EnqueueOutcome{.added = 1, .alreadyQueued = 1}));
+    QCOMPARE(engine.enqueue({folder.url("a.mov")}), (EnqueueOutcome{.alreadyQueued = 1}));
+    // The folder brings a.mov again and b.mov.
+    QCOMPARE(engine.enqueue({folder.url()}), (EnqueueOutcome{.added = 1, .alreadyQueued = 1}));
     QStringList names = fileNames(engine.jobs());
     QCOMPARE(names.count("a.mov"), 1);
     QCOMPARE(names.count("b.mov"), 1);

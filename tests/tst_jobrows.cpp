@@ -13,9 +13,11 @@
 #include "ui/PlainButton.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 
@@ -46,7 +48,7 @@ QColor textColor(const QWidget* widget)
 
 QColor roleColor(ColorRole role)
 {
-    return ColorRoles::color(role, QApplication::palette());
+    return ColorRoles::textColor(role, QApplication::palette());
 }
 
 void openAdvancedOptions(WindowFixture& window)
@@ -75,6 +77,9 @@ private slots:
     void advancedOptionsShowTheBurnInColumn();
     void longFileNameLosesItsMiddle();
     void onlyRowsOnScreenHaveControls();
+    void removingARowKeepsTheFocusOnItsNeighbour();
+    void tabReachesRowsBelowTheScreen();
+    void controlsTellAssistiveTechnologyTheirNamesAndStates();
 };
 
 void JobRowsTest::init()
@@ -370,6 +375,103 @@ void JobRowsTest::onlyRowsOnScreenHaveControls()
     window.listView()->scrollToTop();
     WindowFixture::settle();
     QCOMPARE(part<LinearProgressBar>(window.row(first), "progress")->value(), 0.7);
+}
+
+void JobRowsTest::removingARowKeepsTheFocusOnItsNeighbour()
+{
+    WindowFixture window;
+    window.view().resize(480, 600);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV", "A004.MOV"});
+    window.setStatus(ids[3], JobStatus::done(), 1.0);
+    const auto pressRemove = [&window](const QUuid& id) {
+        auto* remove = part<PlainButton>(window.row(id), "remove");
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, Qt::Key_Space);
+        WindowFixture::settle();
+    };
+
+    // The row that takes the removed one's place gets the focus, on the same control.
+    pressRemove(ids[1]);
+    QCOMPARE(window.engine().jobs().size(), 3);
+    QTRY_COMPARE(QApplication::focusWidget(), part<PlainButton>(window.row(ids[2]), "remove"));
+    // The done row below has no controls: the focus goes up instead.
+    pressRemove(ids[2]);
+    QTRY_COMPARE(QApplication::focusWidget(), part<PlainButton>(window.row(ids[0]), "remove"));
+}
+
+void JobRowsTest::tabReachesRowsBelowTheScreen()
+{
+    // The smallest window shows two rows of the eight.
+    WindowFixture window;
+    QStringList names;
+    for (int i = 1; i <= 8; ++i)
+        names << QString("A%1.MOV").arg(i, 3, 10, QChar('0'));
+    const QList<QUuid> ids = window.enqueue(names);
+    window.setStatus(ids[4], JobStatus::done(), 1.0);
+    QVERIFY(!window.row(ids[7]));
+
+    part<QCheckBox>(window.row(ids[0]), "include")->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    while (QWidget* focused = QApplication::focusWidget()) {
+        if (focused->objectName() == "selectionToggle")
+            break;
+        reached << focused->accessibleName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        WindowFixture::settle();
+        QVERIFY2(reached.size() < 40, qPrintable(reached.join(", ")));
+    }
+    QStringList expected;
+    for (int i : {0, 1, 2, 3, 5, 6, 7})
+        expected << "Include " + names[i] << "Remove " + names[i];
+    QCOMPARE(reached, expected);
+    // And back up from the control bar.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), "Remove " + names[7]);
+    for (int i = 0; i < 13; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), "Include " + names[0]);
+}
+
+void JobRowsTest::controlsTellAssistiveTechnologyTheirNamesAndStates()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.25);
+    window.engine().toggleSelected(ids[1]);
+    openAdvancedOptions(window);
+    const auto accessible = [](QObject* object) { return QAccessible::queryAccessibleInterface(object); };
+
+    QAccessibleInterface* include = accessible(part<QCheckBox>(window.row(ids[1]), "include"));
+    QCOMPARE(include->role(), QAccessible::CheckBox);
+    QCOMPARE(include->text(QAccessible::Name), QString("Include A002.MOV"));
+    QVERIFY(!include->state().checked);
+    QVERIFY(include->state().checkable);
+    // Toggled as a screen reader toggles it, the box goes through the engine like a click.
+    include->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(window.engine().jobs()[1].isSelected);
+    QVERIFY(include->state().checked);
+    include->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QVERIFY(!window.engine().jobs()[1].isSelected);
+    QAccessibleInterface* burnIn = accessible(part<QCheckBox>(window.row(ids[1]), "burnIn"));
+    QVERIFY(burnIn->state().checked);
+    // Unselected, the job's burn-in box cannot be changed.
+    QVERIFY(burnIn->state().disabled);
+    QCOMPARE(accessible(part<PlainButton>(window.row(ids[1]), "remove"))->role(), QAccessible::Button);
+    QAccessibleInterface* retry = accessible(part<QPushButton>(window.row(ids[0]), "retry"));
+    QCOMPARE(retry->text(QAccessible::Name), QString("Retry A001.MOV"));
+    QVERIFY(retry->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    // Bars say how far they are, as a share of 100.
+    QAccessibleInterface* rowBar = accessible(part<LinearProgressBar>(window.row(ids[0]), "progress"));
+    QCOMPARE(rowBar->role(), QAccessible::ProgressBar);
+    QCOMPARE(rowBar->text(QAccessible::Name), QString("Progress of A001.MOV"));
+    QCOMPARE(rowBar->valueInterface()->currentValue().toDouble(), 25.0);
+    QAccessibleInterface* overall = accessible(window.find<LinearProgressBar>("overallProgress"));
+    QCOMPARE(overall->text(QAccessible::Name), QString("Overall progress"));
+    // The failed job counts whole, the waiting one not at all.
+    QCOMPARE(overall->valueInterface()->currentValue().toDouble(), 50.0);
+    QCOMPARE(overall->valueInterface()->maximumValue().toDouble(), 100.0);
+    QCOMPARE(overall->text(QAccessible::Value), QString("50%"));
 }
 
 int main(int argc, char** argv)

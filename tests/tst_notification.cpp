@@ -1,13 +1,18 @@
 #include "NotificationRecorder.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
+#include "UrlRecorder.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
 #include "engine/CompletionNotice.h"
 #include "platform/DesktopNotifier.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
 
 class NotificationTest : public QObject {
@@ -22,6 +27,7 @@ private slots:
     void notifyCallsTheNotificationsService();
     void runEndNotifiesCountsOfTheWholeList();
     void skippedJobsCountAsDone();
+    void clickingTheNoticeShowsTheOutputFolder();
     void runEndsQuietlyWithoutANotification_data();
     void runEndsQuietlyWithoutANotification();
 
@@ -144,6 +150,43 @@ void NotificationTest::skippedJobsCountAsDone()
 
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
     QCOMPARE(m_recorder.calls.first().body, QString("2 files done."));
+}
+
+void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString fileManager("org.freedesktop.FileManager1");
+    if (bus.interface()->isServiceRegistered(fileManager)
+        || bus.interface()->activatableServiceNames().value().contains(fileManager))
+        QSKIP("A file manager is on this session bus; run the test on a private bus");
+    QVERIFY(m_recorder.start());
+    // No file manager answers: the folder goes to the desktop's opener.
+    UrlRecorder opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    RunnerFixtures::RunFolder folder;
+    QVERIFY(RunnerFixtures::writeFile(folder.path("bad.mov"), "not a video"));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("bad.mov")});
+    QVERIFY(RunnerFixtures::runToEnd(engine));
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
+    QCOMPARE(m_recorder.calls.first().actions, QStringList({"default", "Show in Folder"}));
+
+    // Other notifications' clicks are not this one's.
+    m_recorder.sendActionInvoked(99, "default");
+    m_recorder.sendActionInvoked(1, "default");
+    QTRY_COMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder.outDir())});
+    // Once closed, a notification's click does nothing any more. The server's
+    // signals come in order: a later notification's click marks the moment
+    // by which the closed one's would have been handled.
+    bool laterClicked = false;
+    DesktopNotifier::notify("Frameloom", "1 file done.", [&laterClicked] { laterClicked = true; }, "Show");
+    QTRY_COMPARE(m_recorder.calls.size(), 2);
+    m_recorder.sendNotificationClosed(1);
+    m_recorder.sendActionInvoked(1, "default");
+    m_recorder.sendActionInvoked(2, "default");
+    QTRY_VERIFY(laterClicked);
+    QCOMPARE(opener.opened.size(), 1);
 }
 
 void NotificationTest::runEndsQuietlyWithoutANotification_data()

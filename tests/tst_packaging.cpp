@@ -3,11 +3,13 @@
 #include "app/AppIcon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +36,25 @@ ToolRun runTool(const QString& program, const QStringList& arguments)
 QString buildDir()
 {
     return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/..")).canonicalPath();
+}
+
+// The keys of a desktop entry's main group. (QSettings would take the
+// semicolons of its lists for comments.)
+QMap<QString, QString> desktopEntry(const QString& path)
+{
+    QFile file(path);
+    QMap<QString, QString> entry;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return entry;
+    bool inMainGroup = false;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inMainGroup && equals > 0)
+            entry.insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+    }
+    return entry;
 }
 
 bool hasVisiblePixels(const QImage& image)
@@ -69,7 +90,7 @@ private slots:
         QTest::addColumn<bool>("executable");
         QTest::newRow("program") << "bin/frameloom" << true;
         QTest::newRow("command-line program") << "bin/frameloom-cli" << true;
-        QTest::newRow("its manual page") << "share/man/man1/frameloom-cli.1" << false;
+        QTest::newRow("its manual page") << "share/man/man1/frameloom-cli.1.gz" << false;
         QTest::newRow("ffmpeg") << "libexec/frameloom/ffmpeg" << true;
         QTest::newRow("ffprobe") << "libexec/frameloom/ffprobe" << true;
         QTest::newRow("overlay font") << "libexec/frameloom/DejaVuSansMono.ttf" << false;
@@ -99,13 +120,12 @@ private slots:
         QCOMPARE(ffprobe.exitCode, 0);
     }
 
-    void commandLineProgramNeedsNoDisplayLibrary()
+    void commandLineProgramNeedsNoWidgetLibrary()
     {
         const ToolRun ldd = runTool(QStringLiteral("ldd"), {m_prefix.filePath(QStringLiteral("bin/frameloom-cli"))});
         QCOMPARE(ldd.exitCode, 0);
         QVERIFY2(ldd.output.contains(QStringLiteral("libQt6Core")), qPrintable(ldd.output));
         QVERIFY2(!ldd.output.contains(QStringLiteral("libQt6Widgets")), qPrintable(ldd.output));
-        QVERIFY2(!ldd.output.contains(QStringLiteral("libQt6Gui")), qPrintable(ldd.output));
     }
 
     void manualPageReads()
@@ -120,24 +140,25 @@ private slots:
         environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         process.setProcessEnvironment(environment);
         process.start(man, {QStringLiteral("--warnings"), QStringLiteral("-l"),
-                            m_prefix.filePath(QStringLiteral("share/man/man1/frameloom-cli.1"))});
+                            m_prefix.filePath(QStringLiteral("share/man/man1/frameloom-cli.1.gz"))});
         QVERIFY(process.waitForFinished(60000));
         const QString page = QString::fromUtf8(process.readAllStandardOutput());
         const QString warnings = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitCode(), 0);
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
         QVERIFY(page.contains(QStringLiteral("frameloom-cli [--preset standard|smaller|tiny]")));
-        QVERIFY(page.contains(QStringLiteral("Frameloom " FRAMELOOM_SHORT_VERSION)));
+        QVERIFY(page.contains(QStringLiteral("Frameloom 1.0")));
         QVERIFY(page.contains(QStringLiteral("EXIT STATUS")));
     }
 
     void desktopEntryNamesTheProgramAndIcon()
     {
-        QSettings entry(m_prefix.filePath(QStringLiteral("share/applications/frameloom.desktop")),
-                        QSettings::IniFormat);
-        entry.beginGroup(QStringLiteral("Desktop Entry"));
-        QCOMPARE(entry.value(QStringLiteral("Exec")).toString(), QStringLiteral("frameloom"));
-        QCOMPARE(entry.value(QStringLiteral("Icon")).toString(), QStringLiteral("frameloom"));
+        const QMap<QString, QString> entry = desktopEntry(m_prefix.filePath(QStringLiteral(
+            "share/applications/frameloom.desktop")));
+        // Files chosen in a file manager ("Open With Frameloom") arrive as arguments.
+        QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("frameloom %F"));
+        QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("frameloom"));
+        QCOMPARE(entry.value(QStringLiteral("MimeType")), QStringLiteral("video/quicktime;video/mp4;application/mxf;"));
     }
 
     void desktopEntryIsValid()
@@ -160,6 +181,92 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     }
 
+    void debianPackageHoldsTheInstalledFiles()
+    {
+        const QString deb = debianPackage();
+        QVERIFY(!deb.isEmpty());
+        const ToolRun architecture = runTool(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
+        QCOMPARE(QFileInfo(deb).fileName(), QStringLiteral("frameloom_1.0_%1.deb").arg(architecture.output.trimmed()));
+
+        const ToolRun contents = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
+        QCOMPARE(contents.exitCode, 0);
+        QStringList entries;
+        for (const QString& line : contents.output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            // "<mode> <owner> <size> <date> <time> ./path[ -> target]"
+            const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (!fields.first().startsWith(QLatin1Char('d')))
+                entries << fields.mid(5).join(QLatin1Char(' '));
+        }
+        entries.sort();
+        QCOMPARE(entries, (QStringList{
+                              QStringLiteral("./usr/bin/frameloom"),
+                              QStringLiteral("./usr/bin/frameloom-cli"),
+                              QStringLiteral("./usr/libexec/frameloom/DejaVuSansMono.ttf -> ")
+                                  + QFileInfo(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"))
+                                        .absoluteFilePath(),
+                              QStringLiteral("./usr/libexec/frameloom/ffmpeg -> ")
+                                  + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                              QStringLiteral("./usr/libexec/frameloom/ffprobe -> ")
+                                  + QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                              QStringLiteral("./usr/share/applications/frameloom.desktop"),
+                              QStringLiteral("./usr/share/doc/frameloom/changelog.gz"),
+                              QStringLiteral("./usr/share/doc/frameloom/copyright"),
+                              QStringLiteral("./usr/share/icons/hicolor/scalable/apps/frameloom.svg"),
+                              QStringLiteral("./usr/share/man/man1/frameloom-cli.1.gz"),
+                              QStringLiteral("./usr/share/man/man1/frameloom.1.gz"),
+                              QStringLiteral("./usr/share/metainfo/io.github.tovarin.Frameloom.metainfo.xml"),
+                          }));
+
+        const ToolRun depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb,
+                                                                    QStringLiteral("Depends")});
+        // Worked out from the program's libraries, and the two it runs or reads.
+        for (const char* package : {"ffmpeg", "fonts-dejavu-core", "libqt6widgets6", "libqt6dbus6", "libc6"})
+            QVERIFY2(depends.output.contains(QLatin1String(package)), qPrintable(depends.output));
+    }
+
+    void debianPackagePassesLintian()
+    {
+        const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+        if (lintian.isEmpty())
+            QSKIP("lintian is not installed (Debian package lintian)");
+        const QString deb = debianPackage();
+        QVERIFY(!deb.isEmpty());
+        const ToolRun run = runTool(lintian, {QStringLiteral("--no-tag-display-limit"), deb});
+        for (const QString& line : run.output.split(QLatin1Char('\n')))
+            QVERIFY2(!line.startsWith(QStringLiteral("E:")), qPrintable(run.output));
+    }
+
+    void unpackedProgramRuns()
+    {
+        const QString deb = debianPackage();
+        QVERIFY(!deb.isEmpty());
+        QTemporaryDir root;
+        QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+        const QString program = root.filePath(QStringLiteral("usr/bin/frameloom"));
+        const ToolRun version = runTool(program, {QStringLiteral("--version")});
+        QCOMPARE(version.exitCode, 0);
+        QVERIFY2(version.output.contains(QStringLiteral("Frameloom 1.0")), qPrintable(version.output));
+        const ToolRun cliVersion = runTool(root.filePath(QStringLiteral("usr/bin/frameloom-cli")), {QStringLiteral("--version")});
+        QCOMPARE(cliVersion.exitCode, 0);
+        QCOMPARE(cliVersion.output, QStringLiteral("frameloom-cli 1.0\n"));
+        QCOMPARE(runTool(root.filePath(QStringLiteral("usr/libexec/frameloom/ffmpeg")), {QStringLiteral("-version")})
+                     .exitCode,
+                 0);
+
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("no session bus: run the tests under dbus-run-session");
+        // Started with its window on the offscreen platform, it takes the session's name.
+        QProcess window;
+        window.start(program, {});
+        QVERIFY(window.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(QStringLiteral("io.github.tovarin.Frameloom")),
+                                 20000);
+        QCOMPARE(window.state(), QProcess::Running);
+        window.terminate();
+        QVERIFY(window.waitForFinished(10000));
+    }
+
     void windowIconIsDrawnWithoutAnIconTheme()
     {
         const QIcon icon = AppIcon::icon();
@@ -170,7 +277,31 @@ private slots:
     }
 
 private:
+    // Builds the Debian package once, with cpack as a user would; its path.
+    QString debianPackage()
+    {
+        if (!m_deb.isEmpty())
+            return m_deb;
+        const QString cpack = QStandardPaths::findExecutable(QStringLiteral("cpack"));
+        if (cpack.isEmpty())
+            return QString();
+        QProcess run;
+        run.setWorkingDirectory(buildDir());
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(cpack, {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), m_packages.path()});
+        if (!run.waitForFinished(300000) || run.exitCode() != 0) {
+            qWarning("cpack failed: %s", run.readAll().constData());
+            return QString();
+        }
+        const QStringList built = QDir(m_packages.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
+        if (built.size() == 1)
+            m_deb = m_packages.filePath(built.first());
+        return m_deb;
+    }
+
     QTemporaryDir m_prefix;
+    QTemporaryDir m_packages;
+    QString m_deb;
 };
 
 int main(int argc, char** argv)

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 #include "UrlRecorder.h"
 
-#include "app/PlainLinkText.h"
+#include "ui/PlainLinkText.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -27,6 +27,9 @@ const QStringList rateQuery = {"-v", "error", "-select_streams", "v:0", "-show_e
                                "-of", "default=nw=1:nk=1"};
 const QStringList audioQuery = {"-v", "error", "-select_streams", "a", "-show_entries", "stream=index",
                                 "-of", "csv=p=0"};
+const QStringList sizeQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=width,height:stream_tags=rotate:stream_side_data=rotation", "-of",
+                               "default=nw=1"};
 
 } // namespace
 
@@ -42,6 +45,8 @@ private slots:
     void probeReadsEveryField();
     void queriesRunInOrderAndOnlyWhenNeeded_data();
     void queriesRunInOrderAndOnlyWhenNeeded();
+    void pictureSizeAsDisplayed_data();
+    void pictureSizeAsDisplayed();
     void fileDateIsCleanedUp_data();
     void fileDateIsCleanedUp();
     void oddButReadableSources();
@@ -127,12 +132,12 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded_data()
     QTest::newRow("format timecode and modification date")
         << Tags{{"modification_date", "2024-05-01T14:03:22Z"}}
         << QList<QStringList>{valueQuery("format_tags=timecode"), rateQuery, audioQuery, valueQuery("format=duration"),
-                              valueQuery("format_tags=modification_date"), framesQuery};
+                              valueQuery("format_tags=modification_date"), sizeQuery, framesQuery};
     QTest::newRow("timecode track and creation time")
         << Tags{{"creation_time", "2023-11-30T08:15:00Z"}}
         << QList<QStringList>{valueQuery("format_tags=timecode"), valueQuery("stream_tags=timecode"), rateQuery,
                               audioQuery, valueQuery("format=duration"), valueQuery("format_tags=modification_date"),
-                              valueQuery("format_tags=creation_time"), framesQuery};
+                              valueQuery("format_tags=creation_time"), sizeQuery, framesQuery};
 }
 
 void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
@@ -164,6 +169,41 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
         calls << arguments;
     }
     QCOMPARE(calls, expected);
+}
+
+void ProbeTest::pictureSizeAsDisplayed_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("upright") << "a.mov" << 0 << QSize(320, 180);
+    // Phones film upright pictures as turned landscape frames.
+    QTest::newRow("a quarter turn") << "b.mov" << 90 << QSize(180, 320);
+    QTest::newRow("a quarter turn back") << "c.mp4" << 270 << QSize(180, 320);
+    QTest::newRow("upside down") << "d.mp4" << 180 << QSize(320, 180);
+}
+
+void ProbeTest::pictureSizeAsDisplayed()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, rotation);
+    QFETCH(QSize, expected);
+
+    SourceSpec clip;
+    clip.fileName = fileName;
+    clip.size = {320, 180};
+    clip.durationSeconds = 0.2;
+    clip.rotation = rotation;
+    const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
+    QVERIFY(!path.isEmpty());
+    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    QVERIFY(meta);
+    QCOMPARE(QSize(meta->width, meta->height), expected);
+    // ffmpeg turns the picture upright before the filters see it.
+    const QString picture = m_dir.filePath(fileName + ".png");
+    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-v", "error", "-i", path, "-frames:v", "1", picture}));
+    QCOMPARE(MediaFixtures::probeEntry(picture, "stream=width,height"),
+             QString("%1\n%2").arg(expected.width()).arg(expected.height()));
 }
 
 void ProbeTest::fileDateIsCleanedUp_data()

@@ -167,7 +167,8 @@ void QueueRunnerTest::processesAJobIntoAProxy()
 
     const QString proxy = folder.outPath("A001_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
-    QCOMPARE(videoWidth(proxy), 720);
+    // Narrower than the preset's 720, the source keeps its width.
+    QCOMPARE(videoWidth(proxy), 160);
     QVERIFY(qAbs(duration(proxy) - 3.0) < 0.3);
     const QStringList outputs = QDir(folder.outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(outputs, QStringList({"A001_proxy.mp4", "manifest.csv"}));
@@ -504,7 +505,7 @@ void QueueRunnerTest::killedRunLeavesNoPartialProxy()
     QCOMPARE(engine.jobs().first().status, JobStatus::done());
     const QString proxy = folder.outPath("long_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
-    QCOMPARE(videoWidth(proxy), 480);
+    QCOMPARE(videoWidth(proxy), 160);
     QVERIFY(qAbs(duration(proxy) - 91.0) < 0.6);
     QVERIFY(!QFileInfo::exists(folder.outPath(".chunks_long")));
     QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_long_proxy.mp4")));
@@ -539,8 +540,15 @@ void QueueRunnerTest::endingARunLeavesNothingPartial()
 {
     QFETCH(bool, quit);
     RunFolder folder;
-    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
-    QVERIFY(QFile::copy(clip("long.mov"), folder.path("other.mov")));
+    // Large frames, so that both sources are still encoding when the run is ended.
+    for (const QString& name : QStringList{"long.mov", "other.mov"}) {
+        MediaFixtures::SourceSpec large;
+        large.fileName = name;
+        large.durationSeconds = 100.0;
+        large.rate = "10";
+        large.size = QSize(1280, 720);
+        QVERIFY(!MediaFixtures::makeSource(folder.path(), large).isEmpty());
+    }
     auto engine = std::make_unique<BurnInEngine>();
     // The largest proxies take longest: time enough to be caught encoding.
     engine->setQualityPreset(QualityPreset::standard);

@@ -1,15 +1,16 @@
 #include "app/AboutDialog.h"
 
 #include "app/AppIcon.h"
-#include "app/CreditRow.h"
 #include "app/DialogParts.h"
-#include "app/PlainLinkText.h"
-#include "app/TextStyle.h"
+#include "app/FFmpegLicence.h"
+#include "app/FFmpegVersion.h"
 #include "app/VersionInfo.h"
-#include "app/WebLinks.h"
+#include "ui/CreditRow.h"
 #include "ui/Fonts.h"
+#include "ui/LinkRow.h"
+#include "ui/TextStyle.h"
+#include "ui/WebLinks.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -47,16 +48,12 @@ QWidget* licenceNotice(QWidget* parent)
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* notice = new QLabel(QStringLiteral("Uses FFmpeg, licensed under LGPL 2.1+."), block);
+    auto* notice = new QLabel(FFmpegLicence::noticeText(FFmpegVersion::licenceText()), block);
+    notice->setObjectName(QStringLiteral("licenceNotice"));
     layout->addWidget(notice, 0, Qt::AlignHCenter);
 
-    auto* source = new QHBoxLayout;
-    source->setSpacing(4);
-    source->addWidget(new QLabel(QStringLiteral("Source available at"), block), 0, Qt::AlignVCenter);
-    const QUrl site = WebLinks::ffmpegSite();
-    source->addWidget(new PlainLinkText(WebLinks::title(site), site, block), 0, Qt::AlignVCenter);
-    layout->addLayout(source);
-    layout->setAlignment(source, Qt::AlignHCenter);
+    layout->addWidget(new LinkRow(QStringLiteral("Source available at"), WebLinks::ffmpegSite(), block), 0,
+                      Qt::AlignHCenter);
     return block;
 }
 
@@ -83,8 +80,8 @@ AboutDialog::AboutDialog(QWidget* parent)
     layout->addLayout(DialogParts::buttonBar(this));
 
     // Fixed width; the height follows the content.
-    setFixedSize(aboutWidth, layout->hasHeightForWidth() ? layout->heightForWidth(aboutWidth)
-                                                         : layout->sizeHint().height());
+    const int height = layout->hasHeightForWidth() ? layout->heightForWidth(aboutWidth) : layout->sizeHint().height();
+    DialogParts::keepFixedSize(this, QSize(aboutWidth, height));
 }
 
 QString AboutDialog::versionText()

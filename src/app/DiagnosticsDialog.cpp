@@ -4,8 +4,8 @@
 #include "app/DialogParts.h"
 #include "app/FFmpegVersion.h"
 #include "app/SystemDescription.h"
-#include "app/TextStyle.h"
 #include "app/VersionInfo.h"
+#include "ui/TextStyle.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -60,7 +60,7 @@ DiagnosticsDialog::DiagnosticsDialog(const QList<ProxyJob>& jobs, QWidget* paren
     , m_copyButton(new QPushButton(QStringLiteral("Copy to Clipboard"), this))
 {
     setWindowTitle(QStringLiteral("Report a Problem"));
-    setFixedSize(480, 420);
+    DialogParts::keepFixedSize(this, QSize(480, 420));
 
     auto* reportBlock = new QHBoxLayout;
     reportBlock->setContentsMargins(20, 0, 20, 0);

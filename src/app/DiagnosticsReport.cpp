@@ -39,7 +39,7 @@ QString reportText(const QList<ProxyJob>& jobs, const ReportContext& context)
         QStringLiteral("Generated: ") + context.generated.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
         QString(),
         QStringLiteral("App version: ") + VersionInfo::versionString(context.shortVersion, context.buildVersion),
-        QStringLiteral("macOS: ") + context.systemVersion,
+        QStringLiteral("System: ") + context.systemVersion,
         SystemDescription::architectureLine(),
         QStringLiteral("ffmpeg: ") + context.ffmpegVersionLine,
         QString(),

@@ -15,6 +15,12 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+void keepFixedSize(QDialog* dialog, const QSize& size)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(size);
+}
+
 QPushButton* closeButton(QDialog* dialog)
 {
     auto* button = new QPushButton(QStringLiteral("Close"), dialog);

@@ -10,6 +10,10 @@ namespace FFmpegVersion {
 // nothing.
 QString versionLine();
 
+// What "ffmpeg -L" prints: the licence of this very build, which depends on
+// how it was configured. Empty when it cannot start.
+QString licenceText();
+
 // The first non-empty line of a tool's standard output, or "unavailable".
 QString firstLine(const QString& stdoutText);
 

@@ -1,9 +1,9 @@
 #include "app/HelpDialog.h"
 
 #include "app/BurnInMockup.h"
-#include "app/CreditRow.h"
 #include "app/DialogParts.h"
-#include "app/TextStyle.h"
+#include "ui/CreditRow.h"
+#include "ui/TextStyle.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -36,7 +36,7 @@ HelpDialog::HelpDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Frameloom Help"));
-    setFixedSize(420, 480);
+    DialogParts::keepFixedSize(this, QSize(420, 480));
 
     auto* scrollArea = new QScrollArea(this);
     scrollArea->setWidgetResizable(true);

@@ -1,6 +1,6 @@
 #include "app/HoverableMockupLine.h"
 
-#include "app/TextStyle.h"
+#include "ui/TextStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -3,36 +3,56 @@
 #include "app/AboutDialog.h"
 #include "app/DiagnosticsDialog.h"
 #include "app/HelpDialog.h"
-#include "app/HelpState.h"
 #include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "ui/ContentView.h"
+#include "ui/HelpState.h"
 
-#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSessionManager>
 
-MainWindow::MainWindow(HelpState* helpState, QWidget* parent)
+MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
     : QMainWindow(parent)
+    , m_engine(engine)
+    , m_runner(runner)
     , m_helpState(helpState)
-    , m_contentView(new ContentView(helpState, this))
+    , m_contentView(new ContentView(engine, runner, helpState, this))
 {
+    // The window's name for the window manager (WM_NAME) and for assistive technology.
+    setWindowTitle(QStringLiteral("Frameloom"));
     setCentralWidget(m_contentView);
     buildMenus();
     bindSheets();
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::commitData);
     resize(sizeHint());
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::buildMenus()
 {
     // The commands only set their flag; the window follows the flags.
-    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("Frameloom"));
-    appMenu->addAction(QStringLiteral("About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
+    // Alt with the underlined letter opens a menu or picks an item.
+    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Frameloom"));
+    appMenu->addAction(QStringLiteral("&About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
     appMenu->addSeparator();
-    QAction* quit = appMenu->addAction(QStringLiteral("Quit Frameloom"), qApp, &QApplication::quit);
-    quit->setShortcut(QKeySequence::Quit);
+    // Quitting closes the window, as its close button does.
+    QAction* quit = appMenu->addAction(QStringLiteral("&Quit Frameloom"), this, &QWidget::close);
+    // Spelled out: some platform themes give the standard Quit key no binding.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("Help"));
-    helpMenu->addAction(QStringLiteral("Frameloom Help"), this, [this] { m_helpState->setShowHelp(true); });
-    helpMenu->addAction(QStringLiteral("Report a Problem\u2026"), this,
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    helpMenu->addAction(QStringLiteral("Frameloom &Help"), this, [this] { m_helpState->setShowHelp(true); });
+    helpMenu->addAction(QStringLiteral("&Report a Problem\u2026"), this,
                         [this] { m_helpState->setShowDiagnostics(true); });
 }
 
@@ -49,9 +69,8 @@ void MainWindow::bindSheets()
 
 QDialog* MainWindow::createDiagnosticsDialog()
 {
-    BurnInEngine* engine = m_contentView->engine();
-    auto* dialog = new DiagnosticsDialog(engine->jobs(), this);
-    connect(engine, &BurnInEngine::jobsChanged, dialog, [engine, dialog] { dialog->setJobs(engine->jobs()); });
+    auto* dialog = new DiagnosticsDialog(m_engine->jobs(), this);
+    connect(m_engine, &BurnInEngine::jobsChanged, dialog, [this, dialog] { dialog->setJobs(m_engine->jobs()); });
     return dialog;
 }
 
@@ -75,4 +94,62 @@ void MainWindow::present(Sheet& sheet, bool shown)
     });
     sheet.dialog = dialog;
     dialog->open();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_quitConfirmed || !m_runner->isRunning()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    askBeforeQuitting();
+}
+
+QMessageBox* MainWindow::makeQuitQuestion()
+{
+    auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quit Frameloom"),
+                                     QStringLiteral("Frameloom is still encoding."), QMessageBox::NoButton, this);
+    question->setInformativeText(QStringLiteral("Quitting stops every encode now; the files not finished yet get "
+                                                "no proxy."));
+    question->addButton(QStringLiteral("Stop Encodes and Quit"), QMessageBox::DestructiveRole);
+    QPushButton* keepGoing = question->addButton(QStringLiteral("Keep Going"), QMessageBox::RejectRole);
+    // Return and Escape both keep the run going: quitting takes a deliberate choice.
+    question->setDefaultButton(keepGoing);
+    question->setEscapeButton(keepGoing);
+    question->setWindowModality(Qt::WindowModal);
+    return question;
+}
+
+void MainWindow::askBeforeQuitting()
+{
+    if (m_quitQuestion)
+        return;
+    QMessageBox* question = makeQuitQuestion();
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question, &QMessageBox::finished, this, [this, question] {
+        if (question->buttonRole(question->clickedButton()) != QMessageBox::DestructiveRole)
+            return;
+        // Closing the window quits; the runner, going with it, ends every encode.
+        m_quitConfirmed = true;
+        close();
+    });
+    m_quitQuestion = question;
+    question->open();
+}
+
+void MainWindow::commitData(QSessionManager& manager)
+{
+    if (!m_runner->isRunning() || !manager.allowsInteraction())
+        return;
+    QMessageBox* question = makeQuitQuestion();
+    question->exec();
+    const bool quits = question->buttonRole(question->clickedButton()) == QMessageBox::DestructiveRole;
+    delete question;
+    if (!quits) {
+        manager.cancel();
+        return;
+    }
+    manager.release();
+    m_quitConfirmed = true;
 }

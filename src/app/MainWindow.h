@@ -2,12 +2,16 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
 
+class BurnInEngine;
 class ContentView;
 class HelpState;
+class JobRunner;
+class QSessionManager;
 
 // The one main window: the queue view, the menu bar, and the Help, About and
 // diagnostics windows shown over it while their HelpState flags are true.
@@ -15,14 +19,23 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(HelpState* helpState, QWidget* parent = nullptr);
+    // The engine, its runner and helpState outlive the window.
+    MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_contentView; }
+    // Shows the window in front of the others, for a later launch.
+    void bringToFront();
 
     // The auxiliary window shown for each flag, or null.
     QDialog* helpDialog() const { return m_help.dialog; }
     QDialog* aboutDialog() const { return m_about.dialog; }
     QDialog* diagnosticsDialog() const { return m_diagnostics.dialog; }
+    // The question asked when quitting during a run, while it is shown.
+    QMessageBox* quitQuestion() const { return m_quitQuestion; }
+
+protected:
+    // Quitting (the menu, Ctrl+Q, the close button) during a run asks first.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // One flag of HelpState bound to the window it shows.
@@ -37,10 +50,19 @@ private:
     QDialog* createDiagnosticsDialog();
     // Shows the sheet's window, made anew, or closes it.
     void present(Sheet& sheet, bool shown);
+    // "Stop the encodes and quit, or keep going?", over this window.
+    QMessageBox* makeQuitQuestion();
+    void askBeforeQuitting();
+    // The session is ending (logout): during a run, asks while it may.
+    void commitData(QSessionManager& manager);
 
+    BurnInEngine* m_engine;
+    JobRunner* m_runner;
     HelpState* m_helpState;
     ContentView* m_contentView;
     Sheet m_help;
     Sheet m_about;
     Sheet m_diagnostics;
+    QPointer<QMessageBox> m_quitQuestion;
+    bool m_quitConfirmed = false;
 };

@@ -11,13 +11,7 @@ QString versionText()
 
 QString architectureLine()
 {
-#if defined(__aarch64__)
-    return QStringLiteral("Architecture: Apple Silicon (arm64)");
-#elif defined(__x86_64__)
-    return QStringLiteral("Architecture: Intel (x86_64)");
-#else
-    return QStringLiteral("Architecture: ") + QSysInfo::buildCpuArchitecture();
-#endif
+    return QStringLiteral("Architecture: " FRAMELOOM_ARCHITECTURE);
 }
 
 } // namespace SystemDescription

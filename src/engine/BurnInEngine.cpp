@@ -17,6 +17,27 @@ bool hasVideoExtension(const QString& fileName)
         || extension == QLatin1String("mp4");
 }
 
+// The folder's entries with a video extension: one level, hidden entries
+// included, in the order the listing gives; an entry is judged by its name
+// alone. Other entries count as skipped, except sub-folders, which a user
+// dropping a folder of clips does not expect to hear about.
+QStringList videoEntries(const QDir& folder, EnqueueOutcome& outcome)
+{
+    const QDir::Filters hiddenToo = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QStringList videos;
+    for (const QString& name : folder.entryList(QDir::AllEntries | hiddenToo, QDir::Unsorted)) {
+        if (hasVideoExtension(name))
+            videos.append(name);
+        else
+            ++outcome.notVideo;
+    }
+    for (const QString& name : folder.entryList(QDir::Dirs | hiddenToo, QDir::Unsorted)) {
+        if (!hasVideoExtension(name))
+            --outcome.notVideo;
+    }
+    return videos;
+}
+
 } // namespace
 
 BurnInEngine::BurnInEngine(QObject* parent)
@@ -34,41 +55,44 @@ void BurnInEngine::setQualityPreset(QualityPreset preset)
         emit qualityPresetChanged(preset);
 }
 
-QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls)
+QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls, EnqueueOutcome& outcome)
 {
     QList<QUrl> found;
     for (const QUrl& url : urls) {
         const QFileInfo info(url.toLocalFile());
-        if (!info.exists())
+        if (!info.exists()) {
+            ++outcome.missing;
             continue;
+        }
         if (info.isDir()) {
-            // One level, hidden entries included, in the order the listing gives.
             const QDir folder(info.filePath());
-            const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                           | QDir::NoDotAndDotDot,
-                                                       QDir::Unsorted);
-            for (const QString& name : names) {
-                if (hasVideoExtension(name))
-                    found.append(QUrl::fromLocalFile(folder.filePath(name)));
-            }
+            for (const QString& name : videoEntries(folder, outcome))
+                found.append(QUrl::fromLocalFile(folder.filePath(name)));
         } else if (hasVideoExtension(info.fileName())) {
             found.append(url);
+        } else {
+            ++outcome.notVideo;
         }
     }
     return found;
 }
 
-void BurnInEngine::enqueue(const QList<QUrl>& urls)
+EnqueueOutcome BurnInEngine::enqueue(const QList<QUrl>& urls)
 {
+    EnqueueOutcome outcome;
     QList<ProxyJob> newJobs;
-    for (const QUrl& url : expand(urls)) {
-        if (m_sourceURLs.contains(url))
+    for (const QUrl& url : expand(urls, outcome)) {
+        if (m_sourceURLs.contains(url)) {
+            ++outcome.alreadyQueued;
             continue;
+        }
         m_sourceURLs.insert(url);
         newJobs.append(ProxyJob::create(url));
     }
+    outcome.added = static_cast<int>(newJobs.size());
     if (!newJobs.isEmpty())
         appendJobs(newJobs);
+    return outcome;
 }
 
 void BurnInEngine::appendJobs(const QList<ProxyJob>& newJobs)

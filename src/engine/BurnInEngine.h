@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EnqueueOutcome.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
 #include "media/ProbedMetadata.h"
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <QUrl>
 #include <QUuid>
 
@@ -30,8 +32,9 @@ public:
     // Also remembers the choice for the next launch, every time.
     void setQualityPreset(QualityPreset preset);
 
-    // Adds a job for every video file among urls (folders one level deep).
-    void enqueue(const QList<QUrl>& urls);
+    // Adds a job for every video file among urls (folders one level deep),
+    // and says what it added and what it skipped.
+    EnqueueOutcome enqueue(const QList<QUrl>& urls);
     void removeFromQueue(const QUuid& id);
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);
@@ -56,7 +59,7 @@ public:
     static QString probeFailureDetail(const QUrl& source);
     static QString buildFilter(const QString& filename, const QString& srcTC, const QString& elapsedTC,
                                const QString& rate, qint64 audioCount, const QString& fileDate,
-                               QualityPreset preset, bool burnInEnabled);
+                               QualityPreset preset, bool burnInEnabled, const QSize& sourceSize);
     static std::optional<double> parseTimeSeconds(const QString& line);
     static std::optional<double> parseSpeed(const QString& line);
 
@@ -79,7 +82,8 @@ private:
     friend class QueueRun;
     friend struct EngineStates;
 
-    static QList<QUrl> expand(const QList<QUrl>& urls);
+    // The video files among urls; counts the files it leaves out.
+    static QList<QUrl> expand(const QList<QUrl>& urls, EnqueueOutcome& outcome);
     void appendJobs(const QList<ProxyJob>& newJobs);
     // Removes every job for which remove is true, as contiguous ranges.
     template <typename Predicate>

@@ -20,10 +20,10 @@ QString BurnInEngine::probeFailureDetail(const QUrl& source)
 
 QString BurnInEngine::buildFilter(const QString& filename, const QString& srcTC, const QString& elapsedTC,
                                   const QString& rate, qint64 audioCount, const QString& fileDate,
-                                  QualityPreset preset, bool burnInEnabled)
+                                  QualityPreset preset, bool burnInEnabled, const QSize& sourceSize)
 {
     return FilterGraph::build({filename, srcTC, elapsedTC, rate, fileDate}, audioCount, proxyFormatFor(preset),
-                              burnInEnabled, FFmpegLocator::overlayFontPath());
+                              burnInEnabled, FFmpegLocator::overlayFontPath(), sourceSize);
 }
 
 std::optional<double> BurnInEngine::parseTimeSeconds(const QString& line)

@@ -1,5 +1,6 @@
 #include "engine/QualityPreset.h"
 
+#include "engine/PresetFormat.h"
 #include "platform/Settings.h"
 
 #include <cmath>
@@ -8,27 +9,16 @@ namespace {
 
 const QString presetKey = QStringLiteral("qualityPreset");
 
-// Video plus audio bit rate of the proxy, in kbit/s.
-int totalKilobitsPerSecond(QualityPreset preset)
-{
-    switch (preset) {
-    case QualityPreset::standard:
-        return 2000 + 128;
-    case QualityPreset::smaller:
-        return 1200 + 96;
-    case QualityPreset::tiny:
-        return 700 + 64;
-    }
-    return 0;
-}
-
 } // namespace
 
 namespace QualityPresets {
 
 QList<QualityPreset> all()
 {
-    return {QualityPreset::standard, QualityPreset::smaller, QualityPreset::tiny};
+    QList<QualityPreset> presets;
+    for (const PresetFacts& facts : presetTable())
+        presets.append(facts.preset);
+    return presets;
 }
 
 int position(QualityPreset preset)
@@ -38,15 +28,7 @@ int position(QualityPreset preset)
 
 QString rawValue(QualityPreset preset)
 {
-    switch (preset) {
-    case QualityPreset::standard:
-        return QStringLiteral("standard");
-    case QualityPreset::smaller:
-        return QStringLiteral("smaller");
-    case QualityPreset::tiny:
-        return QStringLiteral("tiny");
-    }
-    return QString();
+    return presetFacts(preset).rawValue;
 }
 
 std::optional<QualityPreset> fromRawValue(const QString& text)
@@ -60,13 +42,13 @@ std::optional<QualityPreset> fromRawValue(const QString& text)
 
 QString descriptionText(QualityPreset preset)
 {
-    const double megabytesPerMinute = totalKilobitsPerSecond(preset) * 60.0 / 8.0 / 1024.0;
+    // Video plus audio bit rate, in kbit/s, as megabytes per minute.
+    const PresetFacts& facts = presetFacts(preset);
+    const double megabytesPerMinute = (facts.videoKbps + facts.audioKbps) * 60.0 / 8.0 / 1024.0;
     const long long shown = std::llround(megabytesPerMinute);
     QString text = QStringLiteral("Exports files that are about %1 megabytes per minute.").arg(shown);
-    if (preset == QualityPreset::tiny) {
-        text += QStringLiteral(" Text is harder to read at this size; use this only if file size"
-                               " matters more than a crisp burn-in.");
-    }
+    if (!facts.descriptionNote.isEmpty())
+        text += QLatin1Char(' ') + facts.descriptionNote;
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "media/FilterGraph.h"
 
 #include <QFileInfo>
+#include <QSize>
 
 namespace {
 
@@ -17,13 +18,16 @@ EncoderArguments::EncodeInput EncodeRequest::wholeInput(const QString& srcTC, co
                                                         const QString& fontPath) const
 {
     return {sourcePath,
-            FilterGraph::build(burnInValues(*this, srcTC, elapsedTC), meta.audioCount, format, burnInEnabled, fontPath),
+            FilterGraph::build(burnInValues(*this, srcTC, elapsedTC), meta.audioCount, format, burnInEnabled, fontPath,
+                               QSize(meta.width, meta.height)),
             meta.audioCount, format};
 }
 
 EncoderArguments::EncodeInput EncodeRequest::pictureInput(const QString& srcTC, const QString& elapsedTC,
                                                           const QString& fontPath) const
 {
-    return {sourcePath, FilterGraph::videoPart(burnInValues(*this, srcTC, elapsedTC), format, burnInEnabled, fontPath),
+    return {sourcePath,
+            FilterGraph::videoPart(burnInValues(*this, srcTC, elapsedTC), format, burnInEnabled, fontPath,
+                                   QSize(meta.width, meta.height)),
             0, format};
 }

@@ -1,10 +1,21 @@
 #include "media/FilterGraph.h"
 
+#include "media/DrawnText.h"
+#include "media/NameLine.h"
+#include "media/OverlayLayout.h"
+#include "media/ProxyFrame.h"
+
 #include <QStringList>
 
 namespace FilterGraph {
 
 namespace {
+
+QString scaled(const QSize& frame)
+{
+    // The height follows from the width as ProxyFrame works it out.
+    return QStringLiteral("[0:v:0]scale=%1:-2").arg(frame.width());
+}
 
 QString backslashBefore(const QString& value, const QString& characters)
 {
@@ -26,67 +37,71 @@ QString quoteForGraph(const QString& value)
     return escaped.replace(QLatin1Char('\''), QLatin1String("'\\''"));
 }
 
-struct Element {
-    QString content;
-    QString options;
-};
-
-// The pieces of one layout that differ between the regular and the compact one.
-struct Layout {
-    QString margin;
-    QString nameOptions;
-    QString sourceLabelOptions;
-    QString sourceCounterOptions;
-    QString elapsedLabelOptions;
-    QString elapsedCounterOptions;
-    QString dateOptions;
-};
-
-Layout layoutFor(OverlayLayout layout)
+// A thin dark box behind each line keeps white text readable on a white picture.
+QString backingBox(const QRect& box)
 {
-    if (layout == OverlayLayout::compact) {
-        return {QStringLiteral("w*0.012"),
-                QStringLiteral(":y=h*0.03:fontsize=h/17:fontcolor=white:borderw=2:bordercolor=black"),
-                QStringLiteral(":x=w*0.44:y=h*0.11:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black"),
-                QStringLiteral(":y=h*0.11:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black"),
-                QStringLiteral(":x=w*0.36:y=h*0.19:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black"),
-                QStringLiteral(":y=h*0.19:fontsize=h/19:fontcolor=white:borderw=1:bordercolor=black"),
-                QStringLiteral(":y=h*0.28:fontsize=h/24:fontcolor=white:borderw=1:bordercolor=black")};
-    }
-    return {QStringLiteral("w*0.0234375"),
-            QStringLiteral(":y=h*0.041667:fontsize=h/26:fontcolor=white:borderw=2:bordercolor=black"),
-            QStringLiteral(":x=w*0.609375:y=h*0.1:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black"),
-            QStringLiteral(":y=h*0.1:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black"),
-            QStringLiteral(":x=w*0.609375:y=h*0.152778:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black"),
-            QStringLiteral(":y=h*0.152778:fontsize=h/29:fontcolor=white:borderw=2:bordercolor=black"),
-            QStringLiteral(":y=h*0.201389:fontsize=h/46:fontcolor=white:borderw=1:bordercolor=black")};
+    return QStringLiteral("drawbox=x=%1:y=%2:w=%3:h=%4:color=black@0.5:t=fill")
+        .arg(box.x())
+        .arg(box.y())
+        .arg(box.width())
+        .arg(box.height());
 }
 
-QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const QString& fontPath)
+// One drawtext element; content holds its text or timecode options. Lines
+// stand on their baseline: "ascent" is the tallest glyph of the text itself,
+// so texts in different fonts and of different letters line up.
+QString drawText(const QString& fontPath, const QString& content, const OverlayLine& line)
 {
-    const Layout layout = layoutFor(format.layout);
-    const QString rightAligned = QStringLiteral(":x=w-tw-") + layout.margin;
-    const QString rate = QStringLiteral("':rate=") + values.rate;
+    return QStringLiteral("drawtext=fontfile='") + escapeOptionValue(fontPath) + QLatin1Char('\'') + content
+        + QStringLiteral(":x=%1:y=%2-ascent:fontsize=%3:fontcolor=white:borderw=%4:bordercolor=black")
+              .arg(line.left)
+              .arg(line.baseline)
+              .arg(line.size)
+              .arg(line.borderWidth);
+}
 
-    const QList<Element> elements = {
-        {QStringLiteral(":text='") + escapeDrawnText(values.filename) + QLatin1Char('\''),
-         rightAligned + layout.nameOptions},
-        {QStringLiteral(":text='SOURCE TC'"), layout.sourceLabelOptions},
-        {QStringLiteral(":timecode='") + escapeOptionValue(values.srcTC) + rate,
-         rightAligned + layout.sourceCounterOptions},
-        {QStringLiteral(":text='CLIP ELAPSED'"), layout.elapsedLabelOptions},
-        {QStringLiteral(":timecode='") + escapeOptionValue(values.elapsedTC) + rate,
-         rightAligned + layout.elapsedCounterOptions},
-        {QStringLiteral(":text='FILE DATE  ") + escapeDrawnText(values.fileDate) + QLatin1Char('\''),
-         rightAligned + layout.dateOptions},
+QString textContent(const QString& text)
+{
+    return QStringLiteral(":text='") + escapeDrawnText(text) + QLatin1Char('\'');
+}
+
+QString timecodeContent(const QString& timecode, const QString& rate)
+{
+    return QStringLiteral(":timecode='") + escapeOptionValue(timecode) + QStringLiteral("':rate=") + rate;
+}
+
+QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const QString& fontPath,
+                    const QSize& frame)
+{
+    const QString dateLine = QStringLiteral("FILE DATE  ") + DrawnText::visible(values.fileDate);
+    const OverlayBlock block = OverlayLayout::place(frame, format.overlay, values.srcTC, values.elapsedTC, dateLine);
+    const FittedName name = NameLine::fit(values.filename, block, fontPath);
+
+    QStringList boxes;
+    QStringList texts;
+    if (!name.runs.isEmpty()) {
+        OverlayLine nameLine = block.name;
+        nameLine.size = name.size;
+        boxes.append(backingBox(OverlayLayout::backing(block.right - name.width, name.width, nameLine.baseline,
+                                                       name.size, nameLine.borderWidth, true)));
+        // Each stretch is already in drawing order; drawtext must not reorder it again.
+        for (const NameRun& run : name.runs) {
+            nameLine.left = run.left;
+            texts.append(drawText(run.fontPath, textContent(run.text) + QStringLiteral(":text_shaping=0"), nameLine));
+        }
+    }
+    const QList<std::pair<OverlayLine, QString>> fixedLines = {
+        {block.sourceLabel, textContent(block.sourceLabel.text)},
+        {block.sourceCounter, timecodeContent(values.srcTC, values.rate)},
+        {block.elapsedLabel, textContent(block.elapsedLabel.text)},
+        {block.elapsedCounter, timecodeContent(values.elapsedTC, values.rate)},
+        {block.date, textContent(block.date.text)},
     };
-
-    const QString font = QStringLiteral("drawtext=fontfile='") + escapeOptionValue(fontPath) + QLatin1Char('\'');
-    QStringList drawn;
-    for (const Element& element : elements)
-        drawn.append(font + element.content + element.options);
-    return QStringLiteral("[0:v:0]scale=%1:-2,").arg(format.width) + drawn.join(QLatin1Char(','))
-        + QStringLiteral("[v]");
+    for (const auto& [line, content] : fixedLines) {
+        boxes.append(backingBox(line.backing));
+        texts.append(drawText(fontPath, content, line));
+    }
+    return scaled(frame) + QLatin1Char(',') + (boxes + texts).join(QLatin1Char(',')) + QStringLiteral("[v]");
 }
 
 } // namespace
@@ -100,10 +115,11 @@ QString audioPart(qint64 audioCount)
         + QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11[a]");
 }
 
-QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath)
+QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath,
+                  const QSize& sourceSize)
 {
-    return burnInEnabled ? burnInVideo(values, format, fontPath)
-                         : QStringLiteral("[0:v:0]scale=%1:-2[v]").arg(format.width);
+    const QSize frame = ProxyFrame::size(sourceSize, format.width);
+    return burnInEnabled ? burnInVideo(values, format, fontPath, frame) : scaled(frame) + QStringLiteral("[v]");
 }
 
 QString escapeDrawnText(const QString& value)
@@ -117,9 +133,9 @@ QString escapeOptionValue(const QString& value)
 }
 
 QString build(const BurnInValues& values, qint64 audioCount, const ProxyFormat& format, bool burnInEnabled,
-              const QString& fontPath)
+              const QString& fontPath, const QSize& sourceSize)
 {
-    const QString video = videoPart(values, format, burnInEnabled, fontPath);
+    const QString video = videoPart(values, format, burnInEnabled, fontPath, sourceSize);
     if (audioCount < 1)
         return video;
     return video + QLatin1Char(';') + audioPart(audioCount);

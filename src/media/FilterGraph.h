@@ -2,11 +2,13 @@
 
 #include "media/ProxyFormat.h"
 
+#include <QSize>
 #include <QString>
 
 // The -filter_complex graph of every encoder run: scale to the proxy width,
 // burn in the six text items when asked, and mix and normalise the audio.
-// Outputs are labelled [v] and [a]. Pure.
+// Outputs are labelled [v] and [a]. Fitting the file name to the frame reads
+// font files and the font configuration; nothing else is read or written.
 namespace FilterGraph {
 
 // The values drawn onto the picture, as they come from outside the program.
@@ -18,10 +20,13 @@ struct BurnInValues {
     QString fileDate;
 };
 
+// sourceSize is the source's displayed frame (empty when unknown); fontPath
+// names the overlay's monospaced font.
 QString build(const BurnInValues& values, qint64 audioCount, const ProxyFormat& format, bool burnInEnabled,
-              const QString& fontPath);
+              const QString& fontPath, const QSize& sourceSize);
 // The picture half of the graph alone, ending in [v].
-QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath);
+QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath,
+                  const QSize& sourceSize);
 // The sound half alone, ending in [a]: every audio stream mixed into one and
 // normalised. Only for a source with at least one audio stream.
 QString audioPart(qint64 audioCount);

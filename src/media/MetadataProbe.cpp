@@ -5,7 +5,10 @@
 #include "media/VideoFrames.h"
 
 #include <QRegularExpression>
+#include <QSize>
 #include <QStringList>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -105,6 +108,34 @@ QString fileDate(const Prober& prober)
     return cleanFileDate(tagValue);
 }
 
+// A picture turned by a quarter turn, by its display matrix or the older
+// rotate tag, reaches the filters upright, with width and height swapped.
+QSize displayedSize(const Prober& prober)
+{
+    const std::optional<QStringList> lines =
+        prober.outputLines({u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                            u"stream=width,height:stream_tags=rotate:stream_side_data=rotation"_s, u"-of"_s,
+                            u"default=nw=1"_s});
+    if (!lines)
+        return QSize();
+    QSize size;
+    double rotation = 0.0;
+    for (const QString& line : *lines) {
+        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString value = line.section(QLatin1Char('='), 1).trimmed();
+        if (key == u"width"_s)
+            size.setWidth(value.toInt());
+        else if (key == u"height"_s)
+            size.setHeight(value.toInt());
+        else if (key == u"rotation"_s || key == u"TAG:rotate"_s)
+            rotation = value.toDouble();
+    }
+    if (size.width() <= 0 || size.height() <= 0)
+        return QSize();
+    const bool quarterTurn = std::lround(std::abs(rotation) / 90.0) % 2 == 1;
+    return quarterTurn ? size.transposed() : size;
+}
+
 } // namespace
 
 QString cleanFileDate(const QString& tagValue)
@@ -126,6 +157,9 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* 
     meta.audioCount = audioStreamCount(prober);
     meta.duration = duration(prober);
     meta.fileDate = fileDate(prober);
+    const QSize size = displayedSize(prober);
+    meta.width = size.width();
+    meta.height = size.height();
     if (meta.rate.isEmpty() || prober.stopped())
         return std::nullopt;
     const VideoFrames::Frames frames = VideoFrames::read(sourcePath, meta.rate, stop);

@@ -10,6 +10,10 @@ struct ProbedMetadata {
     qint64 audioCount = 0;
     double duration = 0.0;
     QString fileDate;
+    // The picture as ffmpeg decodes it, quarter turns of its rotation applied
+    // (ffmpeg turns the picture upright); 0 when unknown.
+    int width = 0;
+    int height = 0;
 
     // The first video stream's frames, counted; 0 when unknown.
     qint64 frameCount = 0;

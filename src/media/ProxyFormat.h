@@ -1,15 +1,14 @@
 #pragma once
 
+#include "media/OverlayStyle.h"
+
 #include <QString>
 
-// Where the burned-in text sits: the regular layout, or the compact one whose
-// larger type stays readable on the smallest proxies.
-enum class OverlayLayout { regular, compact };
-
-// The picture size, overlay layout and encoder rates of one kind of proxy.
+// The picture width, overlay style and encoder rates of one kind of proxy.
 struct ProxyFormat {
+    // The proxy's width; a narrower source keeps its own.
     int width;
-    OverlayLayout layout;
+    OverlayStyle overlay;
     QString videoBitrate;
     QString maxRate;
     QString bufferSize;

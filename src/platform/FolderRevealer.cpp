@@ -9,20 +9,21 @@
 
 namespace {
 
-void openWithDefaultHandler(const QUrl& folder)
+void openWithDefaultHandler(const QUrl& folder, const std::function<void()>& nothingOpened)
 {
-    QDesktopServices::openUrl(FolderRevealer::nearestExistingFolder(folder));
+    if (!QDesktopServices::openUrl(FolderRevealer::nearestExistingFolder(folder)) && nothingOpened)
+        nothingOpened();
 }
 
 } // namespace
 
 namespace FolderRevealer {
 
-void reveal(const QUrl& folder)
+void reveal(const QUrl& folder, const std::function<void()>& nothingOpened)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        openWithDefaultHandler(folder);
+        openWithDefaultHandler(folder, nothingOpened);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -30,9 +31,9 @@ void reveal(const QUrl& folder)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{folder.toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder](QDBusPendingCallWatcher* finished) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [folder, nothingOpened](QDBusPendingCallWatcher* finished) {
         if (finished->isError())
-            openWithDefaultHandler(folder);
+            openWithDefaultHandler(folder, nothingOpened);
         finished->deleteLater();
     });
 }

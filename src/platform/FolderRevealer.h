@@ -2,14 +2,17 @@
 
 #include <QUrl>
 
-// Shows a folder in the desktop's file manager. The outcome is not reported.
+#include <functional>
+
+// Shows a folder in the desktop's file manager.
 namespace FolderRevealer {
 
 // Asks the file manager (org.freedesktop.FileManager1.ShowItems on the session
 // bus) to show folder, whether or not it exists yet; when no file manager
 // answers, opens the folder, or its nearest existing parent, with the
-// desktop's default handler. Returns at once.
-void reveal(const QUrl& folder);
+// desktop's default handler; when that opens nothing either, calls
+// nothingOpened, on this thread. Returns at once.
+void reveal(const QUrl& folder, const std::function<void()>& nothingOpened = {});
 
 // folder when it exists, otherwise its nearest existing parent.
 QUrl nearestExistingFolder(const QUrl& folder);

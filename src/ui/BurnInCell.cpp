@@ -1,11 +1,9 @@
 #include "ui/BurnInCell.h"
 
-#include "ui/ColorRoles.h"
 #include "ui/MirrorCheckBox.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace {
 
@@ -46,15 +44,4 @@ bool BurnInCell::isActive() const
 double BurnInCell::opacity() const
 {
     return m_opacity->opacity();
-}
-
-void BurnInCell::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QColor fill = ColorRoles::color(ColorRole::accent, palette());
-    fill.setAlphaF(0.10f);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 4, 4);
 }

@@ -5,8 +5,8 @@
 class MirrorCheckBox;
 class QGraphicsOpacityEffect;
 
-// The burn-in cell of a waiting row: a check box at the left of a lightly
-// accent-filled rounded cell. While its job is not selected the box cannot be
+// The burn-in cell of a waiting row: a check box at the left of a cell as wide
+// as the column's header. While its job is not selected the box cannot be
 // clicked and the whole cell is drawn at 40%.
 class BurnInCell : public QWidget {
     Q_OBJECT
@@ -20,9 +20,6 @@ public:
     void setActive(bool active);
     bool isActive() const;
     double opacity() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     MirrorCheckBox* m_checkBox;

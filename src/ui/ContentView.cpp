@@ -11,9 +11,12 @@
 #include "ui/JobListHeader.h"
 #include "ui/JobListModel.h"
 #include "ui/JobListView.h"
+#include "ui/EnqueueNotice.h"
 #include "ui/JobRowDelegate.h"
+#include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
 #include "ui/QueueValues.h"
+#include "ui/RunBar.h"
 #include "ui/SummaryBar.h"
 
 #include <QDragEnterEvent>
@@ -21,9 +24,11 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -67,15 +72,16 @@ void acceptAsCopy(QDropEvent* event)
 
 } // namespace
 
-ContentView::ContentView(HelpState* helpState, QWidget* parent)
+ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
     : QWidget(parent)
-    , m_engine(new BurnInEngine(this))
-    , m_runner(new JobRunner(m_engine, this))
+    , m_engine(engine)
+    , m_runner(runner)
     , m_helpState(helpState)
     , m_header(new HeaderView(m_engine, helpState, this))
     , m_dropZone(new DropZone(this))
     , m_model(new JobListModel(m_engine, this))
     , m_burnInHelp(new BurnInHelpPopover(this))
+    , m_notice(new NoticeBanner(this))
     , m_burnInColumn(new QVariantAnimation(this))
 {
     setAcceptDrops(true);
@@ -110,8 +116,12 @@ QWidget* ContentView::makeJobList()
     m_listHeader->setObjectName(QStringLiteral("jobListHeader"));
     m_listView = new JobListView(m_model, new JobRowDelegate(m_engine, this), block);
     m_listView->setObjectName(QStringLiteral("jobListView"));
+    m_listView->setAccessibleName(QStringLiteral("Queue"));
+    m_listView->setTabPredecessor(m_listHeader->advancedToggle());
     m_controlBar = new ControlBar(block);
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
+    m_runBar = new RunBar(block);
+    m_runBar->setObjectName(QStringLiteral("runBar"));
 
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(6, 0, 6, 0);
@@ -122,6 +132,7 @@ QWidget* ContentView::makeJobList()
     layout->addWidget(m_listHeader);
     layout->addLayout(listRow, 1);
     layout->addWidget(m_controlBar);
+    layout->addWidget(m_runBar);
     return block;
 }
 
@@ -130,10 +141,17 @@ void ContentView::connectControls()
     connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
 
+    connect(m_dropZone, &DropZone::addFilesClicked, this, [this] { chooseItems(QFileDialog::ExistingFiles); });
+    connect(m_dropZone, &DropZone::addFolderClicked, this, [this] { chooseItems(QFileDialog::Directory); });
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
     connect(m_controlBar, &ControlBar::goClicked, m_runner, &JobRunner::start);
+    connect(m_runBar, &RunBar::stopClicked, m_runner, &JobRunner::stop);
+    connect(m_engine, &BurnInEngine::isRunningChanged, m_runBar, [this](bool running) {
+        if (running)
+            m_runBar->reset();
+    });
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
 
     connect(m_listHeader, &JobListHeader::advancedToggleClicked, this,
@@ -198,6 +216,7 @@ void ContentView::refresh()
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
     m_listHeader->setVisible(hasQueuedJobs);
     m_controlBar->setVisible(!m_engine->isRunning());
+    m_runBar->setVisible(m_engine->isRunning());
     m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
     m_summaryBar->showValues(summary.overallProgress, summary.doneCount, static_cast<int>(jobs.size()),
@@ -206,8 +225,15 @@ void ContentView::refresh()
 
 void ContentView::revealOutputDir()
 {
-    if (const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs()))
-        FolderRevealer::reveal(*folder);
+    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs());
+    if (!folder)
+        return;
+    // Long enough to read the path, or select and copy it.
+    FolderRevealer::reveal(*folder, [view = QPointer<ContentView>(this), path = folder->toLocalFile()] {
+        if (view)
+            view->showNotice(QStringLiteral("No file manager could be opened. The output folder is ") + path,
+                               std::chrono::seconds(20));
+    });
 }
 
 void ContentView::setTargeted(bool targeted)
@@ -250,11 +276,53 @@ void ContentView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    // One call per dropped item, made later on this (the main) thread: the
-    // engine expands folders, filters by extension and skips duplicates.
-    for (const QUrl& url : localFileUrls(event->mimeData()))
-        QMetaObject::invokeMethod(m_engine, [engine = m_engine, url] { engine->enqueue({url}); }, Qt::QueuedConnection);
+    addItems(localFileUrls(event->mimeData()));
     acceptAsCopy(event);
+}
+
+void ContentView::addItems(const QList<QUrl>& urls)
+{
+    // One call per item, made later on this (the main) thread: the engine
+    // expands folders, filters by extension and skips duplicates. The notice
+    // is posted after them all, so it runs after the last one.
+    const auto outcome = std::make_shared<EnqueueOutcome>();
+    for (const QUrl& url : urls) {
+        QMetaObject::invokeMethod(
+            m_engine, [engine = m_engine, url, outcome] { *outcome += engine->enqueue({url}); },
+            Qt::QueuedConnection);
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome] {
+            if (const std::optional<QString> text = EnqueueNotice::text(*outcome))
+                showNotice(*text);
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentView::showNotice(const QString& text, std::chrono::milliseconds duration)
+{
+    m_notice->showMessage(text, duration);
+}
+
+void ContentView::chooseItems(QFileDialog::FileMode mode)
+{
+    const bool folder = mode == QFileDialog::Directory;
+    auto* dialog = new QFileDialog(this, folder ? QStringLiteral("Add Folder") : QStringLiteral("Add Files"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(mode);
+    dialog->setSupportedSchemes({QStringLiteral("file")});
+    if (folder) {
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        // Both cases: some desktops' dialogs match patterns case-sensitively.
+        dialog->setNameFilters({QStringLiteral("Video files (*.mov *.MOV *.mxf *.MXF *.mp4 *.MP4)"),
+                                QStringLiteral("All files (*)")});
+    }
+    // Read on acceptance: Qt's own dialog does not announce its choice as URLs.
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { addItems(dialog->selectedUrls()); });
+    dialog->open();
 }
 
 void ContentView::paintEvent(QPaintEvent*)
@@ -269,6 +337,13 @@ void ContentView::paintEvent(QPaintEvent*)
     const qreal inset = frameWidth / 2;
     painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), frameRadius - inset,
                             frameRadius - inset);
+}
+
+void ContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_notice->isVisible())
+        m_notice->place();
 }
 
 void ContentView::changeEvent(QEvent* event)

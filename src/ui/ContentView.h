@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QFileDialog>
+#include <QList>
+#include <QUrl>
 #include <QWidget>
+
+#include <chrono>
 
 class BurnInEngine;
 class BurnInHelpPopover;
@@ -12,12 +17,15 @@ class HelpState;
 class JobListHeader;
 class JobListModel;
 class JobListView;
+class NoticeBanner;
 class QVariantAnimation;
+class RunBar;
 class SummaryBar;
 
 // The main window's content: the header; the drop zone while the queue is
 // empty, otherwise the job list with its control bar and the summary bar.
-// It owns the application's one engine, redraws from every change the engine
+// It shows the engine it is handed and starts that engine's runs through the
+// runner it is handed (both outlive it), redraws from every change the engine
 // publishes, and takes dropped files and folders anywhere on it.
 class ContentView : public QWidget {
     Q_OBJECT
@@ -26,7 +34,7 @@ public:
     static constexpr int includeColumnWidth = 20;
     static constexpr int burnInColumnWidth = 58;
 
-    explicit ContentView(HelpState* helpState, QWidget* parent = nullptr);
+    ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     BurnInEngine* engine() const { return m_engine; }
     JobRunner* runner() const { return m_runner; }
@@ -39,6 +47,13 @@ public:
     bool showBurnInHelp() const { return m_showBurnInHelp; }
     void setShowBurnInHelp(bool show);
 
+    // Hands each item to the engine by a queued call of its own, exactly as a
+    // drop does, then says what was left out, if anything.
+    void addItems(const QList<QUrl>& urls);
+    // Says briefly, at the bottom of the window, what just happened.
+    void showNotice(const QString& text, std::chrono::milliseconds duration = std::chrono::seconds(5));
+    NoticeBanner* notice() const { return m_notice; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -48,6 +63,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* makeJobList();
@@ -57,6 +73,8 @@ private:
     void refresh();
     void setTargeted(bool targeted);
     void revealOutputDir();
+    // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
+    void chooseItems(QFileDialog::FileMode mode);
 
     BurnInEngine* m_engine;
     JobRunner* m_runner;
@@ -73,8 +91,10 @@ private:
     JobListModel* m_model;
     JobListView* m_listView;
     ControlBar* m_controlBar;
+    RunBar* m_runBar;
     SummaryBar* m_summaryBar;
     BurnInHelpPopover* m_burnInHelp;
+    NoticeBanner* m_notice;
     // Slides the burn-in column in and out.
     QVariantAnimation* m_burnInColumn;
 };

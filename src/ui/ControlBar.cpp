@@ -1,33 +1,20 @@
 #include "ui/ControlBar.h"
 
 #include "ui/ColorRoles.h"
+#include "ui/DefaultButton.h"
 #include "ui/Fonts.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-
-namespace {
-
-// Drawn in the accent colour, as a default button is.
-void paintAsDefault(QPushButton* button)
-{
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, palette.color(QPalette::Highlight));
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::HighlightedText));
-    button->setPalette(palette);
-}
-
-} // namespace
 
 ControlBar::ControlBar(QWidget* parent)
     : QWidget(parent)
     , m_selectionToggle(new QPushButton(QStringLiteral("Select All"), this))
     , m_clearCompleted(new QPushButton(QStringLiteral("Clear Completed"), this))
     , m_hint(new QLabel(QStringLiteral("Drop more to add to the queue"), this))
-    , m_go(new QPushButton(QStringLiteral("Go"), this))
+    , m_go(new DefaultButton(QStringLiteral("Go"), this))
 {
     m_selectionToggle->setObjectName(QStringLiteral("selectionToggle"));
     m_selectionToggle->setFont(Fonts::system(11));
@@ -38,8 +25,6 @@ ControlBar::ControlBar(QWidget* parent)
     ColorRoles::tintText(m_hint, ColorRole::secondary);
 
     m_go->setObjectName(QStringLiteral("go"));
-    m_go->setDefault(true);
-    paintAsDefault(m_go);
     // A button's shortcut only works while the button is shown and enabled,
     // so Return does nothing while "Go" is hidden (during a run, or with no
     // selected waiting job).
@@ -58,13 +43,6 @@ ControlBar::ControlBar(QWidget* parent)
     connect(m_selectionToggle, &QAbstractButton::clicked, this, &ControlBar::selectionToggleClicked);
     connect(m_clearCompleted, &QAbstractButton::clicked, this, &ControlBar::clearCompletedClicked);
     connect(m_go, &QAbstractButton::clicked, this, &ControlBar::goClicked);
-}
-
-void ControlBar::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        paintAsDefault(m_go);
 }
 
 void ControlBar::showState(bool hasQueuedJobs, bool allQueuedSelected, bool hasCompletedJobs,

@@ -21,9 +21,6 @@ signals:
     void clearCompletedClicked();
     void goClicked();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     QPushButton* m_selectionToggle;
     QPushButton* m_clearCompleted;

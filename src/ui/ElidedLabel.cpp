@@ -49,6 +49,6 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(ColorRoles::color(m_role, palette()));
+    painter.setPen(ColorRoles::textColor(m_role, palette()));
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
 }

@@ -1,10 +1,10 @@
 #include "ui/HeaderView.h"
 
-#include "app/CreditRow.h"
-#include "app/HelpState.h"
 #include "engine/BurnInEngine.h"
 #include "ui/ColorRoles.h"
+#include "ui/CreditRow.h"
 #include "ui/Fonts.h"
+#include "ui/HelpState.h"
 #include "ui/PlainButton.h"
 #include "ui/SegmentedControl.h"
 
@@ -39,10 +39,11 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent)
 HeaderView::HeaderView(BurnInEngine* engine, HelpState* helpState, QWidget* parent)
     : QWidget(parent)
     , m_engine(engine)
+    // Made first, so Tab reaches it first: it sits highest, at the top right.
+    , m_helpButton(new PlainButton(QString(), this))
     , m_picker(new SegmentedControl(presetTitles(), this))
     , m_description(secondaryLabel(QString(), this))
     , m_descriptionFade(nullptr)
-    , m_helpButton(new PlainButton(QString(), this))
 {
     m_picker->setObjectName(QStringLiteral("qualityPicker"));
     m_picker->setAccessibleName(QStringLiteral("Quality"));
@@ -83,7 +84,9 @@ HeaderView::HeaderView(BurnInEngine* engine, HelpState* helpState, QWidget* pare
     connect(m_helpButton, &QAbstractButton::clicked, helpState, [helpState] { helpState->setShowHelp(true); });
 
     connect(engine, &BurnInEngine::qualityPresetChanged, this, [this] { showPreset(true); });
+    connect(engine, &BurnInEngine::isRunningChanged, this, &HeaderView::showRunning);
     showPreset(false);
+    showRunning(engine->isRunning());
 }
 
 QWidget* HeaderView::makeTitleColumn()
@@ -128,6 +131,15 @@ void HeaderView::showPreset(bool animated)
         m_descriptionFade->stop();
         m_descriptionFade->start();
     }
+}
+
+// A run encodes with the preset it started with: the choice waits for the next.
+void HeaderView::showRunning(bool running)
+{
+    m_picker->setEnabled(!running);
+    m_picker->setToolTip(running ? QStringLiteral("The quality preset applies to the next run; choose it when "
+                                                  "this run has ended.")
+                                 : QString());
 }
 
 void HeaderView::resizeEvent(QResizeEvent* event)

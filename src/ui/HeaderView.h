@@ -25,10 +25,11 @@ private:
     QWidget* makeTitleColumn();
     QLayout* makeDescriptionRow();
     void showPreset(bool animated);
+    void showRunning(bool running);
 
     BurnInEngine* m_engine;
+    PlainButton* m_helpButton;
     SegmentedControl* m_picker;
     QLabel* m_description;
     QPropertyAnimation* m_descriptionFade;
-    PlainButton* m_helpButton;
 };

@@ -17,6 +17,7 @@ public:
     // The burn-in column's current width; 0 hides its header.
     void setBurnInColumnWidth(int width);
     PlainButton* burnInHeader() const { return m_burnInHeader; }
+    PlainButton* advancedToggle() const { return m_advancedToggle; }
 
 signals:
     void advancedToggleClicked();

@@ -1,15 +1,38 @@
 #include "ui/JobListView.h"
 
+#include "ui/AccessibleJobList.h"
 #include "ui/JobListModel.h"
 #include "ui/JobRowDelegate.h"
 #include "ui/JobRowWidget.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
 const qreal panelRadius = 8.0;
+
+bool isReachable(const QWidget* control)
+{
+    return control->isVisibleTo(control->window()) && control->isEnabled();
+}
+
+// The first reachable control of the row, going forwards, or the last, going
+// backwards, starting after (or before) position; none when there is none.
+QWidget* reachableControl(const JobRowWidget* row, bool next, qsizetype position)
+{
+    const QList<QWidget*> controls = row->focusableControls();
+    for (qsizetype i = position + (next ? 1 : -1); i >= 0 && i < controls.size(); i += next ? 1 : -1) {
+        if (isReachable(controls[i]))
+            return controls[i];
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -17,6 +40,11 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     : QListView(parent)
     , m_delegate(delegate)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&AccessibleJobList::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setModel(model);
     setItemDelegate(delegate);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -50,6 +78,12 @@ QList<JobRowWidget*> JobListView::rowWidgets() const
     return rows;
 }
 
+void JobListView::setTabPredecessor(QWidget* widget)
+{
+    m_tabPredecessor = widget;
+    chainTabOrder();
+}
+
 QSize JobListView::minimumSizeHint() const
 {
     return QSize(0, 0);
@@ -78,6 +112,62 @@ void JobListView::scrollContentsBy(int dx, int dy)
     syncRowWidgets();
 }
 
+void JobListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    QWidget* focused = QApplication::focusWidget();
+    for (const QPersistentModelIndex& index : std::as_const(m_openRows)) {
+        auto* row = qobject_cast<JobRowWidget*>(indexWidget(index));
+        if (focused && row && index.row() >= start && index.row() <= end && row->isAncestorOf(focused))
+            m_focusToRestore = FocusPlace{start, row->focusableControls().indexOf(focused)};
+    }
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+bool JobListView::focusNextPrevChild(bool next)
+{
+    if (focusBeyondScreen(next))
+        return true;
+    const bool moved = QListView::focusNextPrevChild(next);
+    // A row the focus lands in is shown whole.
+    const qsizetype row = openRowHolding(QApplication::focusWidget());
+    if (row >= 0)
+        scrollTo(m_openRows[row]);
+    return moved;
+}
+
+qsizetype JobListView::openRowHolding(const QWidget* widget) const
+{
+    for (qsizetype i = 0; widget && i < m_openRows.size(); ++i) {
+        const QWidget* row = indexWidget(m_openRows[i]);
+        if (row && row->isAncestorOf(widget))
+            return i;
+    }
+    return -1;
+}
+
+bool JobListView::focusBeyondScreen(bool next)
+{
+    QWidget* focused = QApplication::focusWidget();
+    const qsizetype open = openRowHolding(focused);
+    if (open < 0 || open != (next ? m_openRows.size() - 1 : 0))
+        return false;
+    const auto* edgeRow = qobject_cast<JobRowWidget*>(indexWidget(m_openRows[open]));
+    if (!edgeRow || reachableControl(edgeRow, next, edgeRow->focusableControls().indexOf(focused)))
+        return false;
+    const int step = next ? 1 : -1;
+    for (int row = m_openRows[open].row() + step; row >= 0 && row < model()->rowCount(); row += step) {
+        const QModelIndex index = model()->index(row, 0);
+        scrollTo(index);
+        const auto* shown = qobject_cast<JobRowWidget*>(indexWidget(index));
+        const qsizetype start = next ? -1 : (shown ? shown->focusableControls().size() : 0);
+        if (QWidget* control = shown ? reachableControl(shown, next, start) : nullptr) {
+            control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 void JobListView::syncRowWidgets()
 {
     const int rowCount = model()->rowCount();
@@ -104,11 +194,39 @@ void JobListView::syncRowWidgets()
         m_openRows.append(index);
     }
     chainTabOrder();
+    if (const std::optional<FocusPlace> place = std::exchange(m_focusToRestore, std::nullopt))
+        refocus(*place);
+}
+
+void JobListView::refocus(FocusPlace place)
+{
+    const QList<JobRowWidget*> rows = rowWidgets();
+    if (rows.isEmpty())
+        return;
+    // The row in the removed one's place, then those below it, then those above.
+    const qsizetype first = std::clamp<qsizetype>(place.row - m_openRows.first().row(), 0, rows.size() - 1);
+    QList<JobRowWidget*> candidates = rows.mid(first);
+    for (qsizetype i = first - 1; i >= 0; --i)
+        candidates.append(rows[i]);
+    for (JobRowWidget* row : candidates) {
+        const QList<QWidget*> controls = row->focusableControls();
+        QWidget* same = controls.value(place.control);
+        if (same && isReachable(same)) {
+            same->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        for (QWidget* control : controls) {
+            if (isReachable(control)) {
+                control->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
 }
 
 void JobListView::chainTabOrder()
 {
-    QWidget* previous = nullptr;
+    QWidget* previous = m_tabPredecessor;
     for (JobRowWidget* row : rowWidgets()) {
         for (QWidget* control : row->focusableControls()) {
             if (previous)

@@ -3,6 +3,8 @@
 #include <QListView>
 #include <QPersistentModelIndex>
 
+#include <optional>
+
 class JobListModel;
 class JobRowDelegate;
 class JobRowWidget;
@@ -21,6 +23,9 @@ public:
     void setBurnInColumnWidth(int width);
     // The rows that currently have controls, in list order.
     QList<JobRowWidget*> rowWidgets() const;
+    // The control Tab reaches just before the first row's controls, so the
+    // rows sit in the window's tab order where they sit on the screen.
+    void setTabPredecessor(QWidget* widget);
 
     // The list takes whatever height the window's other parts leave it.
     QSize minimumSizeHint() const override;
@@ -30,13 +35,32 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the keyboard focus was when its row was removed: the row's place
+    // and which of its controls had it.
+    struct FocusPlace {
+        int row;
+        qsizetype control;
+    };
+
     void syncRowWidgets();
     void chainTabOrder();
+    // Gives the focus to the same control of the row now in the removed row's
+    // place, or of its nearest neighbour that has one.
+    void refocus(FocusPlace place);
+    // The open row that holds widget, or -1.
+    qsizetype openRowHolding(const QWidget* widget) const;
+    // Tab from the last control on screen: scrolls the next row with a
+    // control into view and gives that control the focus.
+    bool focusBeyondScreen(bool next);
 
     JobRowDelegate* m_delegate;
+    QWidget* m_tabPredecessor = nullptr;
+    std::optional<FocusPlace> m_focusToRestore;
     // The rows whose controls are open, in list order.
     QList<QPersistentModelIndex> m_openRows;
 };

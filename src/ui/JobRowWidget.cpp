@@ -115,10 +115,12 @@ void JobRowWidget::setJob(const ProxyJob& job)
 
 void JobRowWidget::nameControls(const QString& fileName)
 {
+    setAccessibleName(fileName);
     m_include->setAccessibleName(QStringLiteral("Include %1").arg(fileName));
     m_burnIn->checkBox()->setAccessibleName(QStringLiteral("Burn in filename and timecode for %1").arg(fileName));
     m_remove->setAccessibleName(QStringLiteral("Remove %1").arg(fileName));
     m_retry->setAccessibleName(QStringLiteral("Retry %1").arg(fileName));
+    m_progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
 }
 
 void JobRowWidget::showControlsFor(const ProxyJob& job)

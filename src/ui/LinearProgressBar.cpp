@@ -1,5 +1,8 @@
 #include "ui/LinearProgressBar.h"
 
+#include "ui/AccessibleProgressBar.h"
+
+#include <QAccessible>
 #include <QPainter>
 
 #include <algorithm>
@@ -14,6 +17,12 @@ const int barHeight = 6;
 LinearProgressBar::LinearProgressBar(QWidget* parent)
     : QWidget(parent)
 {
+    // Assistive technology reads the bar's value as it reads a QProgressBar's.
+    static const bool accessible = [] {
+        QAccessible::installFactory(&AccessibleProgressBar::create);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -24,6 +33,10 @@ void LinearProgressBar::setValue(double value)
         return;
     m_value = clamped;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, m_value * 100);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void LinearProgressBar::setTint(ColorRole tint)

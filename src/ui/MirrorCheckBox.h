@@ -3,13 +3,15 @@
 #include <QCheckBox>
 
 // A check box that shows a value owned elsewhere. A click only reports
-// itself; the box changes when its owner sets the new value.
+// itself; the box changes when its owner sets the new value. Assistive
+// technology's toggle clicks it too.
 class MirrorCheckBox : public QCheckBox {
     Q_OBJECT
 
 public:
-    using QCheckBox::QCheckBox;
+    explicit MirrorCheckBox(QWidget* parent = nullptr);
 
 protected:
     void nextCheckState() override {}
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -81,7 +81,7 @@ void PlainButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = ColorRoles::color(m_role, palette());
+    const QColor color = ColorRoles::textColor(m_role, palette());
     if (isDown())
         painter.setOpacity(0.5);
     else if (!isEnabled())
@@ -107,7 +107,7 @@ void PlainButton::paintEvent(QPaintEvent*)
 
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setOpacity(1.0);
-        painter.setPen(QPen(ColorRoles::color(ColorRole::accent, palette()), 1.5));
+        painter.setPen(QPen(ColorRoles::textColor(ColorRole::accent, palette()), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
     }

@@ -1,5 +1,8 @@
 #include "ui/SegmentedControl.h"
 
+#include "ui/AccessibleMirrorButton.h"
+#include "ui/ColorRoles.h"
+
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,12 +19,17 @@ QColor blend(const QPalette& palette, qreal textAlpha)
     return color;
 }
 
+} // namespace
+
 // One segment: checked while it is the chosen one, never by its own click.
-class Segment : public QAbstractButton {
+class SegmentButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
-    Segment(const QString& title, QWidget* parent)
+    SegmentButton(const QString& title, QWidget* parent)
         : QAbstractButton(parent)
     {
+        AccessibleMirrorButton::install();
         setText(title);
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
@@ -53,7 +61,7 @@ protected:
             painter.drawRoundedRect(face, trackRadius - 1.5, trackRadius - 1.5);
         }
         if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            painter.setPen(QPen(ColorRoles::textColor(ColorRole::accent, palette()), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(face, trackRadius - 1.5, trackRadius - 1.5);
         }
@@ -62,8 +70,6 @@ protected:
     }
 };
 
-} // namespace
-
 SegmentedControl::SegmentedControl(const QStringList& titles, QWidget* parent)
     : QWidget(parent)
 {
@@ -71,7 +77,7 @@ SegmentedControl::SegmentedControl(const QStringList& titles, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     for (int index = 0; index < titles.size(); ++index) {
-        auto* segment = new Segment(titles[index], this);
+        auto* segment = new SegmentButton(titles[index], this);
         connect(segment, &QAbstractButton::clicked, this, [this, index] { emit segmentClicked(index); });
         layout->addWidget(segment, 1);
         m_segments.append(segment);
@@ -111,3 +117,5 @@ void SegmentedControl::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(x, height() * 0.28), QPointF(x, height() * 0.72));
     }
 }
+
+#include "SegmentedControl.moc"

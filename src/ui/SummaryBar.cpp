@@ -14,7 +14,7 @@ SummaryBar::SummaryBar(QWidget* parent)
     : QWidget(parent)
     , m_progress(new LinearProgressBar(this))
     , m_count(new QLabel(this))
-    , m_reveal(new QPushButton(QStringLiteral("Reveal in Finder"), this))
+    , m_reveal(new QPushButton(QStringLiteral("Show in Folder"), this))
     , m_exportPath(new ElidedLabel(this))
 {
     m_progress->setObjectName(QStringLiteral("overallProgress"));

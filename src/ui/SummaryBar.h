@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 
 // The bar at the bottom while the queue is not empty: the overall progress,
-// "2 of 5 done", and the output folder with "Reveal in Finder".
+// "2 of 5 done", and the output folder with "Show in Folder".
 class SummaryBar : public QWidget {
     Q_OBJECT
 

@@ -1,7 +1,12 @@
-// Renders the Help and diagnostics windows to PNG files for the README:
-//   dialog_screenshots <folder>
-// Run under a real display server (scripts/screenshot-dialogs uses Xvfb).
+// Renders the Help, About and diagnostics windows to PNG files for the README:
+//   dialog_screenshots <folder> light|dark
+// writes <folder>/help-window-<theme>.png and the like. Run under a real
+// display server (scripts/screenshot uses Xvfb).
 
+#include "ScreenshotTheme.h"
+
+
+#include "app/AboutDialog.h"
 #include "app/DiagnosticsDialog.h"
 #include "app/HelpDialog.h"
 #include "engine/ProxyJob.h"
@@ -44,25 +49,30 @@ bool save(QWidget* window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning("usage: dialog_screenshots <folder>");
+    const QString theme = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (argc != 3 || !applyScreenshotTheme(theme)) {
+        qWarning("usage: dialog_screenshots <folder> light|dark");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const auto file = [&](const char* name) { return folder.filePath(QStringLiteral("%1-%2.png").arg(name, theme)); };
 
     HelpDialog help;
     DiagnosticsDialog diagnostics(exampleJobs());
+    AboutDialog about;
     help.move(40, 40);
     diagnostics.move(500, 40);
+    about.move(40, 560);
     help.show();
     diagnostics.show();
+    about.show();
 
     // The hint under the overlay lines at full strength (1.8 s into its second
     // pulse) and near its starting red (0.4 s into its second colour cycle).
     int status = 1;
     QTimer::singleShot(5400, &app, [&] {
-        const bool saved = save(&help, folder.filePath(QStringLiteral("help-window.png")))
-            && save(&diagnostics, folder.filePath(QStringLiteral("diagnostics-window.png")));
+        const bool saved = save(&help, file("help-window")) && save(&diagnostics, file("diagnostics-window"))
+            && save(&about, file("about-window"));
         status = saved ? 0 : 1;
         app.quit();
     });

@@ -1,7 +1,8 @@
 // Renders the main window with a queue in every status to a PNG file:
-//   main_window_screenshot <file.png>
+//   main_window_screenshot <file.png> light|dark
 // Run under a real display server (scripts/screenshot uses Xvfb).
 
+#include "ScreenshotTheme.h"
 #include "TestEnvironment.h"
 #include "WindowFixture.h"
 
@@ -41,8 +42,8 @@ int main(int argc, char** argv)
 {
     isolateTestSettings();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        qWarning("usage: main_window_screenshot <file.png>");
+    if (argc != 3 || !applyScreenshotTheme(QString::fromLocal8Bit(argv[2]))) {
+        qWarning("usage: main_window_screenshot <file.png> light|dark");
         return 2;
     }
     WindowFixture window(QDir::temp().filePath("Footage-XXXXXX"));

@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -58,8 +59,19 @@ QString makeSource(const QString& dir, const SourceSpec& clip)
         arguments << "-metadata" << tag.first + '=' + tag.second;
     if (!clip.container.isEmpty())
         arguments << "-f" << clip.container;
-    arguments << path;
-    return runTool("ffmpeg", arguments) ? path : QString();
+    if (clip.rotation == 0) {
+        arguments << path;
+        return runTool("ffmpeg", arguments) ? path : QString();
+    }
+    // ffmpeg 5.1 writes the rotate tag as a display matrix only when copying streams.
+    const QString unturned = dir + "/unturned_" + clip.fileName;
+    arguments << unturned;
+    if (!runTool("ffmpeg", arguments)
+        || !runTool("ffmpeg", {"-v", "error", "-y", "-i", unturned, "-map", "0", "-c", "copy", "-metadata:s:v:0",
+                               QString("rotate=%1").arg(clip.rotation), path}))
+        return QString();
+    QFile::remove(unturned);
+    return path;
 }
 
 bool runTool(const QString& program, const QStringList& arguments, QByteArray* output)

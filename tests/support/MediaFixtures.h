@@ -32,6 +32,8 @@ struct SourceSpec {
     QList<QPair<QString, QString>> tags;
     // An ffmpeg format name that overrides the extension's container.
     QString container;
+    // Degrees the player turns the picture by (a display matrix), MOV and MP4 only.
+    int rotation = 0;
 };
 
 // Makes the source in dir and returns its path; empty when ffmpeg failed.

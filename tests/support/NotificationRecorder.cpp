@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusReply>
 
 namespace {
@@ -36,6 +37,21 @@ void NotificationRecorder::stop()
     bus.unregisterService(serviceName);
     calls.clear();
     refuses = false;
+}
+
+void NotificationRecorder::sendActionInvoked(uint id, const QString& actionKey)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath, serviceName, QStringLiteral("ActionInvoked"));
+    signal << id << actionKey;
+    QDBusConnection::sessionBus().send(signal);
+}
+
+void NotificationRecorder::sendNotificationClosed(uint id)
+{
+    QDBusMessage signal = QDBusMessage::createSignal(objectPath, serviceName, QStringLiteral("NotificationClosed"));
+    // Reason 2: dismissed by the user.
+    signal << id << 2u;
+    QDBusConnection::sessionBus().send(signal);
 }
 
 uint NotificationRecorder::Notify(const QString& appName, uint replacesId, const QString& appIcon,

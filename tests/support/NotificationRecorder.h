@@ -33,6 +33,11 @@ public:
     bool start();
     // Gives them back and forgets the calls.
     void stop();
+    // Announces, as the server does, that the user clicked an action of the
+    // notification with this id ("default": the notification itself), or
+    // that it was closed.
+    void sendActionInvoked(uint id, const QString& actionKey);
+    void sendNotificationClosed(uint id);
 
     QList<NotifyCall> calls;
     bool refuses = false;

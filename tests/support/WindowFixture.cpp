@@ -2,7 +2,6 @@
 
 #include "EngineStates.h"
 
-#include "engine/BurnInEngine.h"
 #include "ui/JobListView.h"
 #include "ui/JobRowWidget.h"
 
@@ -13,7 +12,7 @@
 
 WindowFixture::WindowFixture(const QString& folderTemplate)
     : m_dir(folderTemplate.isEmpty() ? QTemporaryDir() : QTemporaryDir(folderTemplate))
-    , m_view(std::make_unique<ContentView>(&m_helpState))
+    , m_view(std::make_unique<ContentView>(&m_engine, &m_runner, &m_helpState))
 {
     m_view->show();
     m_view->activateWindow();

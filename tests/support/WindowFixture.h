@@ -1,8 +1,10 @@
 #pragma once
 
-#include "app/HelpState.h"
+#include "engine/BurnInEngine.h"
+#include "engine/JobRunner.h"
 #include "engine/JobStatus.h"
 #include "ui/ContentView.h"
+#include "ui/HelpState.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -11,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class BurnInEngine;
 class JobListView;
 class JobRowWidget;
 
@@ -23,7 +24,8 @@ public:
     explicit WindowFixture(const QString& folderTemplate = QString());
 
     ContentView& view() { return *m_view; }
-    BurnInEngine& engine() { return *m_view->engine(); }
+    BurnInEngine& engine() { return m_engine; }
+    JobRunner& runner() { return m_runner; }
     HelpState& helpState() { return m_helpState; }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -53,5 +55,7 @@ public:
 private:
     QTemporaryDir m_dir;
     HelpState m_helpState;
+    BurnInEngine m_engine;
+    JobRunner m_runner{&m_engine};
     std::unique_ptr<ContentView> m_view;
 };

@@ -1,4 +1,4 @@
-#include "app/HelpState.h"
+#include "ui/HelpState.h"
 
 void HelpState::setShowHelp(bool value)
 {

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-// The auxiliary windows' text styles beyond the main window's (ui/Fonts.h),
+// Text styles beyond Fonts.h, for the credit row and the auxiliary windows,
 // in the same units.
 namespace TextStyle {
 

@@ -1,4 +1,4 @@
-#include "app/PlainLinkText.h"
+#include "ui/PlainLinkText.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/LinkRow.h"
 
 // "by @tovarin |" and a link to the maker's site, in small secondary text.
-class CreditRow : public QWidget {
+class CreditRow : public LinkRow {
     Q_OBJECT
 
 public:

@@ -1,0 +1,56 @@
+#include "ui/EnqueueNotice.h"
+
+#include <QStringList>
+
+namespace {
+
+QString addedPart(int added)
+{
+    if (added == 0)
+        return QStringLiteral("No files added");
+    return added == 1 ? QStringLiteral("1 file added") : QStringLiteral("%1 files added").arg(added);
+}
+
+QString notVideoReason(int count)
+{
+    return count == 1 ? QStringLiteral("not a video file") : QStringLiteral("not video files");
+}
+
+// One reason alone reads without its count ("2 items skipped: already in the
+// queue"); several each carry theirs ("1 not a video file, 1 not found").
+QString reasonsPart(const EnqueueOutcome& outcome)
+{
+    struct Reason {
+        int count;
+        QString text;
+    };
+    QList<Reason> reasons;
+    if (outcome.notVideo > 0)
+        reasons.append({outcome.notVideo, notVideoReason(outcome.notVideo)});
+    if (outcome.alreadyQueued > 0)
+        reasons.append({outcome.alreadyQueued, QStringLiteral("already in the queue")});
+    if (outcome.missing > 0)
+        reasons.append({outcome.missing, QStringLiteral("not found")});
+    if (reasons.size() == 1)
+        return reasons.first().text;
+    QStringList counted;
+    for (const Reason& reason : reasons)
+        counted.append(QStringLiteral("%1 %2").arg(reason.count).arg(reason.text));
+    return counted.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+namespace EnqueueNotice {
+
+std::optional<QString> text(const EnqueueOutcome& outcome)
+{
+    const int skipped = outcome.skipped();
+    if (skipped == 0)
+        return outcome.added > 0 ? std::nullopt : std::optional<QString>(QStringLiteral("No video files found"));
+    const QString items = skipped == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(skipped);
+    return addedPart(outcome.added) + QStringLiteral("; ") + items + QStringLiteral(" skipped: ")
+        + reasonsPart(outcome);
+}
+
+} // namespace EnqueueNotice
