@@ -144,16 +144,16 @@ void EncoderPartsTest::argumentLists_data()
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "2M",
                        "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
                        "-c:a", "aac", "-b:a", "128k",
-                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart",
-                       "/out/file.mp4"};
+                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
+                       "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("smaller, one audio stream")
         << QualityPreset::smaller << qint64(1) << false
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "1.2M",
                        "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
                        "-c:a", "aac", "-b:a", "96k",
-                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-movflags", "+faststart",
-                       "/out/file.mp4"};
+                       "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
+                       "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("tiny middle chunk")
         << QualityPreset::tiny << qint64(0) << true
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-ss", "89.989900", "-i", "/in/A001.MOV", "-frames:v",
@@ -180,14 +180,15 @@ void EncoderPartsTest::joinArguments()
 {
     const QString list = "/out/.chunks_A001/concat.txt";
     const QString joined = "/out/.chunks_A001/.tmp_A001_proxy.mp4";
-    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", joined),
+    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", "A001.MOV", joined),
              QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy",
-                          "-timecode", "01:00:00:00", "-movflags", "+faststart", joined}));
+                          "-timecode", "01:00:00:00", "-metadata", "comment=Frameloom proxy of A001.MOV",
+                          "-movflags", "+faststart", joined}));
     const QString audio = "/out/.chunks_A001/audio.m4a";
-    QCOMPARE(EncoderArguments::join(list, audio, "01:00:00:00", joined),
+    QCOMPARE(EncoderArguments::join(list, audio, "01:00:00:00", "A001.MOV", joined),
              QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", list, "-i", audio, "-map",
-                          "0:v:0", "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-movflags",
-                          "+faststart", joined}));
+                          "0:v:0", "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-metadata",
+                          "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", joined}));
 }
 
 void EncoderPartsTest::secondsText_data()

@@ -3,13 +3,17 @@
 
 #include "engine/BurnInEngine.h"
 #include "engine/ManifestLog.h"
+#include "engine/OutputLocations.h"
 #include "media/DecimalText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <memory>
 
 namespace {
 
@@ -35,6 +39,20 @@ QByteArray readAll(const QString& path)
     return file.readAll();
 }
 
+QByteArray lineFor(const QString& sourceFileName, const std::optional<ProbedMetadata>& meta,
+                   ManifestLog::Outcome outcome)
+{
+    return ManifestLog::dataLine(sourceFileName, proxyFileName(sourceFileName), meta, outcome,
+                                 QDateTime::currentDateTimeUtc())
+        .toUtf8();
+}
+
+bool appendFor(const QString& folder, const QString& sourceFileName, const std::optional<ProbedMetadata>& meta,
+               ManifestLog::Outcome outcome)
+{
+    return ManifestLog::append(folder, lineFor(sourceFileName, meta, outcome), nullptr);
+}
+
 } // namespace
 
 class ManifestTest : public QObject {
@@ -50,8 +68,13 @@ private slots:
     void fieldQuoting();
     void firstAppendCreatesLogWithHeader();
     void deletedLogComesBackWithHeader();
-    void existingContentIsKeptUnchanged();
+    void headerlessLogGetsItsHeader_data();
+    void headerlessLogGetsItsHeader();
+    void failedWriteLeavesTheLogAsItWas_data();
+    void failedWriteLeavesTheLogAsItWas();
+    void lineAlreadyThereIsNotRepeated();
     void missingFolderLeavesNoLog();
+    void programsAppendingAtOnce();
     void runWritesHeaderOnceAndALinePerProbedJob();
     void runQuotesAwkwardNames();
 };
@@ -65,32 +88,37 @@ void ManifestTest::headerIsTheFixedLine()
 void ManifestTest::lines_data()
 {
     QTest::addColumn<QString>("sourceFileName");
+    QTest::addColumn<QString>("proxyName");
     QTest::addColumn<bool>("probed");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("expected");
 
     const QString at = QStringLiteral("2026-03-11T09:41:02Z");
-    QTest::newRow("done") << "A001.MOV" << true << int(ManifestLog::Outcome::done)
+    QTest::newRow("done") << "A001.MOV" << "A001_proxy.mp4" << true << int(ManifestLog::Outcome::done)
                           << "A001.MOV,A001_proxy.mp4,01:00:00:00,25/1,12.345,2,2024-05-01 14:03:22,done," + at + "\n";
     QTest::newRow("encode error")
-        << "clip.mxf" << true << int(ManifestLog::Outcome::encodeFailed)
+        << "clip.mxf" << "clip_proxy.mp4" << true << int(ManifestLog::Outcome::encodeFailed)
         << "clip.mxf,clip_proxy.mp4,01:00:00:00,25/1,12.345,2,2024-05-01 14:03:22,failed: encode error," + at + "\n";
-    QTest::newRow("metadata failure") << "clip.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+    QTest::newRow("metadata failure") << "clip.mov" << "clip_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
                                       << "clip.mov,clip_proxy.mp4,,,,,,failed: metadata," + at + "\n";
+    QTest::newRow("the proxy name it was given")
+        << "take.mp4" << "take.mp4_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "take.mp4,take.mp4_proxy.mp4,,,,,,failed: metadata," + at + "\n";
     QTest::newRow("last full stop ends the base name")
-        << "take.2.final.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "take.2.final.mov" << "take.2.final_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
         << "take.2.final.mov,take.2.final_proxy.mp4,,,,,,failed: metadata," + at + "\n";
     QTest::newRow("comma in the name is quoted")
-        << "a,b.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "a,b.mov" << "a,b_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
         << "\"a,b.mov\",\"a,b_proxy.mp4\",,,,,,failed: metadata," + at + "\n";
     QTest::newRow("line feed in the name is quoted")
-        << "two\nlines.mov" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "two\nlines.mov" << "two\nlines_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
         << "\"two\nlines.mov\",\"two\nlines_proxy.mp4\",,,,,,failed: metadata," + at + "\n";
 }
 
 void ManifestTest::lines()
 {
     QFETCH(QString, sourceFileName);
+    QFETCH(QString, proxyName);
     QFETCH(bool, probed);
     QFETCH(int, outcome);
     QFETCH(QString, expected);
@@ -99,7 +127,7 @@ void ManifestTest::lines()
     // Given in local time on purpose: the log is always in UTC.
     const QDateTime at = QDateTime(QDate(2026, 3, 11), QTime(9, 41, 2, 750), Qt::UTC)
                              .toTimeZone(QTimeZone("Europe/Berlin"));
-    QCOMPARE(ManifestLog::dataLine(sourceFileName, meta, ManifestLog::Outcome(outcome), at), expected);
+    QCOMPARE(ManifestLog::dataLine(sourceFileName, proxyName, meta, ManifestLog::Outcome(outcome), at), expected);
 }
 
 void ManifestTest::durationText_data()
@@ -148,11 +176,9 @@ void ManifestTest::firstAppendCreatesLogWithHeader()
 {
     QTemporaryDir outDir;
     const QString log = outDir.filePath("manifest.csv");
-    const QUrl folder = QUrl::fromLocalFile(outDir.path());
 
-    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(), ManifestLog::Outcome::done);
-    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/bad.mov"), std::nullopt,
-                        ManifestLog::Outcome::metadataFailed);
+    QVERIFY(appendFor(outDir.path(), "A001.MOV", sampleMeta(), ManifestLog::Outcome::done));
+    QVERIFY(appendFor(outDir.path(), "bad.mov", std::nullopt, ManifestLog::Outcome::metadataFailed));
 
     const QList<QByteArray> lines = readAll(log).split('\n');
     QCOMPARE(lines.size(), 4); // header, two lines, and the empty rest after the last line feed
@@ -165,7 +191,7 @@ void ManifestTest::firstAppendCreatesLogWithHeader()
     QVERIFY(at.isValid());
     QCOMPARE(at.timeSpec(), Qt::UTC);
     QCOMPARE(lines[1].split(',').last().size(), qsizetype(20));
-    // Only the log itself: no temporary file of the header write is left.
+    // Only the log itself.
     QCOMPARE(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"manifest.csv"});
 }
 
@@ -173,11 +199,10 @@ void ManifestTest::deletedLogComesBackWithHeader()
 {
     QTemporaryDir outDir;
     const QString log = outDir.filePath("manifest.csv");
-    const QUrl folder = QUrl::fromLocalFile(outDir.path());
-    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(), ManifestLog::Outcome::done);
+    QVERIFY(appendFor(outDir.path(), "A001.MOV", sampleMeta(), ManifestLog::Outcome::done));
     QVERIFY(QFile::remove(log));
 
-    ManifestLog::append(folder, QUrl::fromLocalFile("/cards/A002.MOV"), sampleMeta(), ManifestLog::Outcome::done);
+    QVERIFY(appendFor(outDir.path(), "A002.MOV", sampleMeta(), ManifestLog::Outcome::done));
 
     const QList<QByteArray> lines = readAll(log).split('\n');
     QCOMPARE(lines.size(), 3);
@@ -185,25 +210,83 @@ void ManifestTest::deletedLogComesBackWithHeader()
     QVERIFY(lines[1].startsWith("A002.MOV,"));
 }
 
-void ManifestTest::existingContentIsKeptUnchanged()
+void ManifestTest::headerlessLogGetsItsHeader_data()
 {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("empty, as a full disk left it") << QByteArray() << QByteArray();
+    QTest::newRow("lines written without the header")
+        << QByteArray("A000.MOV,A000_proxy.mp4,,,,,,failed: metadata,2026-03-11T09:41:02Z\n")
+        << QByteArray("A000.MOV,A000_proxy.mp4,,,,,,failed: metadata,2026-03-11T09:41:02Z\n");
+    QTest::newRow("no final line feed") << QByteArray("someone else's notes\nand no final line feed")
+                                        << QByteArray("someone else's notes\nand no final line feed\n");
+    QTest::newRow("header without its line feed") << header.toUtf8().chopped(1) << QByteArray();
+}
+
+void ManifestTest::headerlessLogGetsItsHeader()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, kept);
     QTemporaryDir outDir;
     const QString log = outDir.filePath("manifest.csv");
-    const QByteArray earlier = "someone else's notes, no header\nand no final line feed";
-    {
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(earlier);
-    }
+    QVERIFY(RunnerFixtures::writeFile(log, earlier));
 
-    ManifestLog::append(QUrl::fromLocalFile(outDir.path()), QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(),
-                        ManifestLog::Outcome::encodeFailed);
+    QVERIFY(appendFor(outDir.path(), "A001.MOV", sampleMeta(), ManifestLog::Outcome::encodeFailed));
+    QVERIFY(appendFor(outDir.path(), "A002.MOV", sampleMeta(), ManifestLog::Outcome::done));
 
     const QByteArray content = readAll(log);
-    QVERIFY(content.startsWith(earlier + "A001.MOV,A001_proxy.mp4,"));
-    QVERIFY(content.endsWith('\n'));
-    QCOMPARE(content.count('\n'), 2);
+    const QByteArray expectedStart = header.toUtf8() + kept + "A001.MOV,A001_proxy.mp4,";
+    QVERIFY2(content.startsWith(expectedStart), content.constData());
+    QCOMPARE(content.count(header.toUtf8()), 1);
+    QCOMPARE(content.count('\n'), 3 + kept.count('\n'));
     QVERIFY(content.contains(",failed: encode error,"));
+    QVERIFY(content.contains("\nA002.MOV,A002_proxy.mp4,"));
+    QVERIFY(content.endsWith('\n'));
+    QCOMPARE(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"manifest.csv"});
+}
+
+void ManifestTest::failedWriteLeavesTheLogAsItWas_data()
+{
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("new log") << QByteArray() << false;
+    QTest::newRow("log with lines") << header.toUtf8() + QByteArray(1000, 'x') + '\n' << true;
+    QTest::newRow("log without its header") << QByteArray(1000, 'x') + '\n' << true;
+}
+
+void ManifestTest::failedWriteLeavesTheLogAsItWas()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(bool, exists);
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    if (exists)
+        QVERIFY(RunnerFixtures::writeFile(log, earlier));
+
+    {
+        // Room for a few bytes more than the log holds, as on a full disk.
+        RunnerFixtures::FileSizeLimit full(earlier.size() + 30);
+        QVERIFY(!appendFor(outDir.path(), "A001.MOV", sampleMeta(), ManifestLog::Outcome::done));
+    }
+    QCOMPARE(readAll(log), earlier);
+    QCOMPARE(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"manifest.csv"});
+
+    // With room again, the next line lands under the header.
+    QVERIFY(appendFor(outDir.path(), "A002.MOV", sampleMeta(), ManifestLog::Outcome::done));
+    const QByteArray content = readAll(log);
+    QVERIFY(content.startsWith(header.toUtf8()));
+    QVERIFY(content.endsWith('\n'));
+    QVERIFY(!content.contains("A001.MOV"));
+    QVERIFY(content.contains("\nA002.MOV,A002_proxy.mp4,"));
+}
+
+void ManifestTest::lineAlreadyThereIsNotRepeated()
+{
+    QTemporaryDir outDir;
+    const QByteArray line = lineFor("A001.MOV", sampleMeta(), ManifestLog::Outcome::done);
+    QVERIFY(ManifestLog::appendUnlessPresent(outDir.path(), line, nullptr));
+    QVERIFY(ManifestLog::appendUnlessPresent(outDir.path(), line, nullptr));
+    QCOMPARE(readAll(outDir.filePath("manifest.csv")), header.toUtf8() + line);
 }
 
 void ManifestTest::missingFolderLeavesNoLog()
@@ -211,10 +294,44 @@ void ManifestTest::missingFolderLeavesNoLog()
     QTemporaryDir parent;
     const QString outDir = parent.filePath("burnin_proxies");
 
-    ManifestLog::append(QUrl::fromLocalFile(outDir), QUrl::fromLocalFile("/cards/A001.MOV"), sampleMeta(),
-                        ManifestLog::Outcome::done);
+    QVERIFY(!appendFor(outDir, "A001.MOV", sampleMeta(), ManifestLog::Outcome::done));
 
     QVERIFY(!QFileInfo::exists(outDir));
+}
+
+void ManifestTest::programsAppendingAtOnce()
+{
+    // Several programs create the log at once and append to it side by side.
+    constexpr int programs = 6;
+    constexpr int linesEach = 40;
+    QTemporaryDir outDir;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int i = 0; i < programs; ++i) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->setProcessChannelMode(QProcess::ForwardedChannels);
+        writers.back()->start(QStringLiteral(FRAMELOOM_APPEND_MANIFEST_HELPER),
+                              {outDir.path(), QString("writer%1").arg(i), QString::number(linesEach)});
+    }
+    for (const std::unique_ptr<QProcess>& writer : writers) {
+        QVERIFY(writer->waitForFinished(60000));
+        QCOMPARE(writer->exitCode(), 0);
+    }
+
+    const QByteArray content = readAll(outDir.filePath("manifest.csv"));
+    QVERIFY(content.startsWith(header.toUtf8()));
+    QVERIFY(content.endsWith('\n'));
+    QList<QByteArray> lines = content.chopped(1).split('\n');
+    QCOMPARE(lines.count(header.trimmed().toUtf8()), 1);
+    lines.removeFirst();
+    QCOMPARE(lines.size(), programs * linesEach);
+    QSet<QByteArray> sources;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split(',');
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields[7], QByteArray("done"));
+        sources.insert(fields[0]);
+    }
+    QCOMPARE(sources.size(), programs * linesEach);
 }
 
 void ManifestTest::runWritesHeaderOnceAndALinePerProbedJob()

@@ -69,7 +69,6 @@ private slots:
     void processesAJobIntoAProxy();
     void queueOfShortLongAndBrokenSources();
     void existingProxyIsSkipped();
-    void sourcesSharingAProxyNameSkipTheSecond();
     void failures_data();
     void failures();
     void staleTemporaryFileIsRemovedBeforeProbing();
@@ -238,24 +237,6 @@ void QueueRunnerTest::existingProxyIsSkipped()
     QVERIFY(!QFileInfo::exists(folder.outPath("manifest.csv")));
 }
 
-void QueueRunnerTest::sourcesSharingAProxyNameSkipTheSecond()
-{
-    RunFolder folder;
-    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
-    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mxf")));
-    BurnInEngine engine;
-    engine.enqueue({folder.url("clip.mov")});
-    engine.enqueue({folder.url("clip.mxf")});
-
-    QVERIFY(runToEnd(engine));
-
-    QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
-    QCOMPARE(engine.jobs().at(1).status, JobStatus::skipped());
-    const QList<QByteArray> manifest = folder.manifestLines();
-    QCOMPARE(manifest.size(), 2);
-    QVERIFY(manifest[1].startsWith("clip.mov,clip_proxy.mp4,"));
-}
-
 void QueueRunnerTest::failures_data()
 {
     QTest::addColumn<Fault>("fault");
@@ -270,8 +251,8 @@ void QueueRunnerTest::failures_data()
     QTest::newRow("encoder fails") << Fault::encoderFails << "encode error" << "fake encoder failure"
                                    << "failed: encode error";
     // Without an output folder there is no log either.
-    QTest::newRow("output folder cannot be created") << Fault::folderCannotBeCreated << "encode error"
-                                                     << "Not a directory" << "";
+    QTest::newRow("output folder cannot be created") << Fault::folderCannotBeCreated << "burnin_proxies is not a folder"
+                                                     << "burnin_proxies is in the way" << "";
     QTest::newRow("read-only output folder") << Fault::readOnlyOutputFolder << "encode error"
                                              << "Read-only file system|Permission denied" << "";
     QTest::newRow("full disk") << Fault::fullDisk << "encode error" << "File too large"

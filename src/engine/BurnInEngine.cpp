@@ -1,21 +1,13 @@
 #include "engine/BurnInEngine.h"
 
+#include "media/SourceName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-
-bool hasVideoExtension(const QString& fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return false;
-    const QString extension = fileName.mid(dot + 1).toLower();
-    return extension == QLatin1String("mxf") || extension == QLatin1String("mov")
-        || extension == QLatin1String("mp4");
-}
 
 // The folder's entries with a video extension: one level, hidden entries
 // included, in the order the listing gives; an entry is judged by its name
@@ -26,13 +18,13 @@ QStringList videoEntries(const QDir& folder, EnqueueOutcome& outcome)
     const QDir::Filters hiddenToo = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     QStringList videos;
     for (const QString& name : folder.entryList(QDir::AllEntries | hiddenToo, QDir::Unsorted)) {
-        if (hasVideoExtension(name))
+        if (SourceName::isVideoFileName(name))
             videos.append(name);
         else
             ++outcome.notVideo;
     }
     for (const QString& name : folder.entryList(QDir::Dirs | hiddenToo, QDir::Unsorted)) {
-        if (!hasVideoExtension(name))
+        if (!SourceName::isVideoFileName(name))
             --outcome.notVideo;
     }
     return videos;
@@ -68,7 +60,7 @@ QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls, EnqueueOutcome& outcom
             const QDir folder(info.filePath());
             for (const QString& name : videoEntries(folder, outcome))
                 found.append(QUrl::fromLocalFile(folder.filePath(name)));
-        } else if (hasVideoExtension(info.fileName())) {
+        } else if (SourceName::isVideoFileName(info.fileName())) {
             found.append(url);
         } else {
             ++outcome.notVideo;

@@ -1,15 +1,22 @@
 #include "engine/ManifestLog.h"
 
-#include "engine/OutputLocations.h"
 #include "media/DecimalText.h"
+#include "media/StopToken.h"
+#include "platform/NoFollow.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace ManifestLog {
 
@@ -44,10 +51,10 @@ QString outcomeText(Outcome outcome)
     return QString();
 }
 
-QString dataLine(const QString& sourceFileName, const std::optional<ProbedMetadata>& meta, Outcome outcome,
-                 const QDateTime& processedAt)
+QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
+                 const std::optional<ProbedMetadata>& meta, Outcome outcome, const QDateTime& processedAt)
 {
-    QStringList fields{sourceFileName, proxyFileName(sourceFileName)};
+    QStringList fields{sourceFileName, proxyFileName};
     if (meta) {
         fields << meta->tc << meta->rate << DecimalText::shortest(meta->duration) << QString::number(meta->audioCount)
                << meta->fileDate;
@@ -62,33 +69,130 @@ QString dataLine(const QString& sourceFileName, const std::optional<ProbedMetada
 
 namespace {
 
-void writeHeader(const QString& path)
+const QString logName = u"manifest.csv"_s;
+// Where a log that gets its header put in front is written before it replaces the log.
+const QString rewriteName = u".tmp_manifest.csv"_s;
+
+// An open descriptor that closes itself.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Waits for the exclusive lock in short steps, so a stop is noticed.
+bool lockExclusive(int fd, const StopToken* stop)
 {
-    // Atomically: a log is either absent or starts with its whole header.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(headerLine().toUtf8());
-    file.commit();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (stop && stop->stopRequested())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The log, open for reading and appending and locked; -1 when it cannot be.
+int openLocked(const QString& folder, const QString& path, const StopToken* stop)
+{
+    for (;;) {
+        // Not blocking: a FIFO in the log's place must not hold the run.
+        const int fd = NoFollow::open(folder, path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lockExclusive(fd, stop)) {
+            ::close(fd);
+            return -1;
+        }
+        // A writer that put the header in front has replaced the file meanwhile.
+        if (NoFollow::isAt(fd, folder, path))
+            return fd;
+        ::close(fd);
+    }
+}
+
+QByteArray readAll(int fd)
+{
+    QByteArray content;
+    char buffer[65536];
+    off_t offset = 0;
+    ssize_t got = 0;
+    while ((got = ::pread(fd, buffer, sizeof buffer, offset)) > 0) {
+        content.append(buffer, got);
+        offset += got;
+    }
+    return content;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    return true;
+}
+
+// Replaces the log with content in one step, keeping its permissions.
+bool replaceLog(const QString& folder, const QString& path, int logFd, const QByteArray& content)
+{
+    const QString rewritePath = QDir(folder).filePath(rewriteName);
+    // Whatever is there was left by a writer that was cut short: the log's lock is ours.
+    NoFollow::removeFile(folder, rewritePath);
+    struct stat info {};
+    ::fstat(logFd, &info);
+    const Descriptor rewrite{NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777)};
+    const bool written = rewrite.fd >= 0 && writeAll(rewrite.fd, content) && ::fsync(rewrite.fd) == 0
+        && NoFollow::rename(folder, rewritePath, path).isEmpty();
+    if (!written)
+        NoFollow::removeFile(folder, rewritePath);
+    return written;
+}
+
+bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unlessPresent, const StopToken* stop)
+{
+    const QString path = QDir(outputFolder).filePath(logName);
+    const Descriptor log{openLocked(outputFolder, path, stop)};
+    if (log.fd < 0)
+        return false;
+    const QByteArray header = headerLine().toUtf8();
+    const QByteArray content = readAll(log.fd);
+    if (unlessPresent && content.contains(line))
+        return true;
+    const QByteArray lineStart = content.isEmpty() || content.endsWith('\n') ? QByteArray() : QByteArray("\n");
+    const qsizetype firstLineEnd = content.indexOf('\n');
+    const bool hasHeader = (firstLineEnd < 0 ? content : content.left(firstLineEnd)) == header.chopped(1);
+    if (!content.isEmpty() && !hasHeader)
+        return replaceLog(outputFolder, path, log.fd, header + content + lineStart + line);
+
+    const QByteArray bytes = (content.isEmpty() ? header : QByteArray()) + lineStart + line;
+    if (writeAll(log.fd, bytes))
+        return true;
+    // Nothing half-written stays behind.
+    ::ftruncate(log.fd, content.size());
+    return false;
 }
 
 } // namespace
 
-void append(const QUrl& outDir, const QUrl& source, const std::optional<ProbedMetadata>& meta, Outcome outcome)
+bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop)
 {
-    const QString path = QDir(outDir.toLocalFile()).filePath(QStringLiteral("manifest.csv"));
-    // Checked for every line, so a log deleted between two jobs comes back with its header.
-    if (!QFileInfo::exists(path))
-        writeHeader(path);
+    return appendLocked(outputFolder, line, false, stop);
+}
 
-    const QString line = dataLine(QFileInfo(source.toLocalFile()).fileName(), meta, outcome,
-                                  QDateTime::currentDateTimeUtc());
-    // ExistingOnly: a log whose header could not be written gets no headless lines either.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
-        return;
-    file.write(line.toUtf8());
-    file.close();
+bool appendUnlessPresent(const QString& outputFolder, const QByteArray& line, const StopToken* stop)
+{
+    return appendLocked(outputFolder, line, true, stop);
 }
 
 } // namespace ManifestLog

@@ -2,11 +2,13 @@
 
 #include "media/ProbedMetadata.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
-#include <QUrl>
 
 #include <optional>
+
+class StopToken;
 
 // "manifest.csv" in every output folder: one line per probed source, only
 // ever appended to. The line building is pure; append() does the writing.
@@ -14,7 +16,7 @@ namespace ManifestLog {
 
 enum class Outcome { done, encodeFailed, metadataFailed };
 
-// The header with its line feed, written once into a new log.
+// The header with its line feed, written once at the top of the log.
 QString headerLine();
 
 // A value as a field: unchanged, unless it holds a comma, a double quote, a
@@ -25,14 +27,23 @@ QString field(const QString& value);
 // The word of the status column.
 QString outcomeText(Outcome outcome);
 
-// One data line with its line feed. meta is absent for a metadata failure,
-// whose metadata fields stay empty.
-QString dataLine(const QString& sourceFileName, const std::optional<ProbedMetadata>& meta, Outcome outcome,
-                 const QDateTime& processedAt);
+// One data line with its line feed, for the source and the proxy name it was
+// given. meta is absent for a metadata failure, whose metadata fields stay empty.
+QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
+                 const std::optional<ProbedMetadata>& meta, Outcome outcome, const QDateTime& processedAt);
 
-// Appends the line for source to outDir/manifest.csv, creating the log with
-// its header when it does not exist. Never fails towards the caller: a line
-// that cannot be written is missing from the log.
-void append(const QUrl& outDir, const QUrl& source, const std::optional<ProbedMetadata>& meta, Outcome outcome);
+// Appends line (UTF-8, with its line feed) to outputFolder/manifest.csv,
+// creating the log when there is none. Every writer, in this program or in
+// others sharing the folder, appends under an exclusive flock of the log, so
+// the header is written once and no line is lost or mixed with another. A log
+// that is empty gets the header first; one that does not begin with it gets
+// it put in front of its first line; a line always begins on a line of its
+// own. Nothing is written through a symbolic link or to anything but a
+// regular file, and a write that fails (a full disk) leaves the log as it
+// was. Waits for the lock until stop is requested. True when the line is in
+// the log; a line that is not is missing from it, and the job is unaffected.
+bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop);
+// The same, but a line the log already holds is not written again.
+bool appendUnlessPresent(const QString& outputFolder, const QByteArray& line, const StopToken* stop);
 
 } // namespace ManifestLog

@@ -1,21 +1,48 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 // Where the run writes the proxy of one source: a "burnin_proxies" folder
-// beside it, the proxy named after the source, and a hidden temporary name
-// the encoder writes to before the proxy is moved into place.
+// beside it, the proxy named after the source, and the hidden names of its
+// work beside the proxy: the temporary file the encoder writes before the
+// proxy is moved into place, the chunk folder of a chunked encode, and the
+// file whose lock claims the work.
 struct OutputLocations {
     QUrl outDir;
     QUrl finalOutput;
+    // ".tmp_" and the proxy's name.
     QUrl tmpOutput;
-    // The hidden folder of a chunked encode's parts: ".chunks_" and the source's name without its extension.
+    // ".chunks_" and the proxy's name without "_proxy.mp4".
     QUrl chunkFolder;
+    // ".claim_" and the proxy's name.
+    QUrl claimFile;
 
+    // With today's proxy name, proxyFileName().
     static OutputLocations forSource(const QUrl& source);
+    static OutputLocations forProxyName(const QUrl& source, const QString& proxyName);
+
+    QString proxyName() const { return finalOutput.fileName(); }
 };
 
 // The source's file name without its extension (the part from the last full
 // stop on), followed by "_proxy.mp4": A001.MOV gives A001_proxy.mp4.
 QString proxyFileName(const QString& sourceFileName);
+
+// The proxy name of a source whose folder holds the files folderEntries, when
+// the proxy of today's name there was made from plainProxyOrigin (nothing
+// when there is no such proxy, or it does not say).
+//
+// A source keeps today's name unless another video file of its folder has the
+// same name without extension, ignoring case (take.mov and take.mp4, a.mov and
+// a.MOV), or that proxy was made from another source. Among such namesakes the
+// name stays with the source whose proxy already has it; while there is none
+// (or it does not say whose it is), with the namesake whose file name sorts
+// first by character codes. Every other source is named after its whole file
+// name: take.mp4 gives take.mp4_proxy.mp4. A name given once never changes as
+// files are added, because the proxy under it says whose it is.
+QString chooseProxyFileName(const QString& sourceFileName, const QStringList& folderEntries,
+                            const std::optional<QString>& plainProxyOrigin);

@@ -1,26 +1,29 @@
 #include "engine/QueueRun.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobOutputs.h"
 #include "engine/MainThreadCall.h"
-#include "engine/ManifestLog.h"
 #include "engine/PresetFormat.h"
+#include "engine/WorkClaim.h"
 #include "media/EncodeSteps.h"
-#include "media/ProcessRunner.h"
 #include "media/MetadataProbe.h"
+#include "media/ProcessRunner.h"
+#include "media/SourceKind.h"
 #include "media/StderrTail.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
 
 // Progress reports of one job reach the window at most this often.
 constexpr qint64 reportIntervalMilliseconds = 250;
+// How often jobs that wait for their claim try again, when nothing else wakes the run.
+constexpr std::chrono::milliseconds claimRetryInterval(500);
 
 bool takesAnEncodesPlace(const EncodeStep& step)
 {
@@ -33,6 +36,7 @@ struct QueueRun::ActiveJob {
     QUuid id;
     QUrl source;
     OutputLocations out;
+    WorkClaim claim;
     ProbedMetadata meta;
     EncodePlan plan;
     // Ends this job's tools, when a step fails or the run stops.
@@ -89,8 +93,8 @@ bool QueueRun::changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& 
 void QueueRun::execute()
 {
     std::unique_lock lock(m_mutex);
-    bool queueExhausted = false;
     while (!m_toolStop.stopRequested()) {
+        bool queueExhausted = false;
         while (m_encodesRunning < m_maxEncodes && !m_toolStop.stopRequested()) {
             if (ActiveJob* job = jobWithStepToLaunch()) {
                 launchStep(*job);
@@ -102,17 +106,22 @@ void QueueRun::execute()
             if (queueExhausted)
                 break;
         }
-        if (queueExhausted && m_running == 0 && m_ended.isEmpty())
+        const bool jobsWaitForClaims = !m_passedOver.isEmpty();
+        if (queueExhausted && !jobsWaitForClaims && m_running == 0 && m_ended.isEmpty())
             break;
-        m_stepEnded.wait(lock, [this] { return !m_ended.isEmpty() || m_toolStop.stopRequested(); });
+        const auto woken = [this] { return !m_ended.isEmpty() || m_toolStop.stopRequested(); };
+        if (jobsWaitForClaims)
+            m_stepEnded.wait_for(lock, claimRetryInterval, woken);
+        else
+            m_stepEnded.wait(lock, woken);
         while (!m_ended.isEmpty()) {
             const StepEnd end = m_ended.takeFirst();
             lock.unlock();
             handle(end);
             lock.lock();
         }
-        // A job may have become waiting meanwhile; look again.
-        queueExhausted = false;
+        // Jobs may have become waiting meanwhile, and claims may have been given up; look again.
+        m_passedOver.clear();
     }
     lock.unlock();
     if (m_toolStop.stopRequested())
@@ -121,21 +130,11 @@ void QueueRun::execute()
 
 std::optional<ProxyJob> QueueRun::takeNextJob()
 {
-    // Two jobs never write the same proxy at once: one whose proxy is being
-    // made waits until that job is over.
-    QSet<QString> busyOutputs;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const std::unique_ptr<ActiveJob>& job : m_active)
-            busyOutputs.insert(job->out.finalOutput.toLocalFile());
-    }
     std::optional<ProxyJob> next;
     const bool reached = onMainThread([&] {
         for (const ProxyJob& job : m_engine->jobs()) {
             const bool wanted = job.isSelected || m_snapshot.contains(job.id);
-            if (!job.status.isWaiting() || !wanted || m_taken.contains(job.id))
-                continue;
-            if (!busyOutputs.contains(OutputLocations::forSource(job.sourceURL).finalOutput.toLocalFile())) {
+            if (job.status.isWaiting() && wanted && !m_taken.contains(job.id) && !m_passedOver.contains(job.id)) {
                 m_taken.insert(job.id);
                 next = job;
                 return;
@@ -147,69 +146,111 @@ std::optional<ProxyJob> QueueRun::takeNextJob()
 
 bool QueueRun::prepareNextJob()
 {
-    const std::optional<ProxyJob> job = takeNextJob();
-    if (!job)
-        return false;
-    prepare(*job);
-    return true;
+    // Two jobs never write the same proxy at once: one whose proxy is being
+    // made is passed over until that job is over, here or in another program.
+    for (;;) {
+        const std::optional<ProxyJob> job = takeNextJob();
+        if (!job)
+            return false;
+        if (prepare(*job))
+            return true;
+        m_taken.remove(job->id);
+        m_passedOver.insert(job->id);
+    }
 }
 
-void QueueRun::prepare(const ProxyJob& job)
+void QueueRun::logOutcome(const OutputLocations& out, const QUrl& source, const std::optional<ProbedMetadata>& meta,
+                          ManifestLog::Outcome outcome)
+{
+    const QString line = ManifestLog::dataLine(QFileInfo(source.toLocalFile()).fileName(), out.proxyName(), meta,
+                                               outcome, QDateTime::currentDateTimeUtc());
+    ManifestLog::append(out.outDir.toLocalFile(), line.toUtf8(), &m_toolStop);
+}
+
+bool QueueRun::prepare(const ProxyJob& job)
 {
     // From here on the copy's source and burn-in flag hold, whatever the user toggles.
     const QUuid id = job.id;
     const QUrl source = job.sourceURL;
-    const OutputLocations out = OutputLocations::forSource(source);
-    // A folder that cannot be made shows up as a failed encode, in the encoder's own words.
-    QDir().mkpath(out.outDir.toLocalFile());
-
-    if (QFileInfo::exists(out.finalOutput.toLocalFile())) {
+    JobOutputs outputs = JobOutputs::takeFor(source, &m_toolStop);
+    if (m_toolStop.stopRequested())
+        return true;
+    const OutputLocations out = outputs.out;
+    switch (outputs.state) {
+    case JobOutputs::State::busy:
+        return false;
+    case JobOutputs::State::alreadyDone:
         changeJob(id, [](ProxyJob& job) {
             job.status = JobStatus::skipped();
             job.progress = 1.0;
             job.etaSeconds.reset();
         });
-        return;
+        return true;
+    case JobOutputs::State::failed:
+        // Nothing was read and nothing written: like a skip, no log line.
+        changeJob(id, [&outputs](ProxyJob& job) {
+            job.status = JobStatus::failed(outputs.reason);
+            job.etaSeconds.reset();
+            job.errorDetail = outputs.detail;
+        });
+        return true;
+    case JobOutputs::State::ready:
+        break;
     }
 
-    // A leftover of an interrupted run; usually there is none.
-    QFile::remove(out.tmpOutput.toLocalFile());
+    // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.
+    if (const std::optional<QString> kind = SourceKind::notARegularFile(source.toLocalFile())) {
+        const QString detail = QStringLiteral("%1 is %2, not a regular file: only files are encoded.")
+                                   .arg(source.toLocalFile(), *kind);
+        if (changeJob(id, [&detail](ProxyJob& job) {
+                job.status = JobStatus::failed(QStringLiteral("not a regular file"));
+                job.etaSeconds.reset();
+                job.errorDetail = detail;
+            }))
+            logOutcome(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
+        return true;
+    }
+
     if (!changeJob(id, [](ProxyJob& job) {
             job.status = JobStatus::probing();
             job.etaSeconds.reset();
         }))
-        return;
+        return true;
 
-    const std::optional<ProbedMetadata> meta = MetadataProbe::probe(source.toLocalFile(), &m_toolStop);
+    QString stall;
+    const std::optional<ProbedMetadata> meta = MetadataProbe::probe(source.toLocalFile(), &m_toolStop, &stall);
     if (m_toolStop.stopRequested()) {
         putBackInQueue(id);
-        return;
+        return true;
     }
     if (!meta) {
-        const QString detail = MetadataProbe::failureDetail(source.toLocalFile(), &m_toolStop);
+        // A probe that made no progress would make none when asked why either.
+        const QString detail =
+            stall.isEmpty() ? MetadataProbe::failureDetail(source.toLocalFile(), &m_toolStop) : stall;
         if (m_toolStop.stopRequested()) {
             putBackInQueue(id);
-            return;
+            return true;
         }
         if (changeJob(id, [&detail](ProxyJob& job) {
                 job.status = JobStatus::failed(QStringLiteral("could not read metadata"));
                 job.etaSeconds.reset();
                 job.errorDetail = detail;
             }))
-            ManifestLog::append(out.outDir, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
-        return;
+            logOutcome(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
+        return true;
     }
 
     if (!changeJob(id, [](ProxyJob& job) {
             job.status = JobStatus::encoding();
             job.etaSeconds.reset();
         }))
-        return;
+        return true;
 
     auto active = std::make_unique<ActiveJob>();
     active->id = id;
     active->source = source;
     active->out = out;
+    active->claim = std::move(outputs.claim);
     active->meta = *meta;
     const EncodeRequest request{source.toLocalFile(), *meta, proxyFormatFor(m_preset), job.burnInEnabled};
     const PlanPaths paths{out.finalOutput.toLocalFile(), out.tmpOutput.toLocalFile(), out.chunkFolder.toLocalFile()};
@@ -221,6 +262,7 @@ void QueueRun::prepare(const ProxyJob& job)
     if (m_toolStop.stopRequested())
         active->stop.requestStop();
     m_active.push_back(std::move(active));
+    return true;
 }
 
 QueueRun::ActiveJob* QueueRun::jobWithStepToLaunch()
@@ -307,18 +349,38 @@ void QueueRun::finishJob(ActiveJob& job)
     job.threads.clear();
 
     StderrTail tail;
-    const bool succeeded = !job.failure && EncodeSteps::finish(job.plan, job.out.finalOutput.toLocalFile(), tail, &m_toolStop);
+    bool succeeded = !job.failure && EncodeSteps::join(job.plan, tail, &m_toolStop);
+    // Stopped before the move: the stop discards what was made.
     if (m_toolStop.stopRequested())
         return;
+    QByteArray line;
+    if (succeeded) {
+        line = ManifestLog::dataLine(QFileInfo(job.source.toLocalFile()).fileName(), job.out.proxyName(), job.meta,
+                                     ManifestLog::Outcome::done, QDateTime::currentDateTimeUtc())
+                   .toUtf8();
+        // The line waits in the claim until it is in the log: a quit between
+        // the move and the log leaves it there for the next run to finish.
+        const QString notKept = job.claim.setPendingLine(line);
+        if (!notKept.isEmpty()) {
+            tail.append(notKept);
+            EncodeSteps::discard(job.plan);
+            succeeded = false;
+        } else if (!EncodeSteps::putInPlace(job.plan, job.out.finalOutput.toLocalFile(), tail)) {
+            job.claim.clearPending();
+            succeeded = false;
+        }
+    }
     // Every report posted before this point reaches the job first, so none
     // overwrites its final state.
     if (succeeded) {
-        if (changeJob(job.id, [](ProxyJob& proxyJob) {
-                proxyJob.status = JobStatus::done();
-                proxyJob.progress = 1.0;
-                proxyJob.etaSeconds.reset();
-            }))
-            ManifestLog::append(job.out.outDir, job.source, job.meta, ManifestLog::Outcome::done);
+        changeJob(job.id, [](ProxyJob& proxyJob) {
+            proxyJob.status = JobStatus::done();
+            proxyJob.progress = 1.0;
+            proxyJob.etaSeconds.reset();
+        });
+        // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
+        if (ManifestLog::append(job.out.outDir.toLocalFile(), line, &m_toolStop))
+            job.claim.clearPending();
     } else {
         const QString detail = job.failure.value_or(tail.text());
         if (changeJob(job.id, [&detail](ProxyJob& proxyJob) {
@@ -326,10 +388,11 @@ void QueueRun::finishJob(ActiveJob& job)
                 proxyJob.etaSeconds.reset();
                 proxyJob.errorDetail = detail;
             }))
-            ManifestLog::append(job.out.outDir, job.source, job.meta, ManifestLog::Outcome::encodeFailed);
+            logOutcome(job.out, job.source, job.meta, ManifestLog::Outcome::encodeFailed);
     }
 
     std::lock_guard lock(m_mutex);
+    // The claim goes with the job.
     m_active.remove_if([&job](const std::unique_ptr<ActiveJob>& active) { return active.get() == &job; });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
@@ -23,11 +24,14 @@
 class BurnInEngine;
 
 // One run over the queue, carried out on the thread that calls execute().
-// Jobs are taken one at a time in queue order and prepared (output names,
-// skip, probe, plan) on that thread; their encode steps run on threads of
-// their own, up to maxEncodes at once; a job whose steps are all done is
-// finished (join, move into place, manifest line) on the run's thread, so
-// manifest lines are written one at a time.
+// Jobs are taken one at a time in queue order and prepared (output names and
+// their claim, skip, probe, plan) on that thread; their encode steps run on
+// threads of their own, up to maxEncodes at once; a job whose steps are all
+// done is finished (join, move into place, manifest line) on the run's
+// thread, so manifest lines are written one at a time. A job whose proxy
+// someone else is working on (another job, or another program sharing the
+// folder) waits while the run goes on with the others, and is taken again
+// once that work is over: as a rule it is then already done.
 class QueueRun {
 public:
     QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPreset preset, int maxEncodes,
@@ -60,7 +64,10 @@ private:
     std::optional<ProxyJob> takeNextJob();
     // False when no job is left to take.
     bool prepareNextJob();
-    void prepare(const ProxyJob& job);
+    // False when the job has to wait for its claim.
+    bool prepare(const ProxyJob& job);
+    void logOutcome(const OutputLocations& out, const QUrl& source, const std::optional<ProbedMetadata>& meta,
+                    ManifestLog::Outcome outcome);
     ActiveJob* jobWithStepToLaunch();
     void launchStep(ActiveJob& job);
     void handle(const StepEnd& end);
@@ -75,6 +82,8 @@ private:
     const int m_maxEncodes;
     const double m_chunkSeconds;
     QSet<QUuid> m_taken;
+    // Jobs that found their claim held since the run last waited.
+    QSet<QUuid> m_passedOver;
 
     StopToken m_toolStop;
     StopToken m_quit;

@@ -139,6 +139,7 @@ QString seekText(double seconds)
 EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath)
 {
     EncodePlan plan;
+    plan.outputFolder = QFileInfo(paths.finalPath).path();
     plan.totalFrames = request.meta.frameCount;
     const FrameClock clock(request.meta);
     const QList<qint64> starts = clock.isKnown() ? clock.chunkStarts(chunkSeconds) : QList<qint64>{0};
@@ -175,7 +176,8 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     plan.finishedPath =
         folder.filePath(u".tmp_"_s + QFileInfo(paths.finalPath).completeBaseName() + u".mp4"_s);
     plan.joinArguments =
-        EncoderArguments::join(plan.concatListPath, audioPath, request.meta.tc, plan.finishedPath);
+        EncoderArguments::join(plan.concatListPath, audioPath, request.meta.tc,
+                               QFileInfo(request.sourcePath).fileName(), plan.finishedPath);
     return plan;
 }
 

@@ -31,6 +31,8 @@ struct EncodeStep {
 
 struct EncodePlan {
     QList<EncodeStep> steps;
+    // The folder of the final proxy, which holds every file of the plan.
+    QString outputFolder;
     qint64 totalFrames = 0;
     bool isChunked = false;
     // Chunked plans only: the folder of the parts, the concat list with its

@@ -5,9 +5,9 @@
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
 #include "media/VideoFrames.h"
+#include "platform/NoFollow.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -37,26 +37,15 @@ bool writeConcatList(const EncodePlan& plan, StderrTail& tail)
     return false;
 }
 
-bool join(const EncodePlan& plan, StderrTail& tail, const StopToken* stop)
-{
-    if (!writeConcatList(plan, tail))
-        return false;
-    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop);
-    if (!run.stderrText.isEmpty())
-        tail.append(run.stderrText);
-    if (!run.problem().isEmpty())
-        tail.append(run.problem());
-    return run.succeeded() && QFileInfo::exists(plan.finishedPath);
-}
-
 } // namespace
 
 void prepare(const EncodePlan& plan)
 {
     if (!plan.isChunked)
         return;
-    QDir(plan.chunkFolder).removeRecursively();
-    QDir().mkpath(plan.chunkFolder);
+    QDir().mkpath(plan.outputFolder);
+    NoFollow::removeTree(plan.outputFolder, plan.chunkFolder);
+    NoFollow::makeFolder(plan.outputFolder, plan.chunkFolder);
 }
 
 bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint64 frames)>& onFrames,
@@ -73,31 +62,44 @@ bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint
         tail.append(result.problem());
     if (result.succeeded() && holdsWhatItShould(step, tail, stop))
         return true;
-    QFile::remove(step.outputPath);
+    // The step's own folder is the output folder or the chunk folder.
+    NoFollow::removeFile(QFileInfo(step.outputPath).path(), step.outputPath);
     return false;
 }
 
-bool finish(const EncodePlan& plan, const QString& finalPath, StderrTail& tail, const StopToken* stop)
+bool join(const EncodePlan& plan, StderrTail& tail, const StopToken* stop)
 {
-    if (plan.isChunked && !join(plan, tail, stop))
+    if (!plan.isChunked)
+        return true;
+    if (!writeConcatList(plan, tail))
         return false;
-    const QString moveProblem = moveIntoPlace(plan.finishedPath, finalPath);
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop);
+    if (!run.stderrText.isEmpty())
+        tail.append(run.stderrText);
+    if (!run.problem().isEmpty())
+        tail.append(run.problem());
+    return run.succeeded() && QFileInfo::exists(plan.finishedPath);
+}
+
+bool putInPlace(const EncodePlan& plan, const QString& finalPath, StderrTail& tail)
+{
+    const QString moveProblem = moveIntoPlace(plan.outputFolder, plan.finishedPath, finalPath);
     if (!moveProblem.isEmpty()) {
         tail.append(moveProblem);
         return false;
     }
     if (plan.isChunked)
-        QDir(plan.chunkFolder).removeRecursively();
-    return QFileInfo::exists(finalPath);
+        NoFollow::removeTree(plan.outputFolder, plan.chunkFolder);
+    return NoFollow::kindOf(plan.outputFolder, finalPath) == NoFollow::Kind::file;
 }
 
 void discard(const EncodePlan& plan)
 {
-    QFile::remove(plan.finishedPath);
+    NoFollow::removeFile(plan.outputFolder, plan.finishedPath);
     for (const EncodeStep& step : plan.steps)
-        QFile::remove(step.outputPath);
+        NoFollow::removeFile(plan.outputFolder, step.outputPath);
     if (plan.isChunked)
-        QDir(plan.chunkFolder).removeRecursively();
+        NoFollow::removeTree(plan.outputFolder, plan.chunkFolder);
 }
 
 } // namespace EncodeSteps

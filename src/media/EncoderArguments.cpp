@@ -1,6 +1,9 @@
 #include "media/EncoderArguments.h"
 
 #include "media/FilterGraph.h"
+#include "media/ProxyOrigin.h"
+
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,7 +41,8 @@ QStringList singlePass(const EncodeInput& input, const QString& timecode, const 
     arguments << videoCodec(input.format) << framesAsTheyCome;
     if (hasAudio)
         arguments << audioCodec(input.format);
-    arguments << u"-timecode"_s << timecode << u"-movflags"_s << u"+faststart"_s << outputPath;
+    arguments << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(QFileInfo(input.sourcePath).fileName())
+              << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }
 
@@ -69,14 +73,14 @@ QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyF
 }
 
 QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
-                 const QString& outputPath)
+                 const QString& sourceFileName, const QString& outputPath)
 {
     QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-f"_s, u"concat"_s, u"-safe"_s, u"0"_s,
                              u"-i"_s, concatListPath};
     if (audioPath)
         arguments << u"-i"_s << *audioPath << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
-    arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << u"-movflags"_s << u"+faststart"_s
-              << outputPath;
+    arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(sourceFileName)
+              << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }
 

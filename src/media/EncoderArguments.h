@@ -18,7 +18,8 @@ struct EncodeInput {
     ProxyFormat format;
 };
 
-// The whole source into one file that carries the source's start timecode.
+// The whole source into one file that carries the source's start timecode
+// and names the source it was made from.
 QStringList singlePass(const EncodeInput& input, const QString& timecode, const QString& outputPath);
 // The picture of one chunk into a part file: from the frame that starts at
 // the seek text (from the start when none), for frameLimit frames (to the end
@@ -29,8 +30,9 @@ QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& s
 QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyFormat& format,
                       const QString& outputPath);
 // The part files named in a concat list, with the sound file when there is
-// one, copied into one file without re-encoding.
+// one, copied into one file without re-encoding, that names the source it was
+// made from.
 QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
-                 const QString& outputPath);
+                 const QString& sourceFileName, const QString& outputPath);
 
 } // namespace EncoderArguments

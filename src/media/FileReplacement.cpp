@@ -1,16 +1,12 @@
 #include "media/FileReplacement.h"
 
-#include <QFile>
+#include "platform/NoFollow.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-QString moveIntoPlace(const QString& finishedPath, const QString& finalPath)
+QString moveIntoPlace(const QString& outputFolder, const QString& finishedPath, const QString& finalPath)
 {
-    if (std::rename(QFile::encodeName(finishedPath).constData(), QFile::encodeName(finalPath).constData()) == 0)
+    const QString reason = NoFollow::rename(outputFolder, finishedPath, finalPath);
+    if (reason.isEmpty())
         return QString();
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-    QFile::remove(finishedPath);
+    NoFollow::removeFile(outputFolder, finishedPath);
     return QStringLiteral("Could not move the proxy to %1: %2").arg(finalPath, reason);
 }

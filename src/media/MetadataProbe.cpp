@@ -25,10 +25,15 @@ public:
     {
     }
 
-    // ffprobe's standard output as lines, or nothing when it could not be started.
+    // ffprobe's standard output as lines, or nothing when it could not be
+    // started. Once a query made no progress, the others are not asked.
     std::optional<QStringList> outputLines(const QStringList& arguments) const
     {
+        if (!m_stall.isEmpty())
+            return std::nullopt;
         const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments + QStringList{m_sourcePath}, m_stop);
+        if (run.ending == ToolRun::Ending::madeNoProgress)
+            m_stall = run.problem();
         if (run.ending == ToolRun::Ending::couldNotStart)
             return std::nullopt;
         return run.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -44,10 +49,13 @@ public:
     }
 
     bool stopped() const { return m_stop && m_stop->stopRequested(); }
+    // Why a query was ended for making no progress; empty when none was.
+    QString stall() const { return m_stall; }
 
 private:
     QString m_sourcePath;
     const StopToken* m_stop;
+    mutable QString m_stall;
 };
 
 QStringList entryQuery(const QString& entry)
@@ -148,7 +156,7 @@ QString cleanFileDate(const QString& tagValue)
     return date.remove(fractionAndZone);
 }
 
-std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop)
+std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop, QString* stall)
 {
     const Prober prober(sourcePath, stop);
     ProbedMetadata meta;
@@ -160,7 +168,9 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* 
     const QSize size = displayedSize(prober);
     meta.width = size.width();
     meta.height = size.height();
-    if (meta.rate.isEmpty() || prober.stopped())
+    if (stall)
+        *stall = prober.stall();
+    if (meta.rate.isEmpty() || prober.stopped() || !prober.stall().isEmpty())
         return std::nullopt;
     const VideoFrames::Frames frames = VideoFrames::read(sourcePath, meta.rate, stop);
     meta.frameCount = frames.count;

@@ -13,8 +13,11 @@ class StopToken;
 // the running query at once and skips the rest.
 namespace MetadataProbe {
 
-// Nothing when the source has no readable video stream (or the probe was stopped).
-std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop = nullptr);
+// Nothing when the source has no readable video stream (or the probe was
+// stopped). A query that makes no progress is ended, the rest are not asked,
+// and stall (when given) says so; it is left empty otherwise.
+std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop = nullptr,
+                                    QString* stall = nullptr);
 // Why probing failed, in ffprobe's words when it has any (or why ffprobe
 // could not be started); never empty.
 QString failureDetail(const QString& sourcePath, const StopToken* stop = nullptr);

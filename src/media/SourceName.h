@@ -9,4 +9,8 @@ namespace SourceName {
 // folder are all named after it.
 QString baseName(const QString& fileName);
 
+// Whether a file is taken as video by its name: the extension mxf, mov or
+// mp4, in any case.
+bool isVideoFileName(const QString& fileName);
+
 } // namespace SourceName

@@ -1,12 +1,14 @@
 // Runs the engine over the sources named on the command line, as the program
-// would, and exits when the run has ended. The kill test ends it with SIGKILL
-// in the middle of an encode.
+// would, and exits when the run has ended, printing one line a job: its
+// source's file name, a colon and its status label. Tests end it with
+// SIGKILL in the middle of a job, or start two at once on one folder.
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
 
 #include <QCoreApplication>
+#include <QTextStream>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     BurnInEngine engine;
     JobRunner runner(&engine);
+    runner.setNotifiesCompletion(false);
     const QStringList sources = app.arguments().mid(1);
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});
@@ -24,5 +27,9 @@ int main(int argc, char** argv)
     runner.start();
     if (!engine.isRunning())
         return 1;
-    return app.exec();
+    const int status = app.exec();
+    QTextStream out(stdout);
+    for (const ProxyJob& job : engine.jobs())
+        out << job.sourceURL.fileName() << ": " << job.status.label() << '\n';
+    return status;
 }

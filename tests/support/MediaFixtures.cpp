@@ -99,6 +99,18 @@ QString probeEntry(const QString& path, const QString& entries, const QString& s
     return QString::fromUtf8(output).trimmed();
 }
 
+QString decodeErrors(const QString& path)
+{
+    QProcess process;
+    process.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+    if (!process.waitForFinished(-1))
+        return "ffmpeg did not finish";
+    const QString complaint = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return "ffmpeg failed: " + complaint;
+    return complaint;
+}
+
 qint64 videoFrameCount(const QString& path)
 {
     QByteArray output;

@@ -46,6 +46,10 @@ bool runTool(const QString& program, const QStringList& arguments, QByteArray* o
 // ffprobe's bare answer ("-of default=nw=1:nk=1") for the entries, trimmed.
 QString probeEntry(const QString& path, const QString& entries, const QString& streams = QString());
 
+// What ffmpeg complains of while decoding the whole file; empty when it
+// decodes cleanly.
+QString decodeErrors(const QString& path);
+
 // Video frames in the file, counted from its packets; -1 when unreadable.
 qint64 videoFrameCount(const QString& path);
 

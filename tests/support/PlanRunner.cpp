@@ -28,7 +28,7 @@ Outcome run(const EncodePlan& plan, const QString& proxyPath)
         if (!EncodeSteps::run(step, tail, [](qint64) {}, nullptr))
             return {false, tail.text()};
     }
-    const bool finished = EncodeSteps::finish(plan, proxyPath, tail, nullptr);
+    const bool finished = EncodeSteps::join(plan, tail, nullptr) && EncodeSteps::putInPlace(plan, proxyPath, tail);
     return {finished, tail.text()};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -33,6 +34,12 @@ bool makeClip(const QString& path, double seconds, int fps = 5, bool withAudio =
 
 bool writeFile(const QString& path, const QByteArray& content);
 QByteArray readFile(const QString& path);
+
+// A digest of every regular file directly in folder, by name, the output
+// folder left out; links, FIFOs
+// and the like are named but never opened. Equal before and after a run when
+// the run left every source as it was.
+QMap<QString, QByteArray> fileDigests(const QString& folder);
 
 // Starts a run with a runner of its own and lets the event loop turn until it has ended.
 bool runToEnd(BurnInEngine& engine, int timeoutMs = 120000);

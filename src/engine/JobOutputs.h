@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/OutputLocations.h"
+#include "engine/WorkClaim.h"
+
+#include <QString>
+#include <QUrl>
+
+class StopToken;
+
+// Taking hold of one job's output names before anything of it is read or
+// written: the proxy's name (chooseProxyFileName), the claim on its work, the
+// log line an earlier holder left behind, and a check that nothing in their
+// way is a symbolic link or something else than Frameloom puts there.
+// Leftovers of the claim's earlier holders are removed. Blocks its thread: a
+// proxy already there is asked which source it was made from.
+struct JobOutputs {
+    enum class State {
+        // The claim is held and the names are free: the job can be encoded.
+        ready,
+        // Someone else works on this proxy now; try again later.
+        busy,
+        // The source's own proxy is there already.
+        alreadyDone,
+        // reason and detail say why the job cannot be done.
+        failed,
+    };
+
+    State state = State::failed;
+    OutputLocations out;
+    // Held when ready.
+    WorkClaim claim;
+    QString reason;
+    QString detail;
+
+    static JobOutputs takeFor(const QUrl& source, const StopToken* stop);
+};

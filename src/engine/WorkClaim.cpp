@@ -1,0 +1,151 @@
+#include "engine/WorkClaim.h"
+
+#include "platform/NoFollow.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The claim files this program holds. flock already keeps two descriptors of
+// one program apart on a local disk, but on NFS it is carried out by locks
+// that belong to the whole program.
+std::mutex heldMutex;
+std::set<std::pair<dev_t, ino_t>> held;
+
+} // namespace
+
+WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
+{
+    WorkClaim claim;
+    claim.m_outputFolder = outputFolder;
+    claim.m_path = claimFile;
+    // A holder that is just giving the claim up removes the file under us;
+    // a lock on a removed file claims nothing, so that is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = NoFollow::open(outputFolder, claimFile, O_RDWR | O_CREAT | O_NONBLOCK);
+        if (fd < 0) {
+            claim.m_problem = systemReason();
+            return claim;
+        }
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            claim.m_problem = QStringLiteral("not a regular file");
+            return claim;
+        }
+        const std::pair<dev_t, ino_t> identity{opened.st_dev, opened.st_ino};
+        std::lock_guard lock(heldMutex);
+        if (held.count(identity) > 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = held.count(identity) > 0 || errno == EWOULDBLOCK;
+            claim.m_problem = busy ? QString() : systemReason();
+            ::close(fd);
+            if (busy)
+                claim.m_state = State::busy;
+            return claim;
+        }
+        if (!NoFollow::isAt(fd, outputFolder, claimFile)) {
+            ::close(fd);
+            continue;
+        }
+        held.insert(identity);
+        claim.m_state = State::held;
+        claim.m_fd = fd;
+        claim.m_device = opened.st_dev;
+        claim.m_inode = opened.st_ino;
+        return claim;
+    }
+    claim.m_state = State::busy;
+    return claim;
+}
+
+WorkClaim::WorkClaim(WorkClaim&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+WorkClaim& WorkClaim::operator=(WorkClaim&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    release();
+    m_state = other.m_state;
+    m_problem = std::move(other.m_problem);
+    m_outputFolder = std::move(other.m_outputFolder);
+    m_path = std::move(other.m_path);
+    m_fd = std::exchange(other.m_fd, -1);
+    m_device = other.m_device;
+    m_inode = other.m_inode;
+    other.m_state = State::failed;
+    return *this;
+}
+
+WorkClaim::~WorkClaim()
+{
+    release();
+}
+
+QByteArray WorkClaim::pendingLine() const
+{
+    QByteArray content;
+    if (m_fd < 0)
+        return content;
+    char buffer[4096];
+    off_t offset = 0;
+    ssize_t got = 0;
+    while ((got = ::pread(m_fd, buffer, sizeof buffer, offset)) > 0) {
+        content.append(buffer, got);
+        offset += got;
+    }
+    return content;
+}
+
+QString WorkClaim::setPendingLine(const QByteArray& line)
+{
+    if (m_fd < 0)
+        return QStringLiteral("Could not write %1: the claim is not held").arg(m_path);
+    errno = 0;
+    const bool written = ::pwrite(m_fd, line.constData(), line.size(), 0) == line.size()
+        && ::ftruncate(m_fd, line.size()) == 0 && ::fdatasync(m_fd) == 0;
+    if (written)
+        return QString();
+    // A short write leaves errno alone; a full disk is the usual cause.
+    const QString reason = errno != 0 ? systemReason() : QStringLiteral("No space left on device");
+    clearPending();
+    return QStringLiteral("Could not write %1: %2").arg(m_path, reason);
+}
+
+void WorkClaim::clearPending()
+{
+    if (m_fd >= 0)
+        ::ftruncate(m_fd, 0);
+}
+
+void WorkClaim::release()
+{
+    if (m_fd < 0)
+        return;
+    struct stat info {};
+    // Removed while still locked, so nobody takes a claim on a file that is going.
+    if (::fstat(m_fd, &info) == 0 && info.st_size == 0)
+        NoFollow::removeFile(m_outputFolder, m_path);
+    {
+        std::lock_guard lock(heldMutex);
+        held.erase({m_device, m_inode});
+    }
+    ::close(m_fd);
+    m_fd = -1;
+    m_state = State::failed;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sys/types.h>
+
+// The claim on one proxy's work, held for a whole job: an exclusive flock (which
+// also holds on NFSv4) of the hidden claim file beside the proxy, so that no
+// two jobs, of this program or of others on this or other machines sharing
+// the folder, ever work on the same proxy at once. A temporary file or chunk
+// folder whose claim nobody holds is a leftover.
+//
+// The claim file also carries the manifest line of a proxy that is being moved
+// into place, until that line is in the manifest: whoever next holds the claim
+// finds it there and finishes the log, so a quit between the move and the
+// line never leaves a proxy the log does not know of. Once done with, the
+// claim file is removed.
+class WorkClaim {
+public:
+    enum class State { held, busy, failed };
+
+    // Never waits: busy when someone else holds it. The claim file is not
+    // followed if it is a symbolic link.
+    static WorkClaim take(const QString& outputFolder, const QString& claimFile);
+
+    WorkClaim() = default;
+    WorkClaim(WorkClaim&& other) noexcept;
+    WorkClaim& operator=(WorkClaim&& other) noexcept;
+    WorkClaim(const WorkClaim&) = delete;
+    WorkClaim& operator=(const WorkClaim&) = delete;
+    ~WorkClaim();
+
+    State state() const { return m_state; }
+    // Why it failed, in the system's words.
+    QString problem() const { return m_problem; }
+
+    // The line an earlier holder left, or empty.
+    QByteArray pendingLine() const;
+    // Keeps line in the claim file, on disk before this returns; why it
+    // could not, or an empty text.
+    QString setPendingLine(const QByteArray& line);
+    void clearPending();
+
+    // Gives the claim up; the claim file goes unless it keeps a line.
+    void release();
+
+private:
+    State m_state = State::failed;
+    QString m_problem;
+    QString m_outputFolder;
+    QString m_path;
+    int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class StopToken;
+
+// Which source a proxy was made from: every proxy carries its source's file
+// name in its comment tag ("Frameloom proxy of A001.MOV"), so that a proxy
+// made from another source of the same name never passes for this one's.
+namespace ProxyOrigin {
+
+// The ffmpeg arguments that write the tag into an output.
+QStringList tagArguments(const QString& sourceFileName);
+
+// The source file name a comment tag names; nothing for any other comment.
+std::optional<QString> fromComment(const QString& comment);
+
+// The source file name the proxy at path names; nothing when it names none
+// (made by hand or by an earlier version) or cannot be read. Runs ffprobe.
+std::optional<QString> read(const QString& proxyPath, const StopToken* stop);
+
+} // namespace ProxyOrigin

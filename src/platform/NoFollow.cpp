@@ -1,0 +1,185 @@
+#include "platform/NoFollow.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace NoFollow {
+
+namespace {
+
+// An open descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.take()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            m_fd = other.take();
+        }
+        return *this;
+    }
+
+    int get() const { return m_fd; }
+    int take()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The folder that holds path's last name, opened name by name from root
+// without following a link, and that last name. An invalid descriptor, with
+// errno set, when a folder on the way is missing or a link.
+struct Parent {
+    Descriptor folder;
+    QByteArray name;
+};
+
+Parent parentOf(const QString& root, const QString& path)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(path);
+    if (cleanPath == cleanRoot) {
+        // root itself: its own folder is the user's.
+        const qsizetype slash = cleanRoot.lastIndexOf(QLatin1Char('/'));
+        const QString above = slash <= 0 ? QStringLiteral("/") : cleanRoot.left(slash);
+        return {Descriptor(::open(QFile::encodeName(above).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                QFile::encodeName(cleanRoot.mid(slash + 1))};
+    }
+    if (!cleanPath.startsWith(cleanRoot + QLatin1Char('/'))) {
+        errno = EINVAL;
+        return {Descriptor(), QByteArray()};
+    }
+    Descriptor folder(::open(QFile::encodeName(cleanRoot).constData(), folderFlags));
+    const QStringList names = cleanPath.mid(cleanRoot.size() + 1).split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < names.size() && folder.get() >= 0; ++i)
+        folder = Descriptor(::openat(folder.get(), QFile::encodeName(names[i]).constData(), folderFlags));
+    return {std::move(folder), QFile::encodeName(names.last())};
+}
+
+Kind kindOfMode(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return Kind::link;
+    if (S_ISREG(mode))
+        return Kind::file;
+    if (S_ISDIR(mode))
+        return Kind::folder;
+    return Kind::other;
+}
+
+// Empties the open folder, never following a link, then closes it.
+bool emptyFolder(int fd)
+{
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return false;
+    }
+    bool emptied = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            const int inner = ::openat(fd, name, folderFlags);
+            emptied = inner >= 0 && emptyFolder(inner) && ::unlinkat(fd, name, AT_REMOVEDIR) == 0 && emptied;
+        } else {
+            emptied = ::unlinkat(fd, name, 0) == 0 && emptied;
+        }
+    }
+    ::closedir(listing);
+    return emptied;
+}
+
+} // namespace
+
+Kind kindOf(const QString& root, const QString& path)
+{
+    const Parent parent = parentOf(root, path);
+    struct stat info {};
+    if (parent.folder.get() < 0 || ::fstatat(parent.folder.get(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Kind::missing : Kind::other;
+    return kindOfMode(info.st_mode);
+}
+
+int open(const QString& root, const QString& path, int flags, mode_t mode)
+{
+    const Parent parent = parentOf(root, path);
+    if (parent.folder.get() < 0)
+        return -1;
+    return ::openat(parent.folder.get(), parent.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+bool isAt(int fd, const QString& root, const QString& path)
+{
+    const Parent parent = parentOf(root, path);
+    struct stat opened {};
+    struct stat named {};
+    return parent.folder.get() >= 0 && ::fstat(fd, &opened) == 0
+        && ::fstatat(parent.folder.get(), parent.name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool removeFile(const QString& root, const QString& path)
+{
+    const Parent parent = parentOf(root, path);
+    if (parent.folder.get() < 0)
+        return errno == ENOENT;
+    return ::unlinkat(parent.folder.get(), parent.name.constData(), 0) == 0 || errno == ENOENT;
+}
+
+bool removeTree(const QString& root, const QString& path)
+{
+    const Parent parent = parentOf(root, path);
+    if (parent.folder.get() < 0)
+        return errno == ENOENT;
+    Descriptor folder(::openat(parent.folder.get(), parent.name.constData(), folderFlags));
+    if (folder.get() < 0)
+        return errno == ENOENT;
+    return emptyFolder(folder.take()) && ::unlinkat(parent.folder.get(), parent.name.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool makeFolder(const QString& root, const QString& path)
+{
+    const Parent parent = parentOf(root, path);
+    return parent.folder.get() >= 0 && ::mkdirat(parent.folder.get(), parent.name.constData(), 0755) == 0;
+}
+
+QString rename(const QString& root, const QString& from, const QString& to)
+{
+    const Parent source = parentOf(root, from);
+    const Parent target = parentOf(root, to);
+    if (source.folder.get() >= 0 && target.folder.get() >= 0
+        && ::renameat(source.folder.get(), source.name.constData(), target.folder.get(), target.name.constData()) == 0)
+        return QString();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace NoFollow

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+// The program's own files inside an output folder, reached without following
+// any symbolic link: neither at the output folder itself nor at any name
+// below it. The folders above it are the user's and are taken as given. Every
+// path is absolute and lies inside root (or is root itself).
+namespace NoFollow {
+
+enum class Kind { missing, file, folder, link, other };
+
+// What is at path; a link is reported as a link, never followed.
+Kind kindOf(const QString& root, const QString& path);
+
+// Opens path with flags, O_NOFOLLOW and O_CLOEXEC added: -1, with errno set,
+// when it cannot (ELOOP for a link). The caller closes the descriptor.
+int open(const QString& root, const QString& path, int flags, mode_t mode = 0644);
+
+// Whether the open descriptor fd is still the file at path: true unless it
+// was removed or replaced meanwhile.
+bool isAt(int fd, const QString& root, const QString& path);
+
+// Removes the file at path (a link there is removed itself). True when
+// nothing is left at path.
+bool removeFile(const QString& root, const QString& path);
+// Removes the folder at path with everything in it; a link inside is removed,
+// never followed, and a link at path itself is left alone. True when nothing
+// is left at path.
+bool removeTree(const QString& root, const QString& path);
+// Makes the folder at path; false (errno set) when it cannot, also when
+// something is there already.
+bool makeFolder(const QString& root, const QString& path);
+// Moves from to to in one step, replacing what is at to (a link there is
+// replaced itself). An empty text, or the system's reason.
+QString rename(const QString& root, const QString& from, const QString& to);
+
+} // namespace NoFollow
