@@ -89,6 +89,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("executable");
         QTest::newRow("program") << "bin/frameloom" << true;
+        QTest::newRow("command-line program") << "bin/frameloom-cli" << true;
+        QTest::newRow("its manual page") << "share/man/man1/frameloom-cli.1.gz" << false;
         QTest::newRow("ffmpeg") << "libexec/frameloom/ffmpeg" << true;
         QTest::newRow("ffprobe") << "libexec/frameloom/ffprobe" << true;
         QTest::newRow("overlay font") << "libexec/frameloom/DejaVuSansMono.ttf" << false;
@@ -116,6 +118,37 @@ private slots:
         const ToolRun ffprobe = runTool(m_prefix.filePath(QStringLiteral("libexec/frameloom/ffprobe")),
                                         {QStringLiteral("-version")});
         QCOMPARE(ffprobe.exitCode, 0);
+    }
+
+    void commandLineProgramNeedsNoWidgetLibrary()
+    {
+        const ToolRun ldd = runTool(QStringLiteral("ldd"), {m_prefix.filePath(QStringLiteral("bin/frameloom-cli"))});
+        QCOMPARE(ldd.exitCode, 0);
+        QVERIFY2(ldd.output.contains(QStringLiteral("libQt6Core")), qPrintable(ldd.output));
+        QVERIFY2(!ldd.output.contains(QStringLiteral("libQt6Widgets")), qPrintable(ldd.output));
+    }
+
+    void manualPageReads()
+    {
+        const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+        if (man.isEmpty())
+            QSKIP("man is not installed (Debian package man-db)");
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
+        // A locale every Debian system has, so that man has nothing to warn about but the page.
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.start(man, {QStringLiteral("--warnings"), QStringLiteral("-l"),
+                            m_prefix.filePath(QStringLiteral("share/man/man1/frameloom-cli.1.gz"))});
+        QVERIFY(process.waitForFinished(60000));
+        const QString page = QString::fromUtf8(process.readAllStandardOutput());
+        const QString warnings = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings));
+        QVERIFY(page.contains(QStringLiteral("frameloom-cli [--preset standard|smaller|tiny]")));
+        QVERIFY(page.contains(QStringLiteral("Frameloom 1.0")));
+        QVERIFY(page.contains(QStringLiteral("EXIT STATUS")));
     }
 
     void desktopEntryNamesTheProgramAndIcon()
@@ -167,6 +200,7 @@ private slots:
         entries.sort();
         QCOMPARE(entries, (QStringList{
                               QStringLiteral("./usr/bin/frameloom"),
+                              QStringLiteral("./usr/bin/frameloom-cli"),
                               QStringLiteral("./usr/libexec/frameloom/DejaVuSansMono.ttf -> ")
                                   + QFileInfo(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"))
                                         .absoluteFilePath(),
@@ -178,6 +212,7 @@ private slots:
                               QStringLiteral("./usr/share/doc/frameloom/changelog.gz"),
                               QStringLiteral("./usr/share/doc/frameloom/copyright"),
                               QStringLiteral("./usr/share/icons/hicolor/scalable/apps/frameloom.svg"),
+                              QStringLiteral("./usr/share/man/man1/frameloom-cli.1.gz"),
                               QStringLiteral("./usr/share/man/man1/frameloom.1.gz"),
                               QStringLiteral("./usr/share/metainfo/io.github.tovarin.Frameloom.metainfo.xml"),
                           }));
@@ -211,6 +246,9 @@ private slots:
         const ToolRun version = runTool(program, {QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
         QVERIFY2(version.output.contains(QStringLiteral("Frameloom 1.0")), qPrintable(version.output));
+        const ToolRun cliVersion = runTool(root.filePath(QStringLiteral("usr/bin/frameloom-cli")), {QStringLiteral("--version")});
+        QCOMPARE(cliVersion.exitCode, 0);
+        QCOMPARE(cliVersion.output, QStringLiteral("frameloom-cli 1.0\n"));
         QCOMPARE(runTool(root.filePath(QStringLiteral("usr/libexec/frameloom/ffmpeg")), {QStringLiteral("-version")})
                      .exitCode,
                  0);

@@ -44,6 +44,11 @@ bool JobRunner::isRunning() const
 
 void JobRunner::start()
 {
+    startWithPreset(m_engine->qualityPreset());
+}
+
+void JobRunner::startWithPreset(QualityPreset preset)
+{
     if (m_engine->isRunning() || !m_engine->hasSelectedQueuedJobs())
         return;
     // The previous run has made its last step; at most its return is left to wait for.
@@ -56,7 +61,7 @@ void JobRunner::start()
             snapshot.append(job.id);
     }
     m_engine->setRunning(true);
-    m_run = std::make_shared<QueueRun>(m_engine, snapshot, m_engine->qualityPreset(), m_maxEncodes, chunkSeconds);
+    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, chunkSeconds);
     const std::shared_ptr<QueueRun> run = m_run;
     m_thread = std::thread([this, run] {
         run->execute();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/QualityPreset.h"
+
 #include <QObject>
 
 #include <memory>
@@ -28,6 +30,9 @@ public:
     // there is none. Jobs that become waiting and selected during the run are
     // taken into it, in queue order. Returns at once.
     void start();
+    // The same with this preset instead of the engine's choice, which stays
+    // as it is and is not remembered.
+    void startWithPreset(QualityPreset preset);
     // Ends the run: every encode ends at once, unfinished jobs go back to
     // queued, nothing partial stays. The run then ends as usual.
     void stop();

@@ -24,10 +24,14 @@ constexpr int terminateGraceMilliseconds = 2000;
 // that started it exits. That thread is the caller of run/runStreaming, which
 // stays blocked until the child has exited, so the signal only comes when the
 // program itself went away (even by SIGKILL) and no encoder is left behind.
-std::function<void()> endWithProgram()
+// The child also gets a process group of its own: a Ctrl-C at the terminal
+// goes to the program, which stops its tools itself; ffmpeg reached directly
+// would end its output early and the encode would count as failed.
+std::function<void()> setUpChild()
 {
     const pid_t program = getpid();
     return [program] {
+        setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The program may have died before prctl took effect.
         if (getppid() != program)
@@ -55,7 +59,7 @@ bool startTool(QProcess& process, const QString& path, const QStringList& argume
     // No tool run here reads input; it must not take over the terminal the
     // program was started from (ffmpeg reads keys from it).
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier(endWithProgram());
+    process.setChildProcessModifier(setUpChild());
     process.start(QIODevice::ReadOnly);
     if (process.waitForStarted(-1))
         return true;

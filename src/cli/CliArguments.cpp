@@ -1,0 +1,123 @@
+#include "cli/CliArguments.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace CliArguments {
+
+namespace {
+
+const QStringList knownOptions = {u"--"_s,        u"--help"_s,   u"-h"_s,     u"--version"_s,
+                                  u"--no-burn-in"_s, u"--json"_s, u"--preset"_s, u"--jobs"_s};
+
+Parsed usageError(const QString& error)
+{
+    Parsed parsed;
+    parsed.action = Action::usageError;
+    parsed.error = error;
+    return parsed;
+}
+
+// The value of an option given as "--name=value" or as "--name value";
+// index moves past what was taken. Nothing when no value follows.
+std::optional<QString> optionValue(const QStringList& arguments, qsizetype& index, const QString& name)
+{
+    const QString& argument = arguments[index];
+    if (argument.size() > name.size())
+        return argument.mid(name.size() + 1);
+    if (index + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments[++index];
+}
+
+// The option's name without an "=value" part.
+QString optionName(const QString& argument)
+{
+    const qsizetype equals = argument.indexOf(u'=');
+    return equals < 0 ? argument : argument.left(equals);
+}
+
+} // namespace
+
+Parsed parse(const QStringList& arguments)
+{
+    Parsed parsed;
+    Options& options = parsed.options;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnded || !argument.startsWith(u'-') || argument == u"-"_s) {
+            options.paths.append(argument);
+            continue;
+        }
+        const QString name = optionName(argument);
+        if (!knownOptions.contains(name))
+            return usageError(u"unknown option '%1'"_s.arg(name));
+        const bool takesValue = name == u"--preset"_s || name == u"--jobs"_s;
+        if (!takesValue && name != argument)
+            return usageError(u"option '%1' takes no value"_s.arg(name));
+        if (argument == u"--"_s) {
+            optionsEnded = true;
+        } else if (argument == u"--help"_s || argument == u"-h"_s) {
+            parsed.action = Action::help;
+            return parsed;
+        } else if (argument == u"--version"_s) {
+            parsed.action = Action::version;
+            return parsed;
+        } else if (argument == u"--no-burn-in"_s) {
+            options.burnIn = false;
+        } else if (argument == u"--json"_s) {
+            options.json = true;
+        } else if (name == u"--preset"_s) {
+            const std::optional<QString> value = optionValue(arguments, i, name);
+            if (!value)
+                return usageError(u"option '--preset' needs a value: standard, smaller or tiny"_s);
+            options.preset = QualityPresets::fromRawValue(*value);
+            if (!options.preset)
+                return usageError(u"unknown preset '%1' (standard, smaller or tiny)"_s.arg(*value));
+        } else if (name == u"--jobs"_s) {
+            const std::optional<QString> value = optionValue(arguments, i, name);
+            if (!value)
+                return usageError(u"option '--jobs' needs a number"_s);
+            bool isNumber = false;
+            const int count = value->toInt(&isNumber);
+            if (!isNumber || count < 1)
+                return usageError(u"'--jobs' needs a whole number of 1 or more, not '%1'"_s.arg(*value));
+            options.maxEncodes = count;
+        }
+    }
+    if (options.paths.isEmpty())
+        return usageError(u"no file or folder given"_s);
+    return parsed;
+}
+
+QString usageText()
+{
+    return u"Usage: frameloom-cli [--preset standard|smaller|tiny] [--no-burn-in] [--jobs N] [--json] PATH...\n"_s;
+}
+
+QString helpText()
+{
+    return usageText() + uR"(
+Makes a small H.264 proxy of every video file (.mov, .mp4, .mxf) among the
+PATHs, with the file name, source timecode, elapsed time and file date burned
+into the picture. A folder adds the video files directly inside it. Proxies
+and a manifest.csv go to a burnin_proxies folder beside each source; a proxy
+that already exists is skipped.
+
+Options:
+  --preset standard|smaller|tiny
+                  the proxies' size and quality (default: the choice last
+                  made in the Frameloom window); not remembered
+  --no-burn-in    reduce the picture only, without the text
+  --jobs N        encode at most N things at once (default: chosen from this
+                  machine's cores and memory)
+  --json          one JSON object per line for every job event, for scripts
+  -h, --help      show this text and exit
+  --version       show the version and exit
+
+Exit status: 0 when nothing failed, 1 when a job failed, 2 for a usage error,
+130 when stopped by SIGINT (Ctrl-C), 143 when stopped by SIGTERM.
+)"_s;
+}
+
+} // namespace CliArguments

@@ -1,0 +1,73 @@
+#include "cli/JsonLines.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString eventName(JobEvent::Kind kind)
+{
+    switch (kind) {
+    case JobEvent::Kind::queued:
+        return u"queued"_s;
+    case JobEvent::Kind::probing:
+        return u"probing"_s;
+    case JobEvent::Kind::encoding:
+        return u"encoding"_s;
+    case JobEvent::Kind::progress:
+        return u"progress"_s;
+    case JobEvent::Kind::done:
+        return u"done"_s;
+    case JobEvent::Kind::skipped:
+        return u"skipped"_s;
+    case JobEvent::Kind::failed:
+        return u"failed"_s;
+    case JobEvent::Kind::stopped:
+        return u"stopped"_s;
+    }
+    return QString();
+}
+
+QByteArray line(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+namespace JsonLines {
+
+QByteArray eventLine(const JobEvent& event)
+{
+    const ProxyJob& job = event.job;
+    QJsonObject object{{u"event"_s, eventName(event.kind)}, {u"source"_s, job.sourceURL.toLocalFile()}};
+    switch (event.kind) {
+    case JobEvent::Kind::progress:
+        object.insert(u"progress"_s, job.progress);
+        object.insert(u"eta_seconds"_s, job.etaSeconds ? QJsonValue(*job.etaSeconds) : QJsonValue());
+        break;
+    case JobEvent::Kind::skipped:
+        object.insert(u"reason"_s, job.status.label());
+        break;
+    case JobEvent::Kind::failed:
+        object.insert(u"reason"_s, job.status.reason());
+        object.insert(u"detail"_s, job.errorDetail.value_or(QString()));
+        break;
+    default:
+        break;
+    }
+    return line(object);
+}
+
+QByteArray summaryLine(CompletionNotice::Counts counts, qsizetype stopped)
+{
+    return line({{u"event"_s, u"summary"_s},
+                 {u"done"_s, static_cast<qint64>(counts.done)},
+                 {u"failed"_s, static_cast<qint64>(counts.failed)},
+                 {u"stopped"_s, static_cast<qint64>(stopped)},
+                 {u"text"_s, CompletionNotice::bodyText(counts)}});
+}
+
+} // namespace JsonLines

@@ -1,0 +1,14 @@
+#include "cli/JsonReporter.h"
+
+#include "cli/ConsoleOutput.h"
+#include "cli/JsonLines.h"
+
+void JsonReporter::report(const JobEvent& event)
+{
+    ConsoleOutput::printOut(JsonLines::eventLine(event));
+}
+
+void JsonReporter::finish(CompletionNotice::Counts counts, qsizetype stopped)
+{
+    ConsoleOutput::printOut(JsonLines::summaryLine(counts, stopped));
+}

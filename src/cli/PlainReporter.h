@@ -1,0 +1,18 @@
+#pragma once
+
+#include "cli/Reporter.h"
+
+#include <QString>
+
+// A line per job as it starts and as it ends, and the summary; no control
+// characters, for a pipe or a log file.
+class PlainReporter : public Reporter {
+public:
+    explicit PlainReporter(const QString& workingFolder) : m_workingFolder(workingFolder) {}
+
+    void report(const JobEvent& event) override;
+    void finish(CompletionNotice::Counts counts, qsizetype stopped) override;
+
+private:
+    QString m_workingFolder;
+};

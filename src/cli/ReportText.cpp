@@ -1,0 +1,118 @@
+#include "cli/ReportText.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int barCells = 20;
+const QString elision = u"..."_s;
+
+QString bar(double progress)
+{
+    const int filled = std::clamp(static_cast<int>(std::floor(progress * barCells)), 0, barCells);
+    return u'[' + QString(filled, u'=') + QString(barCells - filled, u' ') + u']';
+}
+
+QString percent(double progress)
+{
+    const int shown = std::clamp(static_cast<int>(std::floor(progress * 100.0)), 0, 100);
+    return u"%1%"_s.arg(shown, 3);
+}
+
+// A name or a tool's line may hold any character; printed as it is, a line
+// break would break the one-line-per-event form, and an escape sequence
+// would drive the terminal.
+QString withoutControlCharacters(QString text)
+{
+    for (QChar& character : text) {
+        if (character.category() == QChar::Other_Control)
+            character = u'?';
+    }
+    return text;
+}
+
+QString endText(const JobEvent& event, const QString& name)
+{
+    switch (event.kind) {
+    case JobEvent::Kind::done:
+        return name + u": done"_s;
+    case JobEvent::Kind::skipped:
+        return name + u": skipped ("_s + event.job.status.label() + u')';
+    case JobEvent::Kind::failed:
+        return name + u": failed: "_s + event.job.status.reason();
+    case JobEvent::Kind::stopped:
+        return name + u": stopped"_s;
+    default:
+        return name;
+    }
+}
+
+} // namespace
+
+namespace ReportText {
+
+QString displayName(const QUrl& source, const QString& workingFolder)
+{
+    const QString path = source.toLocalFile();
+    const QString relative = QDir(workingFolder).relativeFilePath(path);
+    const bool inside = !relative.startsWith(u"../"_s) && !QDir::isAbsolutePath(relative);
+    return withoutControlCharacters(inside ? relative : path);
+}
+
+QString remainingTime(std::optional<double> seconds)
+{
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0.0)
+        return QString();
+    const long long total = std::llround(*seconds);
+    const long long hours = total / 3600;
+    const long long minutes = total / 60 % 60;
+    const long long rest = total % 60;
+    const QString clock = hours > 0 ? u"%1:%2:%3"_s.arg(hours).arg(minutes, 2, 10, QChar(u'0')).arg(rest, 2, 10, QChar(u'0'))
+                                    : u"%1:%2"_s.arg(minutes).arg(rest, 2, 10, QChar(u'0'));
+    return clock + u" left"_s;
+}
+
+QString liveLine(const QString& name, double progress, std::optional<double> etaSeconds, int columns)
+{
+    QString tail = u"  "_s + bar(progress) + u' ' + percent(progress);
+    const QString time = remainingTime(etaSeconds);
+    if (!time.isEmpty())
+        tail += u"  "_s + time;
+    const qsizetype room = columns - tail.size();
+    if (room >= name.size())
+        return name + tail;
+    if (room > elision.size())
+        return elision + name.right(room - elision.size()) + tail;
+    return (name + tail).left(std::max(columns, 0));
+}
+
+QString startLine(const QString& name)
+{
+    return name + u": started"_s;
+}
+
+QString endLine(const JobEvent& event, const QString& name)
+{
+    return withoutControlCharacters(endText(event, name));
+}
+
+QString failureDetails(const QList<ProxyJob>& jobs, const QString& workingFolder)
+{
+    QString text;
+    for (const ProxyJob& job : jobs) {
+        if (!job.status.isFailed())
+            continue;
+        text += endLine({JobEvent::Kind::failed, job}, displayName(job.sourceURL, workingFolder)) + u'\n';
+        const QStringList lines = job.errorDetail.value_or(QString()).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines)
+            text += u"    "_s + withoutControlCharacters(line) + u'\n';
+    }
+    return text;
+}
+
+} // namespace ReportText

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "cli/JobEvent.h"
+#include "engine/CompletionNotice.h"
+
+// Shows the run on standard output: live lines on a terminal, plain lines
+// otherwise, or JSON lines for scripts.
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+
+    virtual void report(const JobEvent& event) = 0;
+    // After the last event: the same summary as the window's notice.
+    virtual void finish(CompletionNotice::Counts counts, qsizetype stopped) = 0;
+};

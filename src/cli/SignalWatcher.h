@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+
+#include <initializer_list>
+
+// Catches the given signals and reports each on the main thread. The handler
+// only writes the signal's number into a pipe, which is all a handler may
+// safely do; the event loop reads it from there.
+class SignalWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    // One watcher per program.
+    explicit SignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
+
+signals:
+    void caught(int signalNumber);
+
+private:
+    void readPipe();
+};

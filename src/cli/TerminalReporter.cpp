@@ -1,0 +1,68 @@
+#include "cli/TerminalReporter.h"
+
+#include "cli/ConsoleOutput.h"
+#include "cli/ReportText.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+void TerminalReporter::report(const JobEvent& event)
+{
+    if (event.kind == JobEvent::Kind::queued)
+        return;
+    const qsizetype index = runningIndex(event.job);
+    if (event.isEnd()) {
+        if (index >= 0)
+            m_running.removeAt(index);
+        const QString name = ReportText::displayName(event.job.sourceURL, m_workingFolder);
+        redraw(ReportText::endLine(event, name) + u'\n');
+        return;
+    }
+    if (index >= 0)
+        m_running[index] = event.job;
+    else
+        m_running.append(event.job);
+    redraw(QString());
+}
+
+void TerminalReporter::finish(CompletionNotice::Counts counts, qsizetype)
+{
+    m_running.clear();
+    redraw(CompletionNotice::bodyText(counts) + u'\n');
+}
+
+void TerminalReporter::redraw(const QString& finishedLines)
+{
+    QString text;
+    // Up to the first live line, and clear from there to the end of the screen.
+    if (m_drawnLines > 0)
+        text += u"\x1b[%1A\r\x1b[J"_s.arg(m_drawnLines);
+    text += finishedLines;
+    // One column short of the width, so that no line wraps and moves the rest.
+    const int columns = ConsoleOutput::terminalColumns() - 1;
+    QStringList names;
+    qsizetype nameWidth = 0;
+    for (const ProxyJob& job : m_running) {
+        names.append(ReportText::displayName(job.sourceURL, m_workingFolder));
+        nameWidth = std::max(nameWidth, names.last().size());
+    }
+    // The bars of all live lines one under the other.
+    for (qsizetype i = 0; i < m_running.size(); ++i) {
+        const ProxyJob& job = m_running[i];
+        text += ReportText::liveLine(names[i].leftJustified(nameWidth), job.progress, job.etaSeconds, columns) + u'\n';
+    }
+    m_drawnLines = m_running.size();
+    ConsoleOutput::printOut(text);
+}
+
+qsizetype TerminalReporter::runningIndex(const ProxyJob& job) const
+{
+    for (qsizetype i = 0; i < m_running.size(); ++i) {
+        if (m_running[i].id == job.id)
+            return i;
+    }
+    return -1;
+}

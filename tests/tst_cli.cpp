@@ -1,0 +1,570 @@
+#include "FakeTool.h"
+#include "MediaFixtures.h"
+#include "RunnerFixtures.h"
+#include "TestEnvironment.h"
+
+#include "engine/QualityPreset.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <vector>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace RunnerFixtures;
+
+namespace {
+
+const QString program = QStringLiteral(FRAMELOOM_CLI_PROGRAM);
+const QByteArray usageLine =
+    "Usage: frameloom-cli [--preset standard|smaller|tiny] [--no-burn-in] [--jobs N] [--json] PATH...\n";
+const QByteArray manifestHeader = "source_filename,proxy_filename,source_timecode,frame_rate,duration_seconds,"
+                                  "audio_channels,file_date,status,processed_at";
+
+struct Finished {
+    // -1 when the program did not end by itself.
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A render node's environment: no display and no session bus.
+QProcessEnvironment headlessEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    return environment;
+}
+
+void startCli(QProcess& process, const QStringList& arguments, const QString& workingFolder,
+              const QString& programPath = program)
+{
+    process.setProcessEnvironment(headlessEnvironment());
+    process.setWorkingDirectory(workingFolder);
+    // A process group of its own, as a shell gives a job: a signal to the
+    // group is what a Ctrl-C at its terminal sends.
+    process.setChildProcessModifier([] { setpgid(0, 0); });
+    process.start(programPath, arguments);
+}
+
+Finished finish(QProcess& process)
+{
+    Finished finished;
+    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit)
+        return finished;
+    finished.exitCode = process.exitCode();
+    finished.out = process.readAllStandardOutput();
+    finished.err = process.readAllStandardError();
+    return finished;
+}
+
+Finished runCli(const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    startCli(process, arguments, workingFolder);
+    return finish(process);
+}
+
+// The program under a pseudo-terminal of 100 columns; both its streams go there.
+Finished runUnderTerminal(const QStringList& arguments, const QString& workingFolder)
+{
+    const QByteArray path = QFile::encodeName(program);
+    QList<QByteArray> argumentBytes{path};
+    for (const QString& argument : arguments)
+        argumentBytes.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> environmentBytes;
+    for (const QString& entry : headlessEnvironment().toStringList())
+        environmentBytes.append(entry.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& entry : environmentBytes)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const QByteArray folder = QFile::encodeName(workingFolder);
+
+    winsize size{};
+    size.ws_col = 100;
+    size.ws_row = 30;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        if (chdir(folder.constData()) == 0)
+            execve(path.constData(), argv.data(), envp.data());
+        _exit(127);
+    }
+    Finished finished;
+    const QDeadlineTimer deadline(180000);
+    while (!deadline.hasExpired()) {
+        pollfd ready{terminal, POLLIN, 0};
+        if (poll(&ready, 1, 1000) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t count = read(terminal, buffer, sizeof buffer);
+        // The terminal reports an error once the program and its children closed it.
+        if (count <= 0)
+            break;
+        finished.out.append(buffer, count);
+    }
+    close(terminal);
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        finished.exitCode = WEXITSTATUS(status);
+    return finished;
+}
+
+QList<QByteArray> linesOf(QByteArray output)
+{
+    if (output.endsWith('\n'))
+        output.chop(1);
+    return output.isEmpty() ? QList<QByteArray>() : output.split('\n');
+}
+
+// Every line of --json output as an object; empty when a line is not one.
+QList<QJsonObject> jsonEvents(const QByteArray& output)
+{
+    QList<QJsonObject> events;
+    for (const QByteArray& line : linesOf(output)) {
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        if (!document.isObject())
+            return {};
+        events.append(document.object());
+    }
+    return events;
+}
+
+// The event names of one source's events, in order.
+QStringList eventsOf(const QList<QJsonObject>& events, const QString& source)
+{
+    QStringList names;
+    for (const QJsonObject& event : events) {
+        if (event.value("source").toString() == source)
+            names.append(event.value("event").toString());
+    }
+    return names;
+}
+
+bool hasControlCharacters(const QByteArray& output)
+{
+    for (const char byte : output) {
+        if ((static_cast<unsigned char>(byte) < 0x20 && byte != '\n') || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// A copy of the program in a tree of its own whose ffmpeg reads its input at
+// the pace of the picture (-re): an encode of a 20-second source takes 20
+// seconds, time enough to be caught in the middle. Returns the program's path.
+QString programWithSlowEncoder(const QString& root)
+{
+    const QString tools = QFileInfo(program).absolutePath() + "/../libexec/frameloom";
+    const QString ownTools = root + "/libexec/frameloom";
+    const QString copy = root + "/bin/frameloom-cli";
+    if (!QDir().mkpath(root + "/bin") || !QDir().mkpath(ownTools) || !QFile::copy(program, copy)
+        || !QFile::link(QFileInfo(tools + "/ffprobe").canonicalFilePath(), ownTools + "/ffprobe")
+        || !QFile::link(QFileInfo(tools + "/DejaVuSansMono.ttf").canonicalFilePath(), ownTools + "/DejaVuSansMono.ttf"))
+        return QString();
+    writeFakeTool(ownTools, "ffmpeg",
+                  QString("exec '%1' -re \"$@\"").arg(QFileInfo(tools + "/ffmpeg").canonicalFilePath()));
+    return copy;
+}
+
+// The process group of a running process, from /proc/<pid>/stat; -1 when gone.
+qint64 processGroup(qint64 pid)
+{
+    const QByteArray stat = readFile(QString("/proc/%1/stat").arg(pid));
+    // "pid (name) state ppid pgrp ...": the name may hold anything but ends at the last ')'.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 2 ? fields.at(2).toLongLong() : -1;
+}
+
+QString settingsFile()
+{
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Frameloom/Frameloom.conf";
+}
+
+int videoWidth(const QString& path)
+{
+    return MediaFixtures::probeEntry(path, "stream=width", "v:0").toInt();
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void usageErrors_data();
+    void usageErrors();
+    void helpAndVersion();
+    void plainLinesAndExitStatus();
+    void jsonLinesForEveryJobEvent();
+    void liveLinesOnlyOnATerminal();
+    void presetForOneRun_data();
+    void presetForOneRun();
+    void burnInCanBeLeftOut_data();
+    void burnInCanBeLeftOut();
+    void signalStopsTheRun_data();
+    void signalStopsTheRun();
+    void severalProcessesOnOneFolder();
+
+private:
+    QString clip(const QString& name) const { return m_clips.filePath(name); }
+
+    QTemporaryDir m_clips;
+};
+
+void CliTest::initTestCase()
+{
+    // The smallest proxies encode fastest; tests that need another preset choose it.
+    QualityPresets::setSaved(QualityPreset::tiny);
+    QVERIFY(makeClip(clip("short.mov"), 3));
+    MediaFixtures::SourceSpec black;
+    black.fileName = "black.mov";
+    black.picture = "color=c=black";
+    QVERIFY(!MediaFixtures::makeSource(m_clips.path(), black).isEmpty());
+    // Wider than every preset: a narrower source keeps its own width.
+    MediaFixtures::SourceSpec wide;
+    wide.fileName = "wide.mov";
+    wide.size = QSize(1280, 720);
+    wide.rate = "5";
+    QVERIFY(!MediaFixtures::makeSource(m_clips.path(), wide).isEmpty());
+}
+
+void CliTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("nothing given") << QStringList() << QByteArray("no file or folder given");
+    QTest::newRow("unknown option") << QStringList{"--fast", "A001.MOV"} << QByteArray("unknown option '--fast'");
+    QTest::newRow("unknown preset") << QStringList{"--preset", "huge", "A001.MOV"}
+                                    << QByteArray("unknown preset 'huge' (standard, smaller or tiny)");
+    QTest::newRow("a path that does not exist, beside one that does")
+        << QStringList{"A001.MOV", "Card 2/A002.MOV"} << QByteArray("no such file or folder: 'Card 2/A002.MOV'");
+}
+
+void CliTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, message);
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("A001.MOV")));
+
+    const Finished run = runCli(arguments, folder.path());
+
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, "frameloom-cli: " + message + '\n' + usageLine);
+    QCOMPARE(run.out, QByteArray());
+    // Nothing was run, not even for the path that exists.
+    QVERIFY(!QFileInfo::exists(folder.outDir()));
+}
+
+void CliTest::helpAndVersion()
+{
+    const Finished help = runCli({"--help"}, QDir::tempPath());
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.startsWith(usageLine));
+    QVERIFY(help.out.contains("--no-burn-in"));
+    QCOMPARE(help.err, QByteArray());
+
+    const Finished version = runCli({"--version"}, QDir::tempPath());
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QByteArray("frameloom-cli " FRAMELOOM_VERSION "\n"));
+}
+
+void CliTest::plainLinesAndExitStatus()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("good.mov")));
+    QVERIFY(writeFile(folder.path("bad.mov"), "not a movie"));
+    QVERIFY(writeFile(folder.path("notes.txt"), "not a video name"));
+
+    // A folder, as a drop of it would.
+    const Finished run = runCli({"--preset", "tiny", "."}, folder.path());
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(!hasControlCharacters(run.out), run.out.constData());
+    const QList<QByteArray> lines = linesOf(run.out);
+    QCOMPARE(lines.size(), 5);
+    QVERIFY(lines.indexOf("good.mov: started") >= 0);
+    QVERIFY(lines.indexOf("good.mov: started") < lines.indexOf("good.mov: done"));
+    QVERIFY(lines.indexOf("bad.mov: started") >= 0);
+    QVERIFY(lines.indexOf("bad.mov: started") < lines.indexOf("bad.mov: failed: could not read metadata"));
+    QCOMPARE(lines.last(), QByteArray("1 done, 1 failed."));
+    // The failure's detail, in ffprobe's words, under its line.
+    const QList<QByteArray> errorLines = linesOf(run.err);
+    QVERIFY2(errorLines.size() >= 2, run.err.constData());
+    QCOMPARE(errorLines.first(), QByteArray("bad.mov: failed: could not read metadata"));
+    QVERIFY(errorLines.at(1).startsWith("    ") && errorLines.at(1).trimmed().size() > 0);
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("good_proxy.mp4")), 15);
+    QCOMPARE(folder.manifestLines().size(), 3);
+
+    // Nothing failed: exit status 0; an existing proxy is skipped, not made again.
+    const Finished again = runCli({folder.path("good.mov")}, folder.path());
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QByteArray("good.mov: skipped (Already done)\n1 file done.\n"));
+    QCOMPARE(again.err, QByteArray());
+}
+
+void CliTest::jsonLinesForEveryJobEvent()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("good.mov")));
+    QVERIFY(writeFile(folder.path("bad.mov"), "not a movie"));
+
+    const Finished run = runCli({"--json", "--jobs", "1", folder.path("good.mov"), folder.path("bad.mov")}, m_clips.path());
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(!hasControlCharacters(run.out));
+    const QList<QJsonObject> events = jsonEvents(run.out);
+    QVERIFY2(!events.isEmpty(), run.out.constData());
+
+    const QString good = folder.path("good.mov");
+    QStringList goodEvents = eventsOf(events, good);
+    QCOMPARE(goodEvents.mid(0, 3), QStringList({"queued", "probing", "encoding"}));
+    QCOMPARE(goodEvents.last(), QString("done"));
+    const QStringList progressEvents = goodEvents.mid(3, goodEvents.size() - 4);
+    QVERIFY(!progressEvents.isEmpty());
+    QCOMPARE(progressEvents, QStringList(progressEvents.size(), "progress"));
+    double previous = 0.0;
+    for (const QJsonObject& event : events) {
+        if (event.value("event") != "progress")
+            continue;
+        const double progress = event.value("progress").toDouble(-1.0);
+        QVERIFY(progress >= previous && progress <= 1.0);
+        QVERIFY(event.contains("eta_seconds"));
+        previous = progress;
+    }
+
+    const QString bad = folder.path("bad.mov");
+    QCOMPARE(eventsOf(events, bad), QStringList({"queued", "probing", "failed"}));
+    for (const QJsonObject& event : events) {
+        if (event.value("source") == bad && event.value("event") == "failed") {
+            QCOMPARE(event.value("reason").toString(), QString("could not read metadata"));
+            QVERIFY(!event.value("detail").toString().isEmpty());
+        }
+    }
+
+    const QJsonObject summary = events.last();
+    QCOMPARE(summary.value("event").toString(), QString("summary"));
+    QCOMPARE(summary.value("done").toInt(), 1);
+    QCOMPARE(summary.value("failed").toInt(), 1);
+    QCOMPARE(summary.value("stopped").toInt(), 0);
+    QCOMPARE(summary.value("text").toString(), QString("1 done, 1 failed."));
+    QVERIFY(run.err.startsWith(bad.toUtf8() + ": failed: could not read metadata\n"));
+}
+
+void CliTest::liveLinesOnlyOnATerminal()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+
+    const Finished run = runUnderTerminal({"clip.mov"}, folder.path());
+
+    QCOMPARE(run.exitCode, 0);
+    // The live line is redrawn in place: cursor up, clear to the end of the screen.
+    QVERIFY2(run.out.contains("\x1b[1A\r\x1b[J"), run.out.constData());
+    QVERIFY(run.out.contains("clip.mov  ["));
+    QVERIFY(run.out.contains("clip.mov: done\r\n"));
+    QVERIFY(run.out.endsWith("1 file done.\r\n"));
+    QVERIFY(QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
+}
+
+void CliTest::presetForOneRun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("width");
+    QTest::newRow("the window's remembered choice") << QStringList() << 480;
+    QTest::newRow("--preset for this run only") << QStringList{"--preset", "standard"} << 960;
+}
+
+void CliTest::presetForOneRun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, width);
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("wide.mov"), folder.path("clip.mov")));
+    QualityPresets::setSaved(QualityPreset::tiny);
+    const QByteArray remembered = readFile(settingsFile());
+    QVERIFY(remembered.contains("tiny"));
+
+    const Finished run = runCli(arguments << "clip.mov", folder.path());
+
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(videoWidth(folder.outPath("clip_proxy.mp4")), width);
+    QCOMPARE(readFile(settingsFile()), remembered);
+}
+
+void CliTest::burnInCanBeLeftOut_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("textDrawn");
+    QTest::newRow("burned in") << QStringList() << true;
+    QTest::newRow("--no-burn-in") << QStringList{"--no-burn-in"} << false;
+}
+
+void CliTest::burnInCanBeLeftOut()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, textDrawn);
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("black.mov"), folder.path("black.mov")));
+
+    const Finished run = runCli(arguments << "--preset" << "tiny" << "black.mov", folder.path());
+
+    QCOMPARE(run.exitCode, 0);
+    // The picture is black; any light pixel is text.
+    const QString proxy = folder.outPath("black_proxy.mp4");
+    const QSize size(videoWidth(proxy), MediaFixtures::probeEntry(proxy, "stream=height", "v:0").toInt());
+    const QByteArray frame = MediaFixtures::grayFrames(proxy, QRect(QPoint(0, 0), size), {0});
+    QCOMPARE(frame.size(), size.width() * size.height());
+    QVERIFY(!frame.isEmpty());
+    QCOMPARE(MediaFixtures::differingPixels(frame, QByteArray(frame.size(), '\0')) > 0, textDrawn);
+}
+
+void CliTest::signalStopsTheRun_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<bool>("toTheGroup");
+    QTest::addColumn<int>("exitCode");
+    // A Ctrl-C reaches every process of the terminal's foreground group,
+    // the program's children included unless they have a group of their own.
+    QTest::newRow("Ctrl-C at the terminal") << int(SIGINT) << true << 130;
+    QTest::newRow("SIGTERM from a scheduler") << int(SIGTERM) << false << 143;
+}
+
+void CliTest::signalStopsTheRun()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(bool, toTheGroup);
+    QFETCH(int, exitCode);
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("clip.mov"), 20, 5));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("next.mov")));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+
+    QProcess cli;
+    startCli(cli, {"--json", "--jobs", "1", "clip.mov", "next.mov"}, folder.path(), slowProgram);
+    QVERIFY(cli.waitForStarted());
+    // The first progress line: the encode is under way.
+    QByteArray out;
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains("\"event\":\"progress\"") && cli.state() == QProcess::Running && !deadline.hasExpired()) {
+        cli.waitForReadyRead(1000);
+        out += cli.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("\"event\":\"progress\""), out.constData());
+    const QList<qint64> tools = processesMentioning(folder.path());
+    QVERIFY(!tools.isEmpty());
+    const pid_t pid = static_cast<pid_t>(cli.processId());
+    // Outside the terminal's group, a Ctrl-C reaches the tools only through
+    // the program's stop; ffmpeg reached directly would end its output early,
+    // and the encode would fail if that came first.
+    for (const qint64 tool : tools)
+        QVERIFY(processGroup(tool) != pid);
+
+    QCOMPARE(::kill(toTheGroup ? -pid : pid, signalNumber), 0);
+    QVERIFY(cli.waitForFinished(30000));
+
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
+    // The program has waited for its tools: none is left at its exit.
+    QCOMPARE(processesMentioning(folder.path()), QList<qint64>());
+    QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
+    QVERIFY(!QFileInfo::exists(folder.outPath("next_proxy.mp4")));
+    QVERIFY(folder.manifestLines().size() <= 1);
+    const QList<QJsonObject> events = jsonEvents(out + cli.readAllStandardOutput());
+    QVERIFY(!events.isEmpty());
+    QCOMPARE(eventsOf(events, folder.path("clip.mov")).last(), QString("stopped"));
+    QCOMPARE(eventsOf(events, folder.path("next.mov")), QStringList({"queued", "stopped"}));
+    QCOMPARE(events.last().value("stopped").toInt(), 2);
+    QCOMPARE(events.last().value("failed").toInt(), 0);
+}
+
+void CliTest::severalProcessesOnOneFolder()
+{
+    // As a job array would: several processes started at once on one folder.
+    constexpr int processCount = 4;
+    constexpr int sourceCount = 6;
+    RunFolder folder;
+    QStringList names;
+    for (int i = 0; i < sourceCount; ++i) {
+        names.append(QString("take%1.mov").arg(i));
+        QVERIFY(makeClip(folder.path(names.last()), 2, 5));
+    }
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < processCount; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        startCli(*processes.back(), {"--json", "--preset", "tiny", "--jobs", "2", folder.path()}, folder.path());
+    }
+
+    QHash<QString, int> doneCount;
+    for (const std::unique_ptr<QProcess>& process : processes) {
+        const Finished run = finish(*process);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QList<QJsonObject> events = jsonEvents(run.out);
+        QVERIFY(!events.isEmpty());
+        // Every process accounts for every source: made here or already made.
+        QCOMPARE(events.last().value("done").toInt(), sourceCount);
+        for (const QJsonObject& event : events) {
+            if (event.value("event") == "done")
+                ++doneCount[QFileInfo(event.value("source").toString()).fileName()];
+        }
+    }
+
+    QStringList manifestSources;
+    const QList<QByteArray> lines = folder.manifestLines();
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(), manifestHeader);
+    for (const QByteArray& line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split(',');
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields.at(7), QByteArray("done"));
+        manifestSources.append(QString::fromUtf8(fields.first()));
+    }
+    manifestSources.sort();
+    QCOMPARE(manifestSources, names);
+    for (const QString& name : names) {
+        QCOMPARE(doneCount.value(name), 1);
+        const QString proxy = folder.outPath(QFileInfo(name).completeBaseName() + "_proxy.mp4");
+        QCOMPARE(MediaFixtures::videoFrameCount(proxy), 10);
+    }
+    const QStringList leftovers = QDir(folder.outDir()).entryList({".tmp_*", ".chunks_*"}, QDir::AllEntries | QDir::Hidden);
+    QCOMPARE(leftovers, QStringList());
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    CliTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_cli.moc"

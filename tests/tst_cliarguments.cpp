@@ -1,0 +1,154 @@
+#include "TestEnvironment.h"
+
+#include "cli/CliArguments.h"
+#include "cli/ReportText.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace CliArguments;
+
+Q_DECLARE_METATYPE(CliArguments::Action)
+
+class CliArgumentsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parsing_data();
+    void parsing();
+    void liveLineFitsTheTerminal_data();
+    void liveLineFitsTheTerminal();
+    void displayName_data();
+    void displayName();
+};
+
+void CliArgumentsTest::parsing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Action>("action");
+    // -1: none given.
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<bool>("burnIn");
+    QTest::addColumn<int>("maxEncodes");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("error");
+
+    const int tiny = static_cast<int>(QualityPreset::tiny);
+    const int smaller = static_cast<int>(QualityPreset::smaller);
+    QTest::newRow("paths only") << QStringList{"A001.MOV", "Card"} << Action::run << -1 << true << -1 << false
+                                << QStringList{"A001.MOV", "Card"} << QString();
+    QTest::newRow("every option, values apart")
+        << QStringList{"--preset", "tiny", "--no-burn-in", "--jobs", "3", "--json", "Card"} << Action::run << tiny
+        << false << 3 << true << QStringList{"Card"} << QString();
+    QTest::newRow("values after =, options after paths")
+        << QStringList{"a.mov", "--preset=smaller", "b.mov", "--jobs=12"} << Action::run << smaller << true << 12
+        << false << QStringList{"a.mov", "b.mov"} << QString();
+    QTest::newRow("-- ends the options") << QStringList{"--", "--json", "-x.mov"} << Action::run << -1 << true << -1
+                                         << false << QStringList{"--json", "-x.mov"} << QString();
+    QTest::newRow("help, whatever else") << QStringList{"a.mov", "--help", "--bogus"} << Action::help << -1 << true
+                                         << -1 << false << QStringList{"a.mov"} << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << Action::help << -1 << true << -1 << false << QStringList() << QString();
+    QTest::newRow("version without paths") << QStringList{"--version"} << Action::version << -1 << true << -1 << false
+                                           << QStringList() << QString();
+
+    const auto error = [](const char* name, const QStringList& arguments, const char* message) {
+        QTest::newRow(name) << arguments << Action::usageError << -1 << true << -1 << false << QStringList()
+                            << QString(message);
+    };
+    error("nothing given", {}, "no file or folder given");
+    error("only options", {"--json", "--no-burn-in"}, "no file or folder given");
+    error("unknown option", {"--bogus", "a.mov"}, "unknown option '--bogus'");
+    error("unknown option with a value", {"--bogus=1", "a.mov"}, "unknown option '--bogus'");
+    error("single dash option", {"-j", "2", "a.mov"}, "unknown option '-j'");
+    error("preset by another name", {"--preset", "Standard", "a.mov"}, "unknown preset 'Standard' (standard, smaller or tiny)");
+    error("preset without value", {"a.mov", "--preset"}, "option '--preset' needs a value: standard, smaller or tiny");
+    error("no encodes at all", {"--jobs", "0", "a.mov"}, "'--jobs' needs a whole number of 1 or more, not '0'");
+    error("encodes not a number", {"--jobs=two", "a.mov"}, "'--jobs' needs a whole number of 1 or more, not 'two'");
+    error("jobs without value", {"a.mov", "--jobs"}, "option '--jobs' needs a number");
+    error("flag with a value", {"--json=yes", "a.mov"}, "option '--json' takes no value");
+}
+
+void CliArgumentsTest::parsing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(int, preset);
+    QFETCH(bool, burnIn);
+    QFETCH(int, maxEncodes);
+    QFETCH(bool, json);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, error);
+
+    const Parsed parsed = parse(arguments);
+    QCOMPARE(parsed.action, action);
+    QCOMPARE(parsed.error, error);
+    if (action != Action::run)
+        return;
+    QCOMPARE(parsed.options.preset.has_value(), preset >= 0);
+    if (preset >= 0)
+        QCOMPARE(static_cast<int>(*parsed.options.preset), preset);
+    QCOMPARE(parsed.options.burnIn, burnIn);
+    QCOMPARE(parsed.options.maxEncodes.value_or(-1), maxEncodes);
+    QCOMPARE(parsed.options.json, json);
+    QCOMPARE(parsed.options.paths, paths);
+}
+
+void CliArgumentsTest::liveLineFitsTheTerminal_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<double>("eta");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("room enough") << "A001.MOV" << 0.456 << 83.4 << 80
+                                 << "A001.MOV  [=========           ]  45%  1:23 left";
+    QTest::newRow("over an hour left") << "A001.MOV" << 0.0 << 3723.0 << 80
+                                       << "A001.MOV  [                    ]   0%  1:02:03 left";
+    QTest::newRow("time not known yet") << "A001.MOV" << 1.0 << -1.0 << 80 << "A001.MOV  [====================] 100%";
+    QTest::newRow("a long name gives way from its start")
+        << "Day 2/Card 14/A014C003_230611_R2EC.MOV" << 0.5 << 5.0 << 60
+        << "...3_230611_R2EC.MOV  [==========          ]  50%  0:05 left";
+    QTest::newRow("a terminal narrower than the bar") << "A001.MOV" << 0.5 << 5.0 << 12 << "A001.MOV  [=";
+}
+
+void CliArgumentsTest::liveLineFitsTheTerminal()
+{
+    QFETCH(QString, name);
+    QFETCH(double, progress);
+    QFETCH(double, eta);
+    QFETCH(int, columns);
+    QFETCH(QString, line);
+    const std::optional<double> etaSeconds = eta >= 0.0 ? std::optional<double>(eta) : std::nullopt;
+    const QString drawn = ReportText::liveLine(name, progress, etaSeconds, columns);
+    QCOMPARE(drawn, line);
+    // A line that wraps would move every live line below it.
+    QVERIFY(drawn.size() <= columns);
+}
+
+void CliArgumentsTest::displayName_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("inside the working folder") << "/work/shoot/Card/A001.MOV" << "Card/A001.MOV";
+    QTest::newRow("outside it") << "/media/card/A001.MOV" << "/media/card/A001.MOV";
+    QTest::newRow("a neighbour of the same prefix") << "/work/shooting/A001.MOV" << "/work/shooting/A001.MOV";
+    QTest::newRow("a line break and an escape in the name") << "/work/shoot/a\nb\x1b[2J.mov" << "a?b?[2J.mov";
+}
+
+void CliArgumentsTest::displayName()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QCOMPARE(ReportText::displayName(QUrl::fromLocalFile(source), "/work/shoot"), name);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    CliArgumentsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_cliarguments.moc"
