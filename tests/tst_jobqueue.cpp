@@ -82,6 +82,7 @@ private slots:
     void missingPathAddsNothing();
     void duplicatesAreSkipped();
     void duplicateCheckFollowsRemoval();
+    void relativePathsBecomeAbsolute();
     void insertSignalsDescribeTheRange();
 
     void removeOnlyWaitingJobs();
@@ -191,6 +192,21 @@ void JobQueueTest::duplicatesAreSkipped()
     QCOMPARE(names.count("a.mov"), 1);
     QCOMPARE(names.count("b.mov"), 1);
     QCOMPARE(names.size(), 2);
+}
+
+void JobQueueTest::relativePathsBecomeAbsolute()
+{
+    SourceFolder folder({"a.mov", "card/", "card/b.mov"});
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path("card")));
+    BurnInEngine engine;
+    const EnqueueOutcome outcome =
+        engine.enqueue({QUrl::fromLocalFile("../a.mov"), QUrl::fromLocalFile("."), QUrl::fromLocalFile("./b.mov")});
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(outcome, (EnqueueOutcome{.added = 2, .alreadyQueued = 1}));
+    const QList<QUrl> expected{QUrl::fromLocalFile(QDir(folder.path("a.mov")).absolutePath()),
+                               QUrl::fromLocalFile(QDir(folder.path("card/b.mov")).absolutePath())};
+    QCOMPARE(QList<QUrl>({engine.jobs().at(0).sourceURL, engine.jobs().at(1).sourceURL}), expected);
 }
 
 void JobQueueTest::duplicateCheckFollowsRemoval()

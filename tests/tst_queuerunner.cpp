@@ -39,7 +39,15 @@ double duration(const QString& path)
     return MediaFixtures::probeEntry(path, "format=duration").toDouble();
 }
 
-enum class Fault { notMedia, deletedAfterQueueing, encoderFails, folderCannotBeCreated, readOnlyOutputFolder, fullDisk };
+enum class Fault {
+    notMedia,
+    deletedAfterQueueing,
+    encoderFails,
+    causeBeforeProgress,
+    folderCannotBeCreated,
+    readOnlyOutputFolder,
+    fullDisk,
+};
 
 // The states a job went through, each change once, in order.
 class StateRecorder {
@@ -240,6 +248,7 @@ void QueueRunnerTest::existingProxyIsSkipped()
 void QueueRunnerTest::failures_data()
 {
     QTest::addColumn<Fault>("fault");
+    // A pattern; <out> stands for the output folder.
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("detailPattern");
     QTest::addColumn<QString>("manifestStatus");
@@ -250,10 +259,14 @@ void QueueRunnerTest::failures_data()
                                                    << "No such file or directory" << "failed: metadata";
     QTest::newRow("encoder fails") << Fault::encoderFails << "encode error" << "fake encoder failure"
                                    << "failed: encode error";
+    // Progress lines go on long after ffmpeg printed what went wrong.
+    QTest::newRow("cause before progress lines") << Fault::causeBeforeProgress << "encode error"
+                                                 << "the real cause" << "failed: encode error";
     // Without an output folder there is no log either.
     QTest::newRow("output folder cannot be created") << Fault::folderCannotBeCreated << "burnin_proxies is not a folder"
                                                      << "burnin_proxies is in the way" << "";
-    QTest::newRow("read-only output folder") << Fault::readOnlyOutputFolder << "encode error"
+    QTest::newRow("read-only output folder") << Fault::readOnlyOutputFolder
+                                             << "cannot write to <out>: (Read-only file system|Permission denied)"
                                              << "Read-only file system|Permission denied" << "";
     QTest::newRow("full disk") << Fault::fullDisk << "encode error" << "File too large"
                                << "failed: encode error";
@@ -285,6 +298,14 @@ void QueueRunnerTest::failures()
         FFmpegLocator::overrideToolPathsForTesting(
             writeFakeTool(folder.path(), "ffmpeg", "echo 'fake encoder failure' >&2; exit 1"), QString());
         break;
+    case Fault::causeBeforeProgress:
+        FFmpegLocator::overrideToolPathsForTesting(
+            writeFakeTool(folder.path(), "ffmpeg",
+                          "echo 'the real cause' >&2; for i in $(seq 40); do "
+                          "printf 'frame=%d fps=25 q=28.0 size=1kB time=00:00:01.00 bitrate=8kbits/s speed=1x\\r' $i >&2; "
+                          "echo 'size=1kB time=00:00:01.00 bitrate=8kbits/s speed=1x' >&2; done; exit 1"),
+            QString());
+        break;
     case Fault::folderCannotBeCreated:
         QVERIFY(writeFile(folder.outDir(), "a file where the folder would go"));
         break;
@@ -308,11 +329,15 @@ void QueueRunnerTest::failures()
     QVERIFY(ended);
 
     const ProxyJob job = engine.jobs().first();
-    QCOMPARE(job.status, JobStatus::failed(reason));
-    QCOMPARE(job.status.label(), "Failed: " + reason);
+    const QRegularExpression reasonPattern(
+        QRegularExpression::anchoredPattern(reason.replace("<out>", QRegularExpression::escape(folder.outDir()))));
+    QVERIFY(job.status.isFailed());
+    QVERIFY2(reasonPattern.match(job.status.reason()).hasMatch(), qPrintable(job.status.reason()));
+    QCOMPARE(job.status.label(), "Failed: " + job.status.reason());
     QVERIFY(!job.etaSeconds);
     QVERIFY2(job.errorDetail && job.errorDetail->contains(QRegularExpression(detailPattern)),
              qPrintable(job.errorDetail.value_or("(none)")));
+    QVERIFY(!job.errorDetail->contains("speed="));
     if (reason == "could not read metadata")
         QCOMPARE(job.progress, 0.0);
     QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));

@@ -50,7 +50,9 @@ void BurnInEngine::setQualityPreset(QualityPreset preset)
 QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls, EnqueueOutcome& outcome)
 {
     QList<QUrl> found;
-    for (const QUrl& url : urls) {
+    for (const QUrl& given : urls) {
+        // Relative to today's working folder, which the tools do not share.
+        const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(given.toLocalFile()).absoluteFilePath()));
         const QFileInfo info(url.toLocalFile());
         if (!info.exists()) {
             ++outcome.missing;

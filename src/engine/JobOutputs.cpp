@@ -38,6 +38,13 @@ QString path(const QUrl& url)
     return url.toLocalFile();
 }
 
+// The output folder cannot be made, or nothing can be written in it.
+JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
+{
+    const QString text = QStringLiteral("cannot write to %1: %2").arg(path(out.outDir), reason);
+    return failure(out, text, text);
+}
+
 // Why what is at path keeps the job from using it (a link, or not the kind
 // of thing the job puts there), or nothing when it is free or of that kind.
 std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& where, Kind wanted)
@@ -109,9 +116,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
     if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        return failure(plain, QStringLiteral("encode error"),
-                       QStringLiteral("Cannot write to %1: %2").arg(outDir, reason));
+        return cannotWrite(plain, QString::fromLocal8Bit(std::strerror(errno)));
     }
 
     // A second round when the proxy of today's name turned out to be another
@@ -136,8 +141,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
             // A read-only card whose proxies were made elsewhere.
             if (existing == Existing::ours)
                 return withState(State::alreadyDone, out);
-            return failure(out, QStringLiteral("encode error"),
-                           QStringLiteral("Cannot write to %1: %2").arg(outDir, claim.problem()));
+            return cannotWrite(out, claim.problem());
         }
         finishPendingLine(claim, out, stop);
         if (existing == Existing::another) {

@@ -51,10 +51,12 @@ void prepare(const EncodePlan& plan)
 bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint64 frames)>& onFrames,
          const StopToken* stop)
 {
+    // Progress lines would push the cause of a failure out of the kept lines.
     const auto onLine = [&](const QString& line) {
-        tail.append(line);
         if (const std::optional<qint64> frames = ProgressParsing::parseFrameCount(line))
             onFrames(*frames);
+        if (!ProgressParsing::isProgressLine(line))
+            tail.append(line);
     };
     const ToolRun result = ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop);
     // The job's detail then says which tool could not be started, or why it was ended.

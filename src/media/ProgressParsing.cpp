@@ -48,4 +48,10 @@ std::optional<qint64> parseFrameCount(const QString& line)
     return frames;
 }
 
+bool isProgressLine(const QString& line)
+{
+    const auto has = [&line](const char* field) { return line.contains(QLatin1String(field)); };
+    return parseFrameCount(line) || (has("size=") && has("time=") && has("speed="));
+}
+
 } // namespace ProgressParsing

@@ -13,5 +13,8 @@ std::optional<double> parseTimeSeconds(const QString& line);
 std::optional<double> parseSpeed(const QString& line);
 // The frame= field: frames encoded so far.
 std::optional<qint64> parseFrameCount(const QString& line);
+// A progress line, of the picture ("frame= ...") or of the sound alone
+// ("size= ... time= ... speed=..."): it tells nothing about why a tool failed.
+bool isProgressLine(const QString& line);
 
 } // namespace ProgressParsing
