@@ -202,7 +202,7 @@ void EncodeTest::chunkedMakesTheProxy_data()
     QTest::newRow("one audio stream") << "A001.mov" << 1;
     QTest::newRow("no audio") << "A002.mp4" << 0;
     QTest::newRow("mxf, two audio streams") << "A003.mxf" << 2;
-    // The chunk folder carries the source's name, and the concat list names the parts in it.
+    // The chunk folder carries the source's name.
     QTest::newRow("awkward name") << "it's 50% [a;b], c:d #2? é.mov" << 0;
 }
 
@@ -297,10 +297,10 @@ void EncodeTest::joinFailureKeepsThePartsAndItsWords()
     QVERIFY2(result.tail.endsWith("concat.txt: join refused"), qPrintable(result.tail));
     QCOMPARE(QDir(chunkFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"concat.txt", "part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}));
-    // Every part by its full path, with its exact length but the last.
+    // Every part by its name beside the list, with its exact length but the last.
     QByteArray list;
     for (const char* part : {"part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}) {
-        list += "file '" + QDir(chunkFolder).filePath(part).toUtf8() + "'\n";
+        list += "file '" + QByteArray(part) + "'\n";
         if (QByteArray(part) != "part_0002.mp4")
             list += "duration 3.0\n";
     }

@@ -212,10 +212,11 @@ void EncodePlanTest::soundIsOnePassJoinedWithThePicture()
              QString("[0:a:0][0:a:1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
     QVERIFY(!audio.contains("-ss"));
 
-    QCOMPARE(plan.concatList, QByteArray("file '/out/.chunks_A001/part_0000.mp4'\nduration 90.0\n"
-                                         "file '/out/.chunks_A001/part_0001.mp4'\nduration 90.0\n"
-                                         "file '/out/.chunks_A001/part_0002.mp4'\n"));
-    QCOMPARE(plan.finishedPath, QString("/out/.chunks_A001/.tmp_A001_proxy.mp4"));
+    QCOMPARE(plan.concatList, QByteArray("file 'part_0000.mp4'\nduration 90.0\n"
+                                         "file 'part_0001.mp4'\nduration 90.0\n"
+                                         "file 'part_0002.mp4'\n"));
+    QCOMPARE(plan.concatListPath, QString("/out/.chunks_A001/concat.txt"));
+    QCOMPARE(plan.finishedPath, QString("/out/.chunks_A001/joined.mp4"));
     QCOMPARE(valueAfter(plan.joinArguments, "-timecode"), QString("01:00:00:00"));
     QVERIFY(plan.joinArguments.contains("/out/.chunks_A001/audio.m4a"));
 

@@ -125,6 +125,16 @@ void QueueRunnerTest::outputLocations_data()
     QTest::newRow("only the last extension goes") << "/cards/a.b.mp4" << "/cards/burnin_proxies"
                                                   << "/cards/burnin_proxies/a.b_proxy.mp4"
                                                   << "/cards/burnin_proxies/.tmp_a.b_proxy.mp4";
+    // 251 bytes: the proxy's name and its temporary name would pass 255.
+    const QString x247(247, 'x');
+    QTest::newRow("longest names are cut") << "/c/" + x247 + ".mov" << "/c/burnin_proxies"
+                                           << "/c/burnin_proxies/" + x247.left(236) + "~0512ebe3_proxy.mp4"
+                                           << "/c/burnin_proxies/.tmp_" + x247.left(231) + "~1444e7f0_proxy.mp4";
+    // 248 bytes of two-byte characters: cut between characters.
+    const QString e124(124, QChar(0xe9));
+    QTest::newRow("cut between characters") << "/c/" + e124 + ".mov" << "/c/burnin_proxies"
+                                            << "/c/burnin_proxies/" + e124.left(118) + "~8eee7f72_proxy.mp4"
+                                            << "/c/burnin_proxies/.tmp_" + e124.left(115) + "~702bfd55_proxy.mp4";
 }
 
 void QueueRunnerTest::outputLocations()

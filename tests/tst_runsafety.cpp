@@ -123,6 +123,8 @@ private slots:
     void toolMakingNoProgressFailsItsJob();
     void proxyAndLogLineGoTogether_data();
     void proxyAndLogLineGoTogether();
+    void anyNameIsEncodedAndJoined_data();
+    void anyNameIsEncodedAndJoined();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -612,6 +614,46 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
     const auto isClipLine = [](const QByteArray& line) { return line.startsWith("clip.mov,"); };
     QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), isClipLine), 1);
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+    QCOMPARE(fileDigests(folder.path()), sources);
+}
+
+void RunSafetyTest::anyNameIsEncodedAndJoined_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clipName");
+    // A line break cannot stand in the join's list of parts.
+    QTest::newRow("line break, chunked") << "take\none.mov" << "long.mov";
+    // 251 bytes: the proxy's own name and every hidden name would pass 255 bytes.
+    QTest::newRow("251 bytes, chunked") << QString(247, 'x') + ".mov" << "long.mov";
+    QTest::newRow("251 bytes of two-byte characters") << QString(123, QChar(0xe9)) + "x.mov" << "short.mov";
+}
+
+void RunSafetyTest::anyNameIsEncodedAndJoined()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, clipName);
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip(clipName), folder.path(name)));
+    const QMap<QString, QByteArray> sources = fileDigests(folder.path());
+    BurnInEngine engine;
+    engine.enqueue({folder.url(name)});
+    QVERIFY(runToEnd(engine));
+
+    const ProxyJob job = engine.jobs().first();
+    QVERIFY2(job.status == JobStatus::done(), qPrintable(job.status.label() + ": " + job.errorDetail.value_or("")));
+    const QString proxyName = proxyFileName(name);
+    QVERIFY(QFile::encodeName(proxyName).size() <= 255);
+    const QString proxy = folder.outPath(proxyName);
+    QVERIFY2(MediaFixtures::decodeErrors(proxy).isEmpty(), qPrintable(proxy));
+    QCOMPARE(MediaFixtures::videoFrameCount(proxy), MediaFixtures::videoFrameCount(folder.path(name)));
+    QStringList expectedEntries{proxyName, "manifest.csv"};
+    expectedEntries.sort();
+    QCOMPARE(outputEntries(folder), expectedEntries);
+    // The name is one quoted field of one line, whatever it holds.
+    const QByteArray log = readFile(folder.outPath("manifest.csv"));
+    QVERIFY2(log.contains("\n\"" + name.toUtf8() + "\",\"" + proxyName.toUtf8() + "\",")
+                 || log.contains("\n" + name.toUtf8() + "," + proxyName.toUtf8() + ","),
+             log.constData());
     QCOMPARE(fileDigests(folder.path()), sources);
 }
 

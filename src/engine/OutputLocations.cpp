@@ -2,7 +2,9 @@
 
 #include "media/SourceName.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -12,17 +14,39 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString proxySuffix = u"_proxy.mp4"_s;
+// The longest file name, in bytes, of Linux file systems (NAME_MAX).
+constexpr qsizetype longestName = 255;
+
+qsizetype byteLength(const QString& name)
+{
+    return QFile::encodeName(name).size();
+}
+
+// head followed by tail, when that fits in a file name; else head cut at a
+// character so that it fits followed by "~", the first 8 hexadecimal digits
+// of the SHA-1 of head's UTF-8 and tail. Different heads stay different.
+QString fittedName(const QString& head, const QString& tail)
+{
+    if (byteLength(head + tail) <= longestName)
+        return head + tail;
+    const QString mark =
+        u"~"_s + QString::fromLatin1(QCryptographicHash::hash(head.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    QString cut = head;
+    while (!cut.isEmpty() && byteLength(cut + mark + tail) > longestName)
+        cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
+    return cut + mark + tail;
+}
 
 QString wholeNameProxyFileName(const QString& sourceFileName)
 {
-    return sourceFileName + proxySuffix;
+    return fittedName(sourceFileName, proxySuffix);
 }
 
 } // namespace
 
 QString proxyFileName(const QString& sourceFileName)
 {
-    return SourceName::baseName(sourceFileName) + proxySuffix;
+    return fittedName(SourceName::baseName(sourceFileName), proxySuffix);
 }
 
 QString chooseProxyFileName(const QString& sourceFileName, const QStringList& folderEntries,
@@ -51,8 +75,8 @@ OutputLocations OutputLocations::forProxyName(const QUrl& source, const QString&
     return OutputLocations{
         QUrl::fromLocalFile(outDir.path()),
         QUrl::fromLocalFile(outDir.filePath(proxyName)),
-        QUrl::fromLocalFile(outDir.filePath(u".tmp_"_s + proxyName)),
-        QUrl::fromLocalFile(outDir.filePath(u".chunks_"_s + stem)),
-        QUrl::fromLocalFile(outDir.filePath(u".claim_"_s + proxyName)),
+        QUrl::fromLocalFile(outDir.filePath(fittedName(u".tmp_"_s + stem, proxySuffix))),
+        QUrl::fromLocalFile(outDir.filePath(fittedName(u".chunks_"_s + stem, QString()))),
+        QUrl::fromLocalFile(outDir.filePath(fittedName(u".claim_"_s + stem, proxySuffix))),
     };
 }

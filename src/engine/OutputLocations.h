@@ -10,7 +10,8 @@
 // beside it, the proxy named after the source, and the hidden names of its
 // work beside the proxy: the temporary file the encoder writes before the
 // proxy is moved into place, the chunk folder of a chunked encode, and the
-// file whose lock claims the work.
+// file whose lock claims the work. A hidden name that would pass the longest
+// file name (255 bytes) is cut as the proxy's own name is (proxyFileName).
 struct OutputLocations {
     QUrl outDir;
     QUrl finalOutput;
@@ -29,7 +30,10 @@ struct OutputLocations {
 };
 
 // The source's file name without its extension (the part from the last full
-// stop on), followed by "_proxy.mp4": A001.MOV gives A001_proxy.mp4.
+// stop on), followed by "_proxy.mp4": A001.MOV gives A001_proxy.mp4. A name
+// that would pass 255 bytes keeps the most characters of the source's name
+// that fit followed by "~", 8 hexadecimal digits of the SHA-1 of the whole
+// name they were cut from, and "_proxy.mp4".
 QString proxyFileName(const QString& sourceFileName);
 
 // The proxy name of a source whose folder holds the files folderEntries, when

@@ -73,11 +73,6 @@ QString partFileName(qint64 index)
     return QString::asprintf("part_%04lld.mp4", static_cast<long long>(index));
 }
 
-QString quotedForConcat(QString path)
-{
-    return u"'"_s + path.replace(u"'"_s, u"'\\''"_s) + u"'"_s;
-}
-
 EncodeStep wholeSourceStep(const EncodeRequest& request, const PlanPaths& paths, const QString& fontPath)
 {
     EncodeStep step;
@@ -114,12 +109,14 @@ EncodeStep chunkStep(const EncodeRequest& request, const FrameClock& clock, qint
 
 // Each part followed by its exact length: the concat demuxer otherwise places
 // the next part by this one's length rounded to milliseconds, and the picture
-// drifts from the sound at every join.
+// drifts from the sound at every join. Parts are named relative to the list,
+// which lies beside them: the list cannot hold a line break, and the chunk
+// folder's name holds whatever the source's name holds.
 QByteArray concatListText(const QList<EncodeStep>& chunks, const FrameClock& clock)
 {
     QByteArray text;
     for (const EncodeStep& chunk : chunks) {
-        text += "file " + quotedForConcat(QFileInfo(chunk.outputPath).absoluteFilePath()).toUtf8() + "\n";
+        text += "file '" + QFileInfo(chunk.outputPath).fileName().toUtf8() + "'\n";
         if (&chunk != &chunks.last()) {
             const double length = clock.start(chunk.firstFrame + chunk.frameCount) - clock.start(chunk.firstFrame);
             text += "duration " + DecimalText::shortest(length).toUtf8() + "\n";
@@ -173,8 +170,8 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     }
     plan.concatListPath = folder.filePath(u"concat.txt"_s);
     plan.concatList = concatListText(chunks, clock);
-    plan.finishedPath =
-        folder.filePath(u".tmp_"_s + QFileInfo(paths.finalPath).completeBaseName() + u".mp4"_s);
+    // Not named after the proxy, whose name may use up all a file name may hold.
+    plan.finishedPath = folder.filePath(u"joined.mp4"_s);
     plan.joinArguments =
         EncoderArguments::join(plan.concatListPath, audioPath, request.meta.tc,
                                QFileInfo(request.sourcePath).fileName(), plan.finishedPath);
