@@ -125,6 +125,10 @@ private slots:
     void proxyAndLogLineGoTogether();
     void anyNameIsEncodedAndJoined_data();
     void anyNameIsEncodedAndJoined();
+    void truncatedSourceFailsWithWhatIsMissing_data();
+    void truncatedSourceFailsWithWhatIsMissing();
+    void sourceChangedDuringItsJobFails_data();
+    void sourceChangedDuringItsJobFails();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -655,6 +659,104 @@ void RunSafetyTest::anyNameIsEncodedAndJoined()
                  || log.contains("\n" + name.toUtf8() + "," + proxyName.toUtf8() + ","),
              log.constData());
     QCOMPARE(fileDigests(folder.path()), sources);
+}
+
+void RunSafetyTest::truncatedSourceFailsWithWhatIsMissing_data()
+{
+    QTest::addColumn<double>("keptShare");
+    QTest::addColumn<bool>("isShort");
+    QTest::newRow("whole") << 1.0 << false;
+    QTest::newRow("half the file") << 0.5 << true;
+}
+
+void RunSafetyTest::truncatedSourceFailsWithWhatIsMissing()
+{
+    QFETCH(double, keptShare);
+    QFETCH(bool, isShort);
+    RunFolder folder;
+    // Its header first, as cameras write it: what is cut off leaves the declared length standing.
+    QVERIFY(makeClip(folder.path("whole.mov"), 10, 5));
+    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-v", "error", "-i", folder.path("whole.mov"), "-c", "copy", "-movflags",
+                                              "+faststart", folder.path("clip.mov")}));
+    QVERIFY(QFile::remove(folder.path("whole.mov")));
+    QFile source(folder.path("clip.mov"));
+    QVERIFY(source.resize(qint64(double(source.size()) * keptShare)));
+    QCOMPARE(MediaFixtures::probeEntry(folder.path("clip.mov"), "format=duration").toDouble(), 10.0);
+    const QMap<QString, QByteArray> sources = fileDigests(folder.path());
+
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+    QVERIFY(runToEnd(engine));
+    const ProxyJob job = engine.jobs().first();
+    const QString proxy = folder.outPath("clip_proxy.mp4");
+    // The proxy stays either way, whole to its last readable frame.
+    QVERIFY2(MediaFixtures::decodeErrors(proxy).isEmpty(), qPrintable(proxy));
+    const double proxySeconds = MediaFixtures::probeEntry(proxy, "format=duration").toDouble();
+    if (isShort) {
+        const QRegularExpressionMatch reason =
+            QRegularExpression("^proxy is (\\d+\\.\\d) s short of the source$").match(job.status.reason());
+        QVERIFY2(job.status.isFailed() && reason.hasMatch(), qPrintable(job.status.label()));
+        QVERIFY(qAbs(reason.captured(1).toDouble() - (10.0 - proxySeconds)) <= 0.1);
+        QVERIFY(proxySeconds < 7.0);
+        QVERIFY(job.errorDetail && job.errorDetail->contains("truncated"));
+    } else {
+        QCOMPARE(job.status, JobStatus::done());
+    }
+    QCOMPARE(loggedJobs(folder),
+             QStringList({isShort ? "clip.mov -> clip_proxy.mp4: failed: encode error" : "clip.mov -> clip_proxy.mp4: done"}));
+
+    // What could be read is made once: the next run keeps it.
+    BurnInEngine again;
+    again.enqueue({folder.url("clip.mov")});
+    QVERIFY(runToEnd(again));
+    QCOMPARE(again.jobs().first().status, JobStatus::skipped());
+    QCOMPARE(fileDigests(folder.path()), sources);
+}
+
+void RunSafetyTest::sourceChangedDuringItsJobFails_data()
+{
+    // Done to the source by a stand-in for ffmpeg once the first step of its job is over.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("clipName");
+    QTest::newRow("replaced by another file, chunked") << "cp '<other>' '<source>.new' && mv '<source>.new' '<source>'"
+                                                       << "long.mov";
+    QTest::newRow("grown") << "printf x >> '<source>'" << "short.mov";
+    QTest::newRow("touched") << "touch -d 2001-01-01 '<source>'" << "short.mov";
+}
+
+void RunSafetyTest::sourceChangedDuringItsJobFails()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, clipName);
+    RunFolder folder;
+    const QString source = folder.path("clip.mov");
+    QVERIFY(QFile::copy(clip(clipName), source));
+    QTemporaryDir tools;
+    const QString marker = tools.filePath("changed");
+    FFmpegLocator::overrideToolPathsForTesting(
+        writeFakeTool(tools.path(), "ffmpeg",
+                      QString("'%1' \"$@\"; status=$?\n"
+                              "if [ ! -e '%2' ]; then touch '%2'; %3; fi\n"
+                              "exit $status")
+                          .arg(FFmpegLocator::ffmpegPath(), marker,
+                               change.replace("<other>", clip("short.mov")).replace("<source>", source))),
+        QString());
+
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+    QVERIFY(runToEnd(engine));
+    QVERIFY(QFileInfo::exists(marker));
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::failed("source changed during encode"));
+    QVERIFY(job.errorDetail && job.errorDetail->contains(source));
+    // Nothing made of the mixed source is kept.
+    QCOMPARE(outputEntries(folder), QStringList({"manifest.csv"}));
+    QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: failed: encode error"}));
+    // The source is as the change left it, nothing more.
+    QByteArray expected = readFile(clip(clipName.startsWith("long") ? "short.mov" : clipName));
+    if (change.startsWith("printf"))
+        expected += 'x';
+    QCOMPARE(readFile(source), expected);
 }
 
 int main(int argc, char** argv)

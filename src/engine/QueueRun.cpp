@@ -8,6 +8,8 @@
 #include "media/EncodeSteps.h"
 #include "media/MetadataProbe.h"
 #include "media/ProcessRunner.h"
+#include "media/ProxyLength.h"
+#include "media/SourceIdentity.h"
 #include "media/SourceKind.h"
 #include "media/StderrTail.h"
 
@@ -30,6 +32,25 @@ bool takesAnEncodesPlace(const EncodeStep& step)
     return step.kind != EncodeStep::Kind::audio;
 }
 
+QString secondsText(double seconds)
+{
+    return QString::number(seconds, 'f', 1);
+}
+
+QString shortReason(double missingSeconds)
+{
+    return QStringLiteral("proxy is %1 s short of the source").arg(secondsText(missingSeconds));
+}
+
+QString shortDetail(const QString& proxyPath, double missingSeconds, double declaredSeconds)
+{
+    return QStringLiteral("The source declares %1 s, but only %2 s of it could be read: %3 s are missing, most "
+                          "likely because the file is truncated. %4 is kept with what could be read; a later run "
+                          "counts it as done, so remove it to encode a complete copy of the source.")
+        .arg(secondsText(declaredSeconds), secondsText(declaredSeconds - missingSeconds), secondsText(missingSeconds),
+             proxyPath);
+}
+
 } // namespace
 
 struct QueueRun::ActiveJob {
@@ -37,6 +58,8 @@ struct QueueRun::ActiveJob {
     QUrl source;
     OutputLocations out;
     WorkClaim claim;
+    // The source as it was before it was probed.
+    std::optional<SourceIdentity> identity;
     ProbedMetadata meta;
     EncodePlan plan;
     // Ends this job's tools, when a step fails or the run stops.
@@ -217,6 +240,8 @@ bool QueueRun::prepare(const ProxyJob& job)
         }))
         return true;
 
+    const std::optional<SourceIdentity> identity = SourceIdentity::of(source.toLocalFile());
+
     QString stall;
     const std::optional<ProbedMetadata> meta = MetadataProbe::probe(source.toLocalFile(), &m_toolStop, &stall);
     if (m_toolStop.stopRequested()) {
@@ -251,6 +276,7 @@ bool QueueRun::prepare(const ProxyJob& job)
     active->source = source;
     active->out = out;
     active->claim = std::move(outputs.claim);
+    active->identity = identity;
     active->meta = *meta;
     const EncodeRequest request{source.toLocalFile(), *meta, proxyFormatFor(m_preset), job.burnInEnabled};
     const PlanPaths paths{out.finalOutput.toLocalFile(), out.tmpOutput.toLocalFile(), out.chunkFolder.toLocalFile()};
@@ -353,10 +379,25 @@ void QueueRun::finishJob(ActiveJob& job)
     // Stopped before the move: the stop discards what was made.
     if (m_toolStop.stopRequested())
         return;
+    QString reason = QStringLiteral("encode error");
+    std::optional<QString> detail = job.failure;
+    if (succeeded && SourceIdentity::of(job.source.toLocalFile()) != job.identity) {
+        // Parts of the old file and of the new one would make up the proxy.
+        reason = QStringLiteral("source changed during encode");
+        detail = QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is kept. "
+                                "Encode it again once it is complete.")
+                     .arg(job.source.toLocalFile());
+        EncodeSteps::discard(job.plan);
+        succeeded = false;
+    }
+    // A short proxy is still put in place, for what it holds, but the job fails.
+    const std::optional<double> missing =
+        succeeded ? ProxyLength::missingSeconds(job.plan.finishedPath, job.meta.duration, &m_toolStop) : std::nullopt;
     QByteArray line;
     if (succeeded) {
+        const auto outcome = missing ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done;
         line = ManifestLog::dataLine(QFileInfo(job.source.toLocalFile()).fileName(), job.out.proxyName(), job.meta,
-                                     ManifestLog::Outcome::done, QDateTime::currentDateTimeUtc())
+                                     outcome, QDateTime::currentDateTimeUtc())
                    .toUtf8();
         // The line waits in the claim until it is in the log: a quit between
         // the move and the log leaves it there for the next run to finish.
@@ -373,20 +414,22 @@ void QueueRun::finishJob(ActiveJob& job)
     // Every report posted before this point reaches the job first, so none
     // overwrites its final state.
     if (succeeded) {
-        changeJob(job.id, [](ProxyJob& proxyJob) {
-            proxyJob.status = JobStatus::done();
+        changeJob(job.id, [&missing, &job](ProxyJob& proxyJob) {
+            proxyJob.status = missing ? JobStatus::failed(shortReason(*missing)) : JobStatus::done();
             proxyJob.progress = 1.0;
             proxyJob.etaSeconds.reset();
+            if (missing)
+                proxyJob.errorDetail = shortDetail(job.out.finalOutput.toLocalFile(), *missing, job.meta.duration);
         });
         // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
         if (ManifestLog::append(job.out.outDir.toLocalFile(), line, &m_toolStop))
             job.claim.clearPending();
     } else {
-        const QString detail = job.failure.value_or(tail.text());
-        if (changeJob(job.id, [&detail](ProxyJob& proxyJob) {
-                proxyJob.status = JobStatus::failed(QStringLiteral("encode error"));
+        const QString errorDetail = detail.value_or(tail.text());
+        if (changeJob(job.id, [&reason, &errorDetail](ProxyJob& proxyJob) {
+                proxyJob.status = JobStatus::failed(reason);
                 proxyJob.etaSeconds.reset();
-                proxyJob.errorDetail = detail;
+                proxyJob.errorDetail = errorDetail;
             }))
             logOutcome(job.out, job.source, job.meta, ManifestLog::Outcome::encodeFailed);
     }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class StopToken;
+
+// Whether a finished proxy holds the whole length its source declares. A
+// truncated recording still declares its full length, yet yields a proxy of
+// only what is left of it.
+namespace ProxyLength {
+
+// More than this is missing: the proxy is not the whole source.
+constexpr double toleratedSeconds = 1.0;
+
+// The seconds the proxy at path lacks of declaredSeconds, when more than
+// toleratedSeconds; nothing when it is whole or either length is unknown.
+std::optional<double> missingSeconds(const QString& path, double declaredSeconds, const StopToken* stop);
+
+} // namespace ProxyLength

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+// Which file a source path names and in what state: taken when its job
+// starts and again before its proxy is kept, so a source replaced, grown or
+// rewritten meanwhile never passes for the one that was planned.
+struct SourceIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+
+    // Following a symbolic link, as the tools read it; nothing when it cannot be read.
+    static std::optional<SourceIdentity> of(const QString& path);
+
+    bool operator==(const SourceIdentity&) const = default;
+};
