@@ -116,19 +116,6 @@ int openLocked(const QString& folder, const QString& path, const StopToken* stop
     }
 }
 
-QByteArray readAll(int fd)
-{
-    QByteArray content;
-    char buffer[65536];
-    off_t offset = 0;
-    ssize_t got = 0;
-    while ((got = ::pread(fd, buffer, sizeof buffer, offset)) > 0) {
-        content.append(buffer, got);
-        offset += got;
-    }
-    return content;
-}
-
 bool writeAll(int fd, const QByteArray& bytes)
 {
     qsizetype written = 0;
@@ -166,7 +153,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
     if (log.fd < 0)
         return false;
     const QByteArray header = headerLine().toUtf8();
-    const QByteArray content = readAll(log.fd);
+    const QByteArray content = NoFollow::readAll(log.fd);
     if (unlessPresent && content.contains(line))
         return true;
     const QByteArray lineStart = content.isEmpty() || content.endsWith('\n') ? QByteArray() : QByteArray("\n");

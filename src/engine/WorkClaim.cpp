@@ -99,17 +99,7 @@ WorkClaim::~WorkClaim()
 
 QByteArray WorkClaim::pendingLine() const
 {
-    QByteArray content;
-    if (m_fd < 0)
-        return content;
-    char buffer[4096];
-    off_t offset = 0;
-    ssize_t got = 0;
-    while ((got = ::pread(m_fd, buffer, sizeof buffer, offset)) > 0) {
-        content.append(buffer, got);
-        offset += got;
-    }
-    return content;
+    return m_fd < 0 ? QByteArray() : NoFollow::readAll(m_fd);
 }
 
 QString WorkClaim::setPendingLine(const QByteArray& line)

@@ -138,6 +138,19 @@ int open(const QString& root, const QString& path, int flags, mode_t mode)
     return ::openat(parent.folder.get(), parent.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+QByteArray readAll(int fd)
+{
+    QByteArray content;
+    char buffer[65536];
+    off_t offset = 0;
+    ssize_t got = 0;
+    while ((got = ::pread(fd, buffer, sizeof buffer, offset)) > 0) {
+        content.append(buffer, got);
+        offset += got;
+    }
+    return content;
+}
+
 bool isAt(int fd, const QString& root, const QString& path)
 {
     const Parent parent = parentOf(root, path);

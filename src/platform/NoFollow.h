@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <sys/types.h>
@@ -18,6 +19,9 @@ Kind kindOf(const QString& root, const QString& path);
 // Opens path with flags, O_NOFOLLOW and O_CLOEXEC added: -1, with errno set,
 // when it cannot (ELOOP for a link). The caller closes the descriptor.
 int open(const QString& root, const QString& path, int flags, mode_t mode = 0644);
+
+// Everything in the file open at fd, read from its start whatever its offset.
+QByteArray readAll(int fd);
 
 // Whether the open descriptor fd is still the file at path: true unless it
 // was removed or replaced meanwhile.
