@@ -106,7 +106,16 @@ void EncodeTest::singlePassMakesTheProxy()
     QVERIFY(!source.isEmpty());
     const QString finalPath = m_dir->filePath("clip_proxy.mp4");
     const QString tmpPath = m_dir->filePath(".tmp_clip_proxy.mp4");
-    QVERIFY(writeAll(finalPath, "an older proxy"));
+    // Whatever was put at the final name while the encode ran stays, and the move fails.
+    QVERIFY(writeAll(finalPath, "somebody else's file"));
+    const PlanRunner::Outcome refused =
+        PlanRunner::encode(source, probe(source), QualityPreset::standard, true, finalPath);
+    QVERIFY(!refused.success);
+    QVERIFY2(refused.tail.endsWith("something else was put at that name meanwhile, and is left there"),
+             qPrintable(refused.tail));
+    QCOMPARE(readAll(finalPath), QByteArray("somebody else's file"));
+    QVERIFY(!QFile::exists(tmpPath));
+    QVERIFY(QFile::remove(finalPath));
 
     const PlanRunner::Outcome result =
         PlanRunner::encode(source, probe(source), QualityPreset::standard, true, finalPath);

@@ -158,7 +158,7 @@ void QueueRunnerTest::processesAJobIntoAProxy()
     engine.enqueue({folder.url("A001.MOV")});
     const QUuid id = engine.jobs().first().id;
     StateRecorder recorder(engine, id);
-    // The log line follows the final status: it is not there yet when the job becomes done.
+    // A job is done once its log line is in: one whose line cannot be written fails.
     qsizetype manifestLinesAtDone = -1;
     connect(&engine, &BurnInEngine::jobChanged, this, [&] {
         if (engine.job(id)->status == JobStatus::done() && manifestLinesAtDone < 0)
@@ -180,7 +180,7 @@ void QueueRunnerTest::processesAJobIntoAProxy()
     QVERIFY(!job.errorDetail);
     QCOMPARE(recorder.states.mid(0, 2), QList({JobStatus::State::probing, JobStatus::State::encoding}));
     QCOMPARE(recorder.states.last(), JobStatus::State::done);
-    QCOMPARE(manifestLinesAtDone, 0);
+    QCOMPARE(manifestLinesAtDone, 2);
 
     const QString proxy = folder.outPath("A001_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
@@ -239,7 +239,7 @@ void QueueRunnerTest::existingProxyIsSkipped()
     // Not media at all: a skip must come before any probing.
     QVERIFY(writeFile(folder.path("clip.mov"), "not a video"));
     QVERIFY(QDir().mkpath(folder.outDir()));
-    QVERIFY(writeFile(folder.outPath("clip_proxy.mp4"), "an earlier proxy"));
+    QVERIFY(makeClip(folder.outPath("clip_proxy.mp4"), 1.0));
     BurnInEngine engine;
     engine.enqueue({folder.url("clip.mov")});
 
@@ -484,7 +484,7 @@ void QueueRunnerTest::longSourcesAreChunked()
     QCOMPARE(engine.jobs().first().status, JobStatus::done());
     const QString calls = QString::fromUtf8(readFile(folder.path("calls.txt")));
     QCOMPARE(calls.contains(" -ss "), chunked);
-    QCOMPARE(calls.contains(".chunks_clip"), chunked);
+    QCOMPARE(calls.contains("part_0000.mp4"), chunked);
     const QString proxy = folder.outPath("clip_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
     QVERIFY(qAbs(duration(proxy) - seconds) < 0.6);
@@ -493,7 +493,7 @@ void QueueRunnerTest::longSourcesAreChunked()
 
 bool QueueRunnerTest::chunkEncodeIsUnderWay(const RunFolder& folder)
 {
-    return QFileInfo::exists(folder.outPath(".chunks_long/part_0000.mp4"));
+    return folder.workFileExists("long", "part_0000.mp4");
 }
 
 void QueueRunnerTest::killedRunLeavesNoPartialProxy()
@@ -513,7 +513,7 @@ void QueueRunnerTest::killedRunLeavesNoPartialProxy()
     // The encoder dies with its parent, if not at once then very soon.
     QTRY_VERIFY_WITH_TIMEOUT(processesMentioning(folder.path()).isEmpty(), 10000);
     QVERIFY(!QFileInfo::exists(folder.outPath("long_proxy.mp4")));
-    QVERIFY(QFileInfo::exists(folder.outPath(".chunks_long/part_0000.mp4")));
+    QVERIFY(folder.workFileExists("long", "part_0000.mp4"));
 
     BurnInEngine engine;
     engine.enqueue({folder.url("long.mov")});
@@ -523,8 +523,7 @@ void QueueRunnerTest::killedRunLeavesNoPartialProxy()
     QCOMPARE(videoCodec(proxy), QString("h264"));
     QCOMPARE(videoWidth(proxy), 160);
     QVERIFY(qAbs(duration(proxy) - 91.0) < 0.6);
-    QVERIFY(!QFileInfo::exists(folder.outPath(".chunks_long")));
-    QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_long_proxy.mp4")));
+    QVERIFY(!QFileInfo::exists(folder.outPath(".frameloom")));
 }
 
 void QueueRunnerTest::soundOutlastingThePictureIsNoEmptyChunk()
@@ -574,7 +573,7 @@ void QueueRunnerTest::endingARunLeavesNothingPartial()
     QSignalSpy finished(runner.get(), &JobRunner::runFinished);
     runner->start();
     // Two sources encoding at once.
-    QTRY_VERIFY_WITH_TIMEOUT((chunkEncodeIsUnderWay(folder) && QFileInfo::exists(folder.outPath(".chunks_other/part_0000.mp4")))
+    QTRY_VERIFY_WITH_TIMEOUT((chunkEncodeIsUnderWay(folder) && folder.workFileExists("other", "part_0000.mp4"))
                                  || !engine->isRunning(),
                              60000);
     QVERIFY2(engine->isRunning(), "the run ended before it was ended");

@@ -3,6 +3,7 @@
 #include "engine/ManifestLog.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
+#include "platform/WorkFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using NoFollow::Kind;
@@ -39,6 +42,11 @@ QString path(const QUrl& url)
 }
 
 // The output folder cannot be made, or nothing can be written in it.
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
 {
     const QString text = QStringLiteral("cannot write to %1: %2").arg(path(out.outDir), reason);
@@ -68,8 +76,9 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
 std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
 {
     const QString manifest = QDir(path(out.outDir)).filePath(QStringLiteral("manifest.csv"));
-    const std::pair<QString, Kind> names[] = {{path(out.finalOutput), Kind::file}, {path(out.tmpOutput), Kind::file},
-                                              {path(out.chunkFolder), Kind::folder}, {path(out.claimFile), Kind::file},
+    const std::pair<QString, Kind> names[] = {{path(out.finalOutput), Kind::file},
+                                              {path(out.workArea), Kind::folder},
+                                              {path(out.claimFile), Kind::file},
                                               {manifest, Kind::file}};
     for (const auto& [where, wanted] : names) {
         if (std::optional<JobOutputs> blocked = inTheWay(out, where, wanted))
@@ -78,31 +87,137 @@ std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
     return std::nullopt;
 }
 
-enum class Existing { none, ours, another };
+// The work area, made as open as the output folder itself so that everyone
+// who may work there can claim work; shared, it is sticky, so nobody removes
+// or renames what another one put in it. Why it cannot be made, or an empty
+// text.
+QString makeWorkArea(const OutputLocations& out)
+{
+    const QString outDir = path(out.outDir);
+    struct stat folder {};
+    if (::stat(QFile::encodeName(outDir).constData(), &folder) != 0)
+        return systemReason();
+    mode_t mode = folder.st_mode & 0777;
+    if (mode & (S_IWGRP | S_IWOTH))
+        mode |= S_ISVTX;
+    if (!NoFollow::makeFolder(outDir, path(out.workArea), 0700))
+        return errno == EEXIST ? QString() : systemReason();
+    const int fd = NoFollow::open(outDir, path(out.workArea), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return systemReason();
+    ::fchmod(fd, mode);
+    ::close(fd);
+    return QString();
+}
+
+// The claim, in a work area made first when there is none; one whose last
+// claim was just given up may go meanwhile. areaProblem says why the area
+// could not be made.
+WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (NoFollow::kindOf(path(out.outDir), path(out.workArea)) == Kind::missing)
+            areaProblem = makeWorkArea(out);
+        WorkClaim claim = WorkClaim::take(path(out.outDir), path(out.claimFile));
+        if (claim.state() != WorkClaim::State::failed || attempt == 3 || !areaProblem.isEmpty()
+            || NoFollow::kindOf(path(out.outDir), path(out.workArea)) != Kind::missing)
+            return claim;
+    }
+}
+
+enum class Existing { none, ours, another, notAProxy };
 
 // Whether a proxy is at the final name, and whose: knownOrigin when given,
 // else it is asked. One that does not say whose it is counts as this
 // source's: it was made by hand or by an earlier version, under the name this
-// source was given.
+// source was given. Anything else there is no proxy at all.
 Existing existingProxy(const OutputLocations& out, const QString& sourceName,
-                       const std::optional<QString>* knownOrigin, const StopToken* stop)
+                       const std::optional<ProxyOrigin::Facts>& known, const StopToken* stop)
 {
     if (NoFollow::kindOf(path(out.outDir), path(out.finalOutput)) != Kind::file)
         return Existing::none;
-    const std::optional<QString> origin = knownOrigin ? *knownOrigin : ProxyOrigin::read(path(out.finalOutput), stop);
-    return !origin || *origin == sourceName ? Existing::ours : Existing::another;
+    const ProxyOrigin::Facts facts = known ? *known : ProxyOrigin::inspect(path(out.finalOutput), stop);
+    if (!facts.isProxy)
+        return Existing::notAProxy;
+    return !facts.origin || *facts.origin == sourceName ? Existing::ours : Existing::another;
+}
+
+// Whether what a claim file holds is a manifest line of this source, as a
+// holder leaves it: one line (its fields may hold quoted line breaks) that
+// begins with the source's name.
+bool isLineOf(const QByteArray& content, const QString& sourceName)
+{
+    constexpr qsizetype longestLine = 64 * 1024;
+    const QByteArray start = (ManifestLog::field(sourceName) + QLatin1Char(',')).toUtf8();
+    return content.size() <= longestLine && content.startsWith(start) && content.endsWith('\n');
 }
 
 // A line an earlier holder meant to log after moving its proxy into place.
-void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const StopToken* stop)
+// True when none is left to log.
+bool finishLine(const QByteArray& line, const OutputLocations& out, const StopToken* stop)
+{
+    // Without the proxy the move never happened, and the line is not due.
+    const bool moved = NoFollow::kindOf(path(out.outDir), path(out.finalOutput)) == Kind::file;
+    return !moved || ManifestLog::appendUnlessPresent(path(out.outDir), line, stop);
+}
+
+void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QString& sourceName,
+                       const StopToken* stop)
 {
     const QByteArray line = claim.pendingLine();
     if (line.isEmpty())
         return;
-    // Without the proxy the move never happened, and the line is not due.
-    const bool moved = NoFollow::kindOf(path(out.outDir), path(out.finalOutput)) == Kind::file;
-    if (!moved || ManifestLog::appendUnlessPresent(path(out.outDir), line, stop))
+    if (!isLineOf(line, sourceName) || finishLine(line, out, stop))
         claim.clearPending();
+}
+
+// A regular file of one name, that no source of the folder may have as its
+// proxy: a leftover of an earlier version rather than somebody's file.
+bool isEarlierLeftover(const OutputLocations& out, const QString& where, const QStringList& siblings)
+{
+    const int fd = NoFollow::open(path(out.outDir), where, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool single = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
+    ::close(fd);
+    return single && !isProxyNameOfAny(QFileInfo(where).fileName(), siblings);
+}
+
+// What earlier versions kept beside the proxy: the claim with its pending
+// line, the temporary file and the chunk folder. The claim on the work is
+// held, so nobody of this version works on them; what a source of the folder
+// could have as its proxy, or a proxy of another source, is left alone.
+void removeEarlierLayout(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
+                         const StopToken* stop)
+{
+    const QString outDir = path(out.outDir);
+    const QString claim = path(out.earlierClaimFile);
+    if (isEarlierLeftover(out, claim, siblings)) {
+        const int fd = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
+        const QByteArray content = fd >= 0 ? NoFollow::readAll(fd) : QByteArray();
+        if (fd >= 0)
+            ::close(fd);
+        const bool line = isLineOf(content, sourceName);
+        if ((content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
+            NoFollow::removeFile(outDir, claim);
+    }
+    const QString tmp = path(out.tmpOutput);
+    if (isEarlierLeftover(out, tmp, siblings)) {
+        const std::optional<QString> origin = ProxyOrigin::read(tmp, stop);
+        if (!origin || *origin == sourceName)
+            NoFollow::removeFile(outDir, tmp);
+    }
+    if (NoFollow::kindOf(outDir, path(out.chunkFolder)) == Kind::folder)
+        NoFollow::removeTree(outDir, path(out.chunkFolder));
+}
+
+// Nobody holds the claim, so what is left of its work was cut short.
+void removeLeftovers(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
+                     const StopToken* stop)
+{
+    WorkFolder::removeEarlier(path(out.outDir), path(out.workArea), out.workPrefix);
+    removeEarlierLayout(out, sourceName, siblings, stop);
 }
 
 } // namespace
@@ -115,35 +230,48 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
     const QString outDir = path(plain.outDir);
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
-    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST) {
-        return cannotWrite(plain, QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST)
+        return cannotWrite(plain, systemReason());
+    // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
+    if (::access(QFile::encodeName(outDir).constData(), X_OK) != 0)
+        return cannotWrite(plain, systemReason());
 
     // A second round when the proxy of today's name turned out to be another
     // source's after all: it was finished while this job waited for its claim.
     for (int round = 0; round < 2; ++round) {
         const bool plainExists = NoFollow::kindOf(outDir, path(plain.finalOutput)) == Kind::file;
-        const std::optional<QString> plainOrigin =
-            plainExists ? ProxyOrigin::read(path(plain.finalOutput), stop) : std::nullopt;
+        const std::optional<ProxyOrigin::Facts> plainFacts =
+            plainExists ? std::optional(ProxyOrigin::inspect(path(plain.finalOutput), stop)) : std::nullopt;
+        const std::optional<QString> plainOrigin = plainFacts ? plainFacts->origin : std::nullopt;
         const QStringList siblings = sourceInfo.dir().entryList(QDir::Files | QDir::Hidden);
         const OutputLocations out =
             OutputLocations::forProxyName(source, chooseProxyFileName(sourceName, siblings, plainOrigin));
         if (std::optional<JobOutputs> blocked = anythingInTheWay(out))
             return std::move(*blocked);
 
-        WorkClaim claim = WorkClaim::take(outDir, path(out.claimFile));
+        QString areaProblem;
+        WorkClaim claim = takeClaim(out, areaProblem);
         if (claim.state() == WorkClaim::State::busy)
             return withState(State::busy, out);
         // A proxy that was already there when its name was chosen cannot have changed since.
         const bool isPlain = out.finalOutput == plain.finalOutput;
-        const Existing existing = existingProxy(out, sourceName, isPlain && plainExists ? &plainOrigin : nullptr, stop);
+        const Existing existing =
+            existingProxy(out, sourceName, isPlain && plainExists ? plainFacts : std::nullopt, stop);
+        if (claim.state() == WorkClaim::State::refused) {
+            const QString name = QFileInfo(path(out.claimFile)).fileName();
+            return failure(out, QStringLiteral("%1 is a hard link").arg(name),
+                           QStringLiteral("%1 has more than one name (a hard link). Frameloom would write into the "
+                                          "file it shares; remove it to encode this source.")
+                               .arg(path(out.claimFile)));
+        }
         if (claim.state() == WorkClaim::State::failed) {
             // A read-only card whose proxies were made elsewhere.
             if (existing == Existing::ours)
                 return withState(State::alreadyDone, out);
-            return cannotWrite(out, claim.problem());
+            return cannotWrite(out, areaProblem.isEmpty() ? claim.problem() : areaProblem);
         }
-        finishPendingLine(claim, out, stop);
+        removeLeftovers(out, sourceName, siblings, stop);
+        finishPendingLine(claim, out, sourceName, stop);
         if (existing == Existing::another) {
             if (isPlain)
                 continue;
@@ -152,12 +280,15 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
                                           "own there.")
                                .arg(path(out.finalOutput)));
         }
+        if (existing == Existing::notAProxy) {
+            return failure(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
+                           QStringLiteral("%1 is not a video Frameloom can read, so it is no proxy of this source. "
+                                          "It is left as it is; move it away to encode this source.")
+                               .arg(path(out.finalOutput)));
+        }
         if (existing == Existing::ours)
             return withState(State::alreadyDone, out);
 
-        // Nobody holds their claim, so they are leftovers of a run that was cut short.
-        NoFollow::removeFile(outDir, path(out.tmpOutput));
-        NoFollow::removeTree(outDir, path(out.chunkFolder));
         JobOutputs outputs = withState(State::ready, out);
         outputs.claim = std::move(claim);
         return outputs;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -96,16 +97,30 @@ bool lockExclusive(int fd, const StopToken* stop)
     return true;
 }
 
-// The log, open for reading and appending and locked; -1 when it cannot be.
-int openLocked(const QString& folder, const QString& path, const StopToken* stop)
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The log, open for reading and appending and locked; -1, with the reason in
+// problem, when it cannot be.
+int openLocked(const QString& folder, const QString& path, const StopToken* stop, QString& problem)
 {
     for (;;) {
         // Not blocking: a FIFO in the log's place must not hold the run.
         const int fd = NoFollow::open(folder, path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            problem = errno == ELOOP ? u"it is a symbolic link"_s : systemReason();
             return -1;
+        }
         struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lockExclusive(fd, stop)) {
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            problem = u"it is not a regular file"_s;
+            ::close(fd);
+            return -1;
+        }
+        if (!lockExclusive(fd, stop)) {
+            problem = stop && stop->stopRequested() ? u"the run was stopped"_s : systemReason();
             ::close(fd);
             return -1;
         }
@@ -146,25 +161,60 @@ bool replaceLog(const QString& folder, const QString& path, int logFd, const QBy
     return written;
 }
 
-bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unlessPresent, const StopToken* stop)
+const QByteArray byteOrderMark("\xEF\xBB\xBF");
+
+// The log's own line end: CR LF when its first line ends so.
+QByteArray lineEndOf(const QByteArray& content)
+{
+    const qsizetype firstLineEnd = content.indexOf('\n');
+    return firstLineEnd > 0 && content.at(firstLineEnd - 1) == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+// text, each line ending with the log's own line end; line breaks inside
+// quoted fields stay as they are.
+QByteArray withLineEnd(const QByteArray& text, const QByteArray& lineEnd)
+{
+    return lineEnd == "\n" || !text.endsWith('\n') ? text : text.chopped(1) + lineEnd;
+}
+
+bool hasHeader(const QByteArray& content, const QByteArray& header)
+{
+    const QByteArray text = content.startsWith(byteOrderMark) ? content.mid(byteOrderMark.size()) : content;
+    const qsizetype firstLineEnd = text.indexOf('\n');
+    QByteArray first = firstLineEnd < 0 ? text : text.left(firstLineEnd);
+    if (first.endsWith('\r'))
+        first.chop(1);
+    return first == header.chopped(1);
+}
+
+bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unlessPresent, const StopToken* stop,
+                  QString& problem)
 {
     const QString path = QDir(outputFolder).filePath(logName);
-    const Descriptor log{openLocked(outputFolder, path, stop)};
+    const Descriptor log{openLocked(outputFolder, path, stop, problem)};
     if (log.fd < 0)
         return false;
-    const QByteArray header = headerLine().toUtf8();
     const QByteArray content = NoFollow::readAll(log.fd);
-    if (unlessPresent && content.contains(line))
+    const QByteArray lineEnd = lineEndOf(content);
+    const QByteArray header = withLineEnd(headerLine().toUtf8(), lineEnd);
+    const QByteArray ownLine = withLineEnd(line, lineEnd);
+    if (unlessPresent && content.contains(ownLine))
         return true;
-    const QByteArray lineStart = content.isEmpty() || content.endsWith('\n') ? QByteArray() : QByteArray("\n");
-    const qsizetype firstLineEnd = content.indexOf('\n');
-    const bool hasHeader = (firstLineEnd < 0 ? content : content.left(firstLineEnd)) == header.chopped(1);
-    if (!content.isEmpty() && !hasHeader)
-        return replaceLog(outputFolder, path, log.fd, header + content + lineStart + line);
+    const QByteArray lineStart = content.isEmpty() || content.endsWith('\n') ? QByteArray() : lineEnd;
+    if (!content.isEmpty() && !hasHeader(content, headerLine().toUtf8())) {
+        const QByteArray mark = content.startsWith(byteOrderMark) ? byteOrderMark : QByteArray();
+        if (replaceLog(outputFolder, path, log.fd, mark + header + content.mid(mark.size()) + lineStart + ownLine))
+            return true;
+        problem = systemReason();
+        return false;
+    }
 
-    const QByteArray bytes = (content.isEmpty() ? header : QByteArray()) + lineStart + line;
+    const QByteArray bytes = (content.isEmpty() ? header : QByteArray()) + lineStart + ownLine;
+    errno = 0;
     if (writeAll(log.fd, bytes))
         return true;
+    // A short write leaves errno alone; a full disk is the usual cause.
+    problem = errno != 0 ? systemReason() : QString::fromLocal8Bit(std::strerror(ENOSPC));
     // Nothing half-written stays behind.
     ::ftruncate(log.fd, content.size());
     return false;
@@ -172,14 +222,23 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
 
 } // namespace
 
-bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop)
+bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop, QString* problem)
 {
-    return appendLocked(outputFolder, line, false, stop);
+    QString reason;
+    const bool appended = appendLocked(outputFolder, line, false, stop, reason);
+    if (problem)
+        *problem = reason;
+    return appended;
 }
 
-bool appendUnlessPresent(const QString& outputFolder, const QByteArray& line, const StopToken* stop)
+bool appendUnlessPresent(const QString& outputFolder, const QByteArray& line, const StopToken* stop,
+                         QString* problem)
 {
-    return appendLocked(outputFolder, line, true, stop);
+    QString reason;
+    const bool appended = appendLocked(outputFolder, line, true, stop, reason);
+    if (problem)
+        *problem = reason;
+    return appended;
 }
 
 } // namespace ManifestLog

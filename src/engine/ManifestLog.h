@@ -40,10 +40,14 @@ QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
 // it put in front of its first line; a line always begins on a line of its
 // own. Nothing is written through a symbolic link or to anything but a
 // regular file, and a write that fails (a full disk) leaves the log as it
-// was. Waits for the lock until stop is requested. True when the line is in
-// the log; a line that is not is missing from it, and the job is unaffected.
-bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop);
+// was. A log saved by a spreadsheet program, with a byte-order mark or with
+// CR LF line ends, keeps its one header, and new lines end as its own do.
+// Waits for the lock until stop is requested. True when the line is in the
+// log; else problem, when given, says why in the system's words.
+bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop,
+            QString* problem = nullptr);
 // The same, but a line the log already holds is not written again.
-bool appendUnlessPresent(const QString& outputFolder, const QByteArray& line, const StopToken* stop);
+bool appendUnlessPresent(const QString& outputFolder, const QByteArray& line, const StopToken* stop,
+                         QString* problem = nullptr);
 
 } // namespace ManifestLog

@@ -49,6 +49,14 @@ QString proxyFileName(const QString& sourceFileName)
     return fittedName(SourceName::baseName(sourceFileName), proxySuffix);
 }
 
+bool isProxyNameOfAny(const QString& name, const QStringList& folderEntries)
+{
+    return std::any_of(folderEntries.cbegin(), folderEntries.cend(), [&](const QString& entry) {
+        return SourceName::isVideoFileName(entry)
+            && (proxyFileName(entry) == name || wholeNameProxyFileName(entry) == name);
+    });
+}
+
 QString chooseProxyFileName(const QString& sourceFileName, const QStringList& folderEntries,
                             const std::optional<QString>& plainProxyOrigin)
 {
@@ -72,9 +80,13 @@ OutputLocations OutputLocations::forProxyName(const QUrl& source, const QString&
 {
     const QDir outDir(QFileInfo(source.toLocalFile()).dir().filePath(u"burnin_proxies"_s));
     const QString stem = proxyName.chopped(proxySuffix.size());
+    const QDir workArea(outDir.filePath(u".frameloom"_s));
     return OutputLocations{
         QUrl::fromLocalFile(outDir.path()),
         QUrl::fromLocalFile(outDir.filePath(proxyName)),
+        QUrl::fromLocalFile(workArea.path()),
+        QUrl::fromLocalFile(workArea.filePath(fittedName(stem, u".claim"_s))),
+        fittedName(stem, u".XXXXXX"_s).chopped(6),
         QUrl::fromLocalFile(outDir.filePath(fittedName(u".tmp_"_s + stem, proxySuffix))),
         QUrl::fromLocalFile(outDir.filePath(fittedName(u".chunks_"_s + stem, QString()))),
         QUrl::fromLocalFile(outDir.filePath(fittedName(u".claim_"_s + stem, proxySuffix))),

@@ -7,20 +7,30 @@
 #include <optional>
 
 // Where the run writes the proxy of one source: a "burnin_proxies" folder
-// beside it, the proxy named after the source, and the hidden names of its
-// work beside the proxy: the temporary file the encoder writes before the
-// proxy is moved into place, the chunk folder of a chunked encode, and the
-// file whose lock claims the work. A hidden name that would pass the longest
-// file name (255 bytes) is cut as the proxy's own name is (proxyFileName).
+// beside it, the proxy named after the source. Everything a job writes before
+// its proxy is in place lies in the hidden work area ".frameloom" of that
+// folder, a name no proxy can take (proxy names end in "_proxy.mp4"): the
+// claim file, whose lock claims the work, and the job's private work folder,
+// named the work prefix and six random characters. Earlier versions kept the
+// temporary file, the chunk folder and the claim beside the proxy; those
+// names are still known so that their leftovers are finished and removed. A
+// hidden name that would pass the longest file name (255 bytes) is cut as the
+// proxy's own name is (proxyFileName).
 struct OutputLocations {
     QUrl outDir;
     QUrl finalOutput;
-    // ".tmp_" and the proxy's name.
-    QUrl tmpOutput;
-    // ".chunks_" and the proxy's name without "_proxy.mp4".
-    QUrl chunkFolder;
-    // ".claim_" and the proxy's name.
+    // ".frameloom" in outDir.
+    QUrl workArea;
+    // The proxy's name without "_proxy.mp4", and ".claim", in the work area.
     QUrl claimFile;
+    // The proxy's name without "_proxy.mp4", and ".": six random characters follow.
+    QString workPrefix;
+    // Earlier versions: ".tmp_" and the proxy's name.
+    QUrl tmpOutput;
+    // Earlier versions: ".chunks_" and the proxy's name without "_proxy.mp4".
+    QUrl chunkFolder;
+    // Earlier versions: ".claim_" and the proxy's name.
+    QUrl earlierClaimFile;
 
     // With today's proxy name, proxyFileName().
     static OutputLocations forSource(const QUrl& source);
@@ -48,5 +58,9 @@ QString proxyFileName(const QString& sourceFileName);
 // first by character codes. Every other source is named after its whole file
 // name: take.mp4 gives take.mp4_proxy.mp4. A name given once never changes as
 // files are added, because the proxy under it says whose it is.
+// Whether name is the proxy name one of the video files folderEntries is or
+// could be given (its own name, or its whole name's).
+bool isProxyNameOfAny(const QString& name, const QStringList& folderEntries);
+
 QString chooseProxyFileName(const QString& sourceFileName, const QStringList& folderEntries,
                             const std::optional<QString>& plainProxyOrigin);

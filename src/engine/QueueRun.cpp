@@ -12,6 +12,8 @@
 #include "media/SourceIdentity.h"
 #include "media/SourceKind.h"
 #include "media/StderrTail.h"
+#include "media/TimecodeMath.h"
+#include "platform/WorkFolder.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -24,6 +26,7 @@ namespace {
 
 // Progress reports of one job reach the window at most this often.
 constexpr qint64 reportIntervalMilliseconds = 250;
+const QString noTimecode = QStringLiteral("00:00:00:00");
 // How often jobs that wait for their claim try again, when nothing else wakes the run.
 constexpr std::chrono::milliseconds claimRetryInterval(500);
 
@@ -51,6 +54,13 @@ QString shortDetail(const QString& proxyPath, double missingSeconds, double decl
              proxyPath);
 }
 
+QString unloggedDetail(const QString& proxyPath, const QString& reason)
+{
+    return QStringLiteral("%1 is complete and in place, but its line could not be added to the log (%2). The line is "
+                          "kept, and the next run that meets this source and can write the log adds it.")
+        .arg(proxyPath, reason);
+}
+
 } // namespace
 
 struct QueueRun::ActiveJob {
@@ -58,6 +68,8 @@ struct QueueRun::ActiveJob {
     QUrl source;
     OutputLocations out;
     WorkClaim claim;
+    // Every file of the job but the proxy; removed with the job.
+    WorkFolder work;
     // The source as it was before it was probed.
     std::optional<SourceIdentity> identity;
     ProbedMetadata meta;
@@ -265,11 +277,35 @@ bool QueueRun::prepare(const ProxyJob& job)
         return true;
     }
 
-    if (!changeJob(id, [](ProxyJob& job) {
+    ProbedMetadata probed = *meta;
+    // A timecode no clock can show would be burned in as another time than
+    // the log says; such a source counts as having none.
+    std::optional<QString> timecodeNote;
+    if (!TimecodeMath::isInRange(probed.tc, TimecodeMath::nominalFPS(probed.rate))) {
+        timecodeNote = QStringLiteral("The source's timecode %1 is not a time of day at its frame rate, so it is "
+                                      "treated as having none: %2.")
+                           .arg(probed.tc, noTimecode);
+        probed.tc = noTimecode;
+    }
+    if (!changeJob(id, [&timecodeNote](ProxyJob& job) {
             job.status = JobStatus::encoding();
             job.etaSeconds.reset();
+            if (timecodeNote)
+                job.errorDetail = timecodeNote;
         }))
         return true;
+
+    WorkFolder work = WorkFolder::make(out.outDir.toLocalFile(), out.workArea.toLocalFile(), out.workPrefix);
+    if (!work.isOpen()) {
+        const QString reason =
+            QStringLiteral("cannot write to %1: %2").arg(out.workArea.toLocalFile(), work.problem());
+        changeJob(id, [&reason](ProxyJob& job) {
+            job.status = JobStatus::failed(reason);
+            job.etaSeconds.reset();
+            job.errorDetail = reason;
+        });
+        return true;
+    }
 
     auto active = std::make_unique<ActiveJob>();
     active->id = id;
@@ -277,12 +313,13 @@ bool QueueRun::prepare(const ProxyJob& job)
     active->out = out;
     active->claim = std::move(outputs.claim);
     active->identity = identity;
-    active->meta = *meta;
-    const EncodeRequest request{source.toLocalFile(), *meta, proxyFormatFor(m_preset), job.burnInEnabled};
-    const PlanPaths paths{out.finalOutput.toLocalFile(), out.tmpOutput.toLocalFile(), out.chunkFolder.toLocalFile()};
+    active->meta = probed;
+    const EncodeRequest request{source.toLocalFile(), probed, proxyFormatFor(m_preset), job.burnInEnabled};
+    // ffmpeg is handed paths inside the private work folder only.
+    const PlanPaths paths{out.finalOutput.toLocalFile(), work.pathFor(QStringLiteral("proxy.mp4")), work.path()};
     active->plan = EncodePlanning::plan(request, paths, m_chunkSeconds, FFmpegLocator::overlayFontPath());
     active->framesDone.fill(0, active->plan.steps.size());
-    EncodeSteps::prepare(active->plan);
+    active->work = std::move(work);
 
     std::lock_guard lock(m_mutex);
     if (m_toolStop.stopRequested())
@@ -387,7 +424,6 @@ void QueueRun::finishJob(ActiveJob& job)
         detail = QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is kept. "
                                 "Encode it again once it is complete.")
                      .arg(job.source.toLocalFile());
-        EncodeSteps::discard(job.plan);
         succeeded = false;
     }
     // A short proxy is still put in place, for what it holds, but the job fails.
@@ -404,7 +440,6 @@ void QueueRun::finishJob(ActiveJob& job)
         const QString notKept = job.claim.setPendingLine(line);
         if (!notKept.isEmpty()) {
             tail.append(notKept);
-            EncodeSteps::discard(job.plan);
             succeeded = false;
         } else if (!EncodeSteps::putInPlace(job.plan, job.out.finalOutput.toLocalFile(), tail)) {
             job.claim.clearPending();
@@ -413,17 +448,26 @@ void QueueRun::finishJob(ActiveJob& job)
     }
     // Every report posted before this point reaches the job first, so none
     // overwrites its final state.
+    // What is left of the work goes now, whatever the outcome.
+    job.work.remove();
     if (succeeded) {
-        changeJob(job.id, [&missing, &job](ProxyJob& proxyJob) {
-            proxyJob.status = missing ? JobStatus::failed(shortReason(*missing)) : JobStatus::done();
+        // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
+        QString notLogged;
+        if (ManifestLog::append(job.out.outDir.toLocalFile(), line, &m_toolStop, &notLogged))
+            job.claim.clearPending();
+        else
+            notLogged = QStringLiteral("manifest.csv could not be written: %1").arg(notLogged);
+        changeJob(job.id, [&missing, &job, &notLogged](ProxyJob& proxyJob) {
+            proxyJob.status = missing           ? JobStatus::failed(shortReason(*missing))
+                : notLogged.isEmpty() ? JobStatus::done()
+                                      : JobStatus::failed(notLogged);
             proxyJob.progress = 1.0;
             proxyJob.etaSeconds.reset();
             if (missing)
                 proxyJob.errorDetail = shortDetail(job.out.finalOutput.toLocalFile(), *missing, job.meta.duration);
+            else if (!notLogged.isEmpty())
+                proxyJob.errorDetail = unloggedDetail(job.out.finalOutput.toLocalFile(), notLogged);
         });
-        // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
-        if (ManifestLog::append(job.out.outDir.toLocalFile(), line, &m_toolStop))
-            job.claim.clearPending();
     } else {
         const QString errorDetail = detail.value_or(tail.text());
         if (changeJob(job.id, [&reason, &errorDetail](ProxyJob& proxyJob) {
@@ -450,7 +494,7 @@ void QueueRun::endAfterStop()
         for (std::thread& thread : job->threads)
             thread.join();
         // Nothing partial stays; the final name was never written.
-        EncodeSteps::discard(job->plan);
+        job->work.remove();
         putBackInQueue(job->id);
     }
 }

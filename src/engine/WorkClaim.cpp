@@ -2,6 +2,8 @@
 
 #include "platform/NoFollow.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,6 +46,13 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
         if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
             ::close(fd);
             claim.m_problem = QStringLiteral("not a regular file");
+            return claim;
+        }
+        // A hard link would have its other name's content taken for a line, then cut off.
+        if (opened.st_nlink != 1) {
+            ::close(fd);
+            claim.m_problem = QStringLiteral("more than one link");
+            claim.m_state = State::refused;
             return claim;
         }
         const std::pair<dev_t, ino_t> identity{opened.st_dev, opened.st_ino};
@@ -129,8 +138,11 @@ void WorkClaim::release()
         return;
     struct stat info {};
     // Removed while still locked, so nobody takes a claim on a file that is going.
-    if (::fstat(m_fd, &info) == 0 && info.st_size == 0)
+    if (::fstat(m_fd, &info) == 0 && info.st_size == 0) {
         NoFollow::removeFile(m_outputFolder, m_path);
+        // The work area goes with its last claim; it is made again when needed.
+        NoFollow::removeEmptyFolder(m_outputFolder, QFileInfo(m_path).path());
+    }
     {
         std::lock_guard lock(heldMutex);
         held.erase({m_device, m_inode});

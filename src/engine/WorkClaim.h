@@ -6,7 +6,7 @@
 #include <sys/types.h>
 
 // The claim on one proxy's work, held for a whole job: an exclusive flock (which
-// also holds on NFSv4) of the hidden claim file beside the proxy, so that no
+// also holds on NFSv4) of the claim file in the output folder's work area, so that no
 // two jobs, of this program or of others on this or other machines sharing
 // the folder, ever work on the same proxy at once. A temporary file or chunk
 // folder whose claim nobody holds is a leftover.
@@ -15,13 +15,15 @@
 // into place, until that line is in the manifest: whoever next holds the claim
 // finds it there and finishes the log, so a quit between the move and the
 // line never leaves a proxy the log does not know of. Once done with, the
-// claim file is removed.
+// claim file is removed, and the work area with it when nothing else is in it.
 class WorkClaim {
 public:
-    enum class State { held, busy, failed };
+    // refused: the claim file has more than one link.
+    enum class State { held, busy, failed, refused };
 
     // Never waits: busy when someone else holds it. The claim file is not
-    // followed if it is a symbolic link.
+    // followed if it is a symbolic link, and a file with more than one link
+    // is refused.
     static WorkClaim take(const QString& outputFolder, const QString& claimFile);
 
     WorkClaim() = default;

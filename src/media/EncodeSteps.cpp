@@ -5,9 +5,8 @@
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
 #include "media/VideoFrames.h"
-#include "platform/NoFollow.h"
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -39,15 +38,6 @@ bool writeConcatList(const EncodePlan& plan, StderrTail& tail)
 
 } // namespace
 
-void prepare(const EncodePlan& plan)
-{
-    if (!plan.isChunked)
-        return;
-    QDir().mkpath(plan.outputFolder);
-    NoFollow::removeTree(plan.outputFolder, plan.chunkFolder);
-    NoFollow::makeFolder(plan.outputFolder, plan.chunkFolder);
-}
-
 bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint64 frames)>& onFrames,
          const StopToken* stop)
 {
@@ -58,14 +48,15 @@ bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint
         if (!ProgressParsing::isProgressLine(line))
             tail.append(line);
     };
-    const ToolRun result = ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop);
+    const ToolRun result =
+        ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop, step.outputPath);
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());
     if (result.succeeded() && holdsWhatItShould(step, tail, stop))
         return true;
-    // The step's own folder is the output folder or the chunk folder.
-    NoFollow::removeFile(QFileInfo(step.outputPath).path(), step.outputPath);
+    // Inside the private work folder: nothing else can be at that name.
+    QFile::remove(step.outputPath);
     return false;
 }
 
@@ -75,7 +66,7 @@ bool join(const EncodePlan& plan, StderrTail& tail, const StopToken* stop)
         return true;
     if (!writeConcatList(plan, tail))
         return false;
-    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop);
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop, plan.finishedPath);
     if (!run.stderrText.isEmpty())
         tail.append(run.stderrText);
     if (!run.problem().isEmpty())
@@ -90,18 +81,7 @@ bool putInPlace(const EncodePlan& plan, const QString& finalPath, StderrTail& ta
         tail.append(moveProblem);
         return false;
     }
-    if (plan.isChunked)
-        NoFollow::removeTree(plan.outputFolder, plan.chunkFolder);
-    return NoFollow::kindOf(plan.outputFolder, finalPath) == NoFollow::Kind::file;
-}
-
-void discard(const EncodePlan& plan)
-{
-    NoFollow::removeFile(plan.outputFolder, plan.finishedPath);
-    for (const EncodeStep& step : plan.steps)
-        NoFollow::removeFile(plan.outputFolder, step.outputPath);
-    if (plan.isChunked)
-        NoFollow::removeTree(plan.outputFolder, plan.chunkFolder);
+    return true;
 }
 
 } // namespace EncodeSteps

@@ -75,8 +75,10 @@ QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyF
 QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
                  const QString& sourceFileName, const QString& outputPath)
 {
-    QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-f"_s, u"concat"_s, u"-safe"_s, u"0"_s,
-                             u"-i"_s, concatListPath};
+    // A copy prints nothing at this log level; its progress on standard
+    // output shows it is alive while a slow disk takes its time.
+    QStringList arguments = {u"-y"_s,      u"-loglevel"_s, u"warning"_s, u"-progress"_s, u"pipe:1"_s, u"-f"_s,
+                             u"concat"_s, u"-safe"_s,     u"0"_s,       u"-i"_s,        concatListPath};
     if (audioPath)
         arguments << u"-i"_s << *audioPath << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
     arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(sourceFileName)

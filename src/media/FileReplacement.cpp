@@ -2,11 +2,47 @@
 
 #include "platform/NoFollow.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Without RENAME_NOREPLACE (some network file systems), a hard link never
+// replaces either; the finished file's own name then goes.
+bool moveWithoutReplacing(const QByteArray& from, int toFolder, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    if (::linkat(AT_FDCWD, from.constData(), toFolder, to.constData(), 0) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+} // namespace
+
 QString moveIntoPlace(const QString& outputFolder, const QString& finishedPath, const QString& finalPath)
 {
-    const QString reason = NoFollow::rename(outputFolder, finishedPath, finalPath);
-    if (reason.isEmpty())
+    const int folder = NoFollow::open(outputFolder, QFileInfo(finalPath).path(), O_RDONLY | O_DIRECTORY);
+    const bool moved = folder >= 0
+        && moveWithoutReplacing(QFile::encodeName(finishedPath), folder,
+                                QFile::encodeName(QFileInfo(finalPath).fileName()));
+    const int error = errno;
+    if (folder >= 0)
+        ::close(folder);
+    if (moved)
         return QString();
-    NoFollow::removeFile(outputFolder, finishedPath);
+    QFile::remove(finishedPath);
+    const QString reason = error == EEXIST
+        ? QStringLiteral("something else was put at that name meanwhile, and is left there")
+        : QString::fromLocal8Bit(std::strerror(error));
     return QStringLiteral("Could not move the proxy to %1: %2").arg(finalPath, reason);
 }

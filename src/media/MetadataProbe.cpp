@@ -32,7 +32,7 @@ public:
         if (!m_stall.isEmpty())
             return std::nullopt;
         const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments + QStringList{m_sourcePath}, m_stop);
-        if (run.ending == ToolRun::Ending::madeNoProgress)
+        if (run.ending == ToolRun::Ending::madeNoProgress || run.ending == ToolRun::Ending::didNotEnd)
             m_stall = run.problem();
         if (run.ending == ToolRun::Ending::couldNotStart)
             return std::nullopt;

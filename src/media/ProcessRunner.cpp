@@ -5,11 +5,14 @@
 #include "media/StrictUtf8.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <atomic>
 #include <csignal>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +22,9 @@ namespace {
 constexpr int pollMilliseconds = 50;
 // How long a tool may take to end after SIGTERM before it is killed.
 constexpr int terminateGraceMilliseconds = 2000;
+// How long a killed tool may take to go. Only a tool stuck in uninterruptible
+// I/O (a hung network or FUSE volume) takes longer.
+std::atomic<int> killGraceMilliseconds{10000};
 
 // Runs in the child between fork and exec: the child is killed when the thread
 // that started it exits. That thread is the caller of run/runStreaming, which
@@ -68,35 +74,51 @@ bool startTool(QProcess& process, const QString& path, const QStringList& argume
     return false;
 }
 
-void endTool(QProcess& process)
+// False when the tool is still there after the kill's grace.
+bool endTool(QProcess& process)
 {
     process.terminate();
     if (process.waitForFinished(terminateGraceMilliseconds))
-        return;
+        return true;
     process.kill();
-    process.waitForFinished(-1);
+    return process.waitForFinished(killGraceMilliseconds.load());
 }
+
+// The size and last change of the tool's output, which change as it writes.
+struct OutputState {
+    qint64 size = -1;
+    qint64 changed = -1;
+
+    static OutputState of(const QString& path)
+    {
+        struct stat info {};
+        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return {};
+        return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    }
+    bool operator==(const OutputState&) const = default;
+};
 
 // Waits for the tool in short steps, so a stop request or a silent tool is
 // noticed promptly; onOutput drains the pipes after every step. While waiting,
 // QProcess reads whatever its pipes offer into its buffers, so a tool filling
 // one pipe never stalls. Returns how the tool ended.
-ToolRun::Ending waitForEnd(QProcess& process, const StopToken* stop, const std::function<bool()>& drainOutput)
+ToolRun::Ending waitForEnd(QProcess& process, const StopToken* stop, const std::function<bool()>& drainOutput,
+                           const QString& outputPath)
 {
     QElapsedTimer silence;
     silence.start();
+    OutputState output = OutputState::of(outputPath);
     while (process.state() != QProcess::NotRunning) {
-        if (stop && stop->stopRequested()) {
-            endTool(process);
-            return ToolRun::Ending::stopped;
-        }
-        if (silence.elapsed() >= qint64(stallLimitSeconds.load()) * 1000) {
-            endTool(process);
-            return ToolRun::Ending::madeNoProgress;
-        }
+        if (stop && stop->stopRequested())
+            return endTool(process) ? ToolRun::Ending::stopped : ToolRun::Ending::didNotEnd;
+        if (silence.elapsed() >= qint64(stallLimitSeconds.load()) * 1000)
+            return endTool(process) ? ToolRun::Ending::madeNoProgress : ToolRun::Ending::didNotEnd;
         process.waitForReadyRead(pollMilliseconds);
-        if (drainOutput())
+        const OutputState now = OutputState::of(outputPath);
+        if (drainOutput() || now != output)
             silence.restart();
+        output = now;
     }
     drainOutput();
     return process.exitStatus() == QProcess::NormalExit ? ToolRun::Ending::exited : ToolRun::Ending::crashed;
@@ -106,6 +128,15 @@ void recordEnding(const QProcess& process, ToolRun::Ending ending, ToolRun& run)
 {
     run.ending = ending;
     run.exitCode = ending == ToolRun::Ending::exited ? process.exitCode() : 0;
+}
+
+// A QProcess waits for its tool when it goes, without end for one that
+// cannot go; such a one is left to the system instead, which reaps it when
+// the program ends.
+void letGoOfStuckTool(std::unique_ptr<QProcess>& process, ToolRun::Ending ending)
+{
+    if (ending == ToolRun::Ending::didNotEnd)
+        process.release();
 }
 
 } // namespace
@@ -122,47 +153,55 @@ void setStallSecondsForTesting(int seconds)
     stallLimitSeconds.store(seconds);
 }
 
-ToolRun run(const QString& path, const QStringList& arguments, const StopToken* stop)
+void setKillGraceMillisecondsForTesting(int milliseconds)
+{
+    killGraceMilliseconds.store(milliseconds);
+}
+
+ToolRun run(const QString& path, const QStringList& arguments, const StopToken* stop, const QString& outputPath)
 {
     ToolRun result;
-    QProcess process;
-    if (!startTool(process, path, arguments, result))
+    auto process = std::make_unique<QProcess>();
+    if (!startTool(*process, path, arguments, result))
         return result;
     QByteArray out;
     QByteArray err;
     const auto drain = [&] {
-        const QByteArray newOut = process.readAllStandardOutput();
-        const QByteArray newErr = process.readAllStandardError();
+        const QByteArray newOut = process->readAllStandardOutput();
+        const QByteArray newErr = process->readAllStandardError();
         out += newOut;
         err += newErr;
         return !newOut.isEmpty() || !newErr.isEmpty();
     };
-    recordEnding(process, waitForEnd(process, stop, drain), result);
+    recordEnding(*process, waitForEnd(*process, stop, drain, outputPath), result);
+    letGoOfStuckTool(process, result.ending);
     result.stdoutText = StrictUtf8::decode(out).value_or(QString());
     result.stderrText = StrictUtf8::decode(err).value_or(QString());
     return result;
 }
 
 ToolRun runStreaming(const QString& path, const QStringList& arguments,
-                     const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop)
+                     const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop,
+                     const QString& outputPath)
 {
     ToolRun result;
-    QProcess process;
+    auto process = std::make_unique<QProcess>();
     // Nothing streamed writes a result to standard output; discarded, it can never fill up.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setReadChannel(QProcess::StandardError);
-    if (!startTool(process, path, arguments, result))
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setReadChannel(QProcess::StandardError);
+    if (!startTool(*process, path, arguments, result))
         return result;
 
     // Lines are delivered here, one at a time and in order, so every call has
     // returned before this function does.
     LineBuffer lines(onStderrLine);
     const auto drain = [&] {
-        const QByteArray bytes = process.readAllStandardError();
+        const QByteArray bytes = process->readAllStandardError();
         lines.append(bytes);
         return !bytes.isEmpty();
     };
-    recordEnding(process, waitForEnd(process, stop, drain), result);
+    recordEnding(*process, waitForEnd(*process, stop, drain, outputPath), result);
+    letGoOfStuckTool(process, result.ending);
     return result;
 }
 

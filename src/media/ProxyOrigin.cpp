@@ -2,6 +2,7 @@
 
 #include "media/ProcessRunner.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -27,21 +28,28 @@ std::optional<QString> fromComment(const QString& comment)
     return comment.mid(prefix.size());
 }
 
-std::optional<QString> read(const QString& proxyPath, const StopToken* stop)
+Facts inspect(const QString& path, const StopToken* stop)
 {
     // JSON keeps a name with line breaks or commas whole.
-    const ToolRun run = ProcessRunner::run(
-        FFmpegLocator::ffprobePath(),
-        {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format_tags=comment"_s, u"-of"_s, u"json"_s, proxyPath}, stop);
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
+                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v"_s, u"-show_entries"_s,
+                                            u"format=format_name:format_tags=comment:stream=codec_type"_s, u"-of"_s,
+                                            u"json"_s, path},
+                                           stop);
     if (!run.succeeded())
-        return std::nullopt;
-    const QJsonObject tags = QJsonDocument::fromJson(run.stdoutText.toUtf8())
-                                 .object()
-                                 .value(u"format"_s)
-                                 .toObject()
-                                 .value(u"tags"_s)
-                                 .toObject();
-    return fromComment(tags.value(u"comment"_s).toString());
+        return {};
+    const QJsonObject answer = QJsonDocument::fromJson(run.stdoutText.toUtf8()).object();
+    const QJsonObject format = answer.value(u"format"_s).toObject();
+    Facts facts;
+    facts.isProxy = format.value(u"format_name"_s).toString().split(u',').contains(u"mp4"_s)
+        && !answer.value(u"streams"_s).toArray().isEmpty();
+    facts.origin = fromComment(format.value(u"tags"_s).toObject().value(u"comment"_s).toString());
+    return facts;
+}
+
+std::optional<QString> read(const QString& proxyPath, const StopToken* stop)
+{
+    return inspect(proxyPath, stop).origin;
 }
 
 } // namespace ProxyOrigin

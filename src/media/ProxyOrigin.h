@@ -18,6 +18,14 @@ QStringList tagArguments(const QString& sourceFileName);
 // The source file name a comment tag names; nothing for any other comment.
 std::optional<QString> fromComment(const QString& comment);
 
+// What the file at path is: a proxy is an MP4 file ffprobe can read with a
+// video stream in it; origin is the source file name its tag names.
+struct Facts {
+    bool isProxy = false;
+    std::optional<QString> origin;
+};
+Facts inspect(const QString& path, const StopToken* stop);
+
 // The source file name the proxy at path names; nothing when it names none
 // (made by hand or by an earlier version) or cannot be read. Runs ffprobe.
 std::optional<QString> read(const QString& proxyPath, const StopToken* stop);

@@ -1,8 +1,10 @@
 #include "media/TimecodeMath.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <clocale>
@@ -126,6 +128,20 @@ QString add(const QString& timecode, double offsetSeconds, qint64 fps)
     const qint64 seconds = afterMinutes / fps;
     const qint64 frames = afterMinutes % fps;
     return QString::asprintf("%02lld:%02lld:%02lld:%02lld", hours, minutes, seconds, frames);
+}
+
+bool isInRange(const QString& timecode, qint64 fps)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^(\d{2}):(\d{2}):(\d{2})[:;](\d{2,3})$)"));
+    const QRegularExpressionMatch match = shape.match(timecode);
+    if (!match.hasMatch())
+        return false;
+    const qint64 limits[] = {24, 60, 60, std::max<qint64>(fps, 1)};
+    for (int field = 0; field < 4; ++field) {
+        if (match.capturedView(field + 1).toLongLong() >= limits[field])
+            return false;
+    }
+    return true;
 }
 
 } // namespace TimecodeMath

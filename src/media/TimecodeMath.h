@@ -8,5 +8,8 @@ namespace TimecodeMath {
 
 qint64 nominalFPS(const QString& rateText);
 QString add(const QString& timecode, double offsetSeconds, qint64 fps);
+// Whether timecode is HH:MM:SS:FF (or ;FF) with every field in range: hours
+// below 24, minutes and seconds below 60, frames below fps.
+bool isInRange(const QString& timecode, qint64 fps);
 
 } // namespace TimecodeMath

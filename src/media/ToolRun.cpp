@@ -13,6 +13,8 @@ QString ToolRun::problem() const
         return QStringLiteral("Stopped.");
     case Ending::madeNoProgress:
         return QStringLiteral("The tool made no progress for a minute and was ended.");
+    case Ending::didNotEnd:
+        return QStringLiteral("the tool did not end: storage not responding");
     }
     return QString();
 }

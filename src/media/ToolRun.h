@@ -10,8 +10,11 @@ struct ToolRun {
         exited,
         crashed,
         stopped,
-        // Printed nothing for too long and was ended.
+        // Printed nothing and wrote nothing for too long, and was ended.
         madeNoProgress,
+        // Still there after it was killed and given time to go: stuck in the
+        // storage it reads or writes. Nobody waits for it any more.
+        didNotEnd,
     };
 
     Ending ending = Ending::exited;

@@ -180,10 +180,26 @@ bool removeTree(const QString& root, const QString& path)
     return emptyFolder(folder.take()) && ::unlinkat(parent.folder.get(), parent.name.constData(), AT_REMOVEDIR) == 0;
 }
 
-bool makeFolder(const QString& root, const QString& path)
+bool emptyOpenFolder(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    // The copy shares the listing position; start from the top.
+    ::lseek(copy, 0, SEEK_SET);
+    return emptyFolder(copy);
+}
+
+bool removeEmptyFolder(const QString& root, const QString& path)
 {
     const Parent parent = parentOf(root, path);
-    return parent.folder.get() >= 0 && ::mkdirat(parent.folder.get(), parent.name.constData(), 0755) == 0;
+    return parent.folder.get() >= 0 && ::unlinkat(parent.folder.get(), parent.name.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool makeFolder(const QString& root, const QString& path, mode_t mode)
+{
+    const Parent parent = parentOf(root, path);
+    return parent.folder.get() >= 0 && ::mkdirat(parent.folder.get(), parent.name.constData(), mode) == 0;
 }
 
 QString rename(const QString& root, const QString& from, const QString& to)

@@ -34,9 +34,15 @@ bool removeFile(const QString& root, const QString& path);
 // never followed, and a link at path itself is left alone. True when nothing
 // is left at path.
 bool removeTree(const QString& root, const QString& path);
+// Removes everything inside the folder open at fd (which stays open), never
+// following a link. True when it is empty.
+bool emptyOpenFolder(int fd);
+// Removes the folder at path if it is empty; false when it is not (or is
+// not there).
+bool removeEmptyFolder(const QString& root, const QString& path);
 // Makes the folder at path; false (errno set) when it cannot, also when
 // something is there already.
-bool makeFolder(const QString& root, const QString& path);
+bool makeFolder(const QString& root, const QString& path, mode_t mode = 0755);
 // Moves from to to in one step, replacing what is at to (a link there is
 // replaced itself). An empty text, or the system's reason.
 QString rename(const QString& root, const QString& from, const QString& to);

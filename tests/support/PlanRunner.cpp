@@ -23,12 +23,19 @@ EncodePlan planFor(const QString& source, const ProbedMetadata& meta, QualityPre
 Outcome run(const EncodePlan& plan, const QString& proxyPath)
 {
     StderrTail tail;
-    EncodeSteps::prepare(plan);
+    // A fresh folder for the parts, as a run's private work folder is.
+    if (plan.isChunked) {
+        QDir(plan.chunkFolder).removeRecursively();
+        QDir().mkpath(plan.chunkFolder);
+    }
+    QDir().mkpath(plan.outputFolder);
     for (const EncodeStep& step : plan.steps) {
         if (!EncodeSteps::run(step, tail, [](qint64) {}, nullptr))
             return {false, tail.text()};
     }
     const bool finished = EncodeSteps::join(plan, tail, nullptr) && EncodeSteps::putInPlace(plan, proxyPath, tail);
+    if (finished && plan.isChunked)
+        QDir(plan.chunkFolder).removeRecursively();
     return {finished, tail.text()};
 }
 

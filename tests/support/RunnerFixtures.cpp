@@ -1,5 +1,7 @@
 #include "RunnerFixtures.h"
 
+#include <algorithm>
+
 #include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
@@ -21,6 +23,22 @@
 #include <unistd.h>
 
 namespace RunnerFixtures {
+
+QStringList RunFolder::workFolders(const QString& stem) const
+{
+    const QDir area(outPath(".frameloom"));
+    QStringList folders;
+    for (const QString& name : area.entryList({stem + ".??????"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        folders << area.filePath(name);
+    return folders;
+}
+
+bool RunFolder::workFileExists(const QString& stem, const QString& name) const
+{
+    const QStringList folders = workFolders(stem);
+    return std::any_of(folders.cbegin(), folders.cend(),
+                       [&name](const QString& folder) { return QFileInfo::exists(folder + '/' + name); });
+}
 
 QList<QByteArray> RunFolder::manifestLines() const
 {

@@ -22,6 +22,10 @@ public:
     QString outPath(const QString& name) const { return outDir() + '/' + name; }
     // The manifest's lines without their line feeds; empty when there is no manifest.
     QList<QByteArray> manifestLines() const;
+    // The private work folders of the jobs whose proxy is stem + "_proxy.mp4".
+    QStringList workFolders(const QString& stem) const;
+    // Whether one of them holds name.
+    bool workFileExists(const QString& stem, const QString& name) const;
 
 private:
     QTemporaryDir m_dir;

@@ -1,0 +1,145 @@
+#include "platform/WorkFolder.h"
+
+#include "platform/NoFollow.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+constexpr int randomLength = 6;
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QString systemReason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString randomName(const QString& prefix)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString name = prefix;
+    for (int i = 0; i < randomLength; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
+// The folder that was just made: ours, private, and not swapped for anything else.
+bool isOurPrivateFolder(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+        && (info.st_mode & 07777) == 0700;
+}
+
+} // namespace
+
+WorkFolder WorkFolder::make(const QString& root, const QString& area, const QString& prefix)
+{
+    WorkFolder folder;
+    folder.m_areaFd = NoFollow::open(root, area, O_RDONLY | O_DIRECTORY);
+    if (folder.m_areaFd < 0) {
+        folder.m_problem = systemReason();
+        return folder;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = randomName(prefix);
+        const QByteArray encoded = QFile::encodeName(name);
+        if (::mkdirat(folder.m_areaFd, encoded.constData(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            folder.m_problem = systemReason();
+            return folder;
+        }
+        const int fd = ::openat(folder.m_areaFd, encoded.constData(), folderFlags);
+        if (fd < 0 || !isOurPrivateFolder(fd)) {
+            folder.m_problem = fd < 0 ? systemReason() : QStringLiteral("the new work folder was replaced");
+            if (fd >= 0)
+                ::close(fd);
+            return folder;
+        }
+        folder.m_fd = fd;
+        folder.m_name = name;
+        return folder;
+    }
+    folder.m_problem = QString::fromLocal8Bit(std::strerror(EEXIST));
+    return folder;
+}
+
+void WorkFolder::removeEarlier(const QString& root, const QString& area, const QString& prefix)
+{
+    const int areaFd = NoFollow::open(root, area, O_RDONLY | O_DIRECTORY);
+    if (areaFd < 0)
+        return;
+    DIR* listing = ::fdopendir(areaFd);
+    if (!listing) {
+        ::close(areaFd);
+        return;
+    }
+    QStringList earlier;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name.size() == prefix.size() + randomLength && name.startsWith(prefix))
+            earlier << name;
+    }
+    ::closedir(listing);
+    for (const QString& name : earlier) {
+        const QString path = area + QLatin1Char('/') + name;
+        if (NoFollow::kindOf(root, path) == NoFollow::Kind::folder)
+            NoFollow::removeTree(root, path);
+    }
+}
+
+WorkFolder::WorkFolder(WorkFolder&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    remove();
+    m_areaFd = std::exchange(other.m_areaFd, -1);
+    m_fd = std::exchange(other.m_fd, -1);
+    m_name = std::move(other.m_name);
+    m_problem = std::move(other.m_problem);
+    return *this;
+}
+
+WorkFolder::~WorkFolder()
+{
+    remove();
+}
+
+QString WorkFolder::path() const
+{
+    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_fd);
+}
+
+QString WorkFolder::pathFor(const QString& name) const
+{
+    return path() + QLatin1Char('/') + name;
+}
+
+void WorkFolder::remove()
+{
+    if (m_fd >= 0) {
+        // Emptied through the descriptor, so only what is really ours goes.
+        NoFollow::emptyOpenFolder(m_fd);
+        ::close(m_fd);
+        ::unlinkat(m_areaFd, QFile::encodeName(m_name).constData(), AT_REMOVEDIR);
+        m_fd = -1;
+    }
+    if (m_areaFd >= 0)
+        ::close(m_areaFd);
+    m_areaFd = -1;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// One job's private folder, inside the hidden work area of an output folder:
+// made under a fresh random name, mode 0700, and held open for as long as the
+// job lasts. Nobody else can put anything inside it, and tools are handed
+// paths through the open descriptor (/proc/<pid>/fd/<n>/<name>), so renaming
+// or replacing anything on the way to it can never redirect what they write.
+// Removed with everything in it when this object goes.
+class WorkFolder {
+public:
+    // A new folder inside area (itself inside root), named prefix followed by
+    // six random characters. Check isOpen(); problem() says why not.
+    static WorkFolder make(const QString& root, const QString& area, const QString& prefix);
+    // Removes the folders of earlier jobs, named prefix and six characters,
+    // that area holds; what cannot be removed (another user's) stays.
+    static void removeEarlier(const QString& root, const QString& area, const QString& prefix);
+
+    WorkFolder() = default;
+    WorkFolder(WorkFolder&& other) noexcept;
+    WorkFolder& operator=(WorkFolder&& other) noexcept;
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder();
+
+    bool isOpen() const { return m_fd >= 0; }
+    QString problem() const { return m_problem; }
+    // Where tools find the folder, and name inside it.
+    QString path() const;
+    QString pathFor(const QString& name) const;
+    // Its real name inside the area, as users see it.
+    QString name() const { return m_name; }
+
+    // Removes the folder with everything in it; done by the destructor too.
+    void remove();
+
+private:
+    int m_areaFd = -1;
+    int m_fd = -1;
+    QString m_name;
+    QString m_problem;
+};
