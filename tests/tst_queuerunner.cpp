@@ -240,6 +240,7 @@ void QueueRunnerTest::existingProxyIsSkipped()
     QVERIFY(writeFile(folder.path("clip.mov"), "not a video"));
     QVERIFY(QDir().mkpath(folder.outDir()));
     QVERIFY(makeClip(folder.outPath("clip_proxy.mp4"), 1.0));
+    const QByteArray earlierProxy = readFile(folder.outPath("clip_proxy.mp4"));
     BurnInEngine engine;
     engine.enqueue({folder.url("clip.mov")});
 
@@ -251,7 +252,7 @@ void QueueRunnerTest::existingProxyIsSkipped()
     QCOMPARE(job.progress, 1.0);
     QVERIFY(!job.etaSeconds);
     QVERIFY(!job.errorDetail);
-    QCOMPARE(readFile(folder.outPath("clip_proxy.mp4")), QByteArray("an earlier proxy"));
+    QCOMPARE(readFile(folder.outPath("clip_proxy.mp4")), earlierProxy);
     QVERIFY(!QFileInfo::exists(folder.outPath("manifest.csv")));
 }
 

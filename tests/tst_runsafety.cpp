@@ -97,7 +97,7 @@ QProcess* startHelper(const QStringList& sources)
 }
 
 enum class Runs { twoPrograms, twoEngines, oneEngineTwoPaths };
-enum class Link { chunkFolder, temporaryFile, manifest, proxy, outputFolder, claim, insideLeftover };
+enum class Link { chunkFolder, temporaryFile, manifest, proxy, outputFolder, workArea, claim, insideLeftover };
 enum class Quit { engineDestroyed, programKilled, logCannotBeWritten };
 
 } // namespace
@@ -363,16 +363,15 @@ void RunSafetyTest::twoRunsOnOneFolder()
 
 void RunSafetyTest::claimedWorkWaitsAndItsLeftoversStay()
 {
-    // Another program holds the claim on claimed.mov's proxy; what lies in its
-    // temporary name and chunk folder is that program's work in progress.
+    // Another program holds the claim on claimed.mov's proxy; what lies in
+    // its work folder is that program's work in progress.
     RunFolder folder;
     QVERIFY(QFile::copy(clip("short.mov"), folder.path("claimed.mov")));
     QVERIFY(QFile::copy(clip("short.mov"), folder.path("free.mov")));
     const QMap<QString, QByteArray> sources = fileDigests(folder.path());
-    QVERIFY(QDir().mkpath(folder.outPath(".chunks_claimed")));
-    QVERIFY(writeFile(folder.outPath(".tmp_claimed_proxy.mp4"), "being written elsewhere"));
-    QVERIFY(writeFile(folder.outPath(".chunks_claimed/part_0000.mp4"), "being written elsewhere"));
-    HeldLock claim(folder.outPath(".claim_claimed_proxy.mp4"));
+    QVERIFY(QDir().mkpath(folder.outPath(".frameloom/claimed.a1b2c3")));
+    QVERIFY(writeFile(folder.outPath(".frameloom/claimed.a1b2c3/part_0000.mp4"), "being written elsewhere"));
+    HeldLock claim(folder.outPath(".frameloom/claimed.claim"));
     QVERIFY(claim.isHeld());
     BurnInEngine engine;
     engine.enqueue({folder.url("claimed.mov")});
@@ -387,8 +386,7 @@ void RunSafetyTest::claimedWorkWaitsAndItsLeftoversStay()
     QTRY_COMPARE_WITH_TIMEOUT(engine.job(free)->status, JobStatus::done(), 60000);
     QCOMPARE(engine.job(claimed)->status, JobStatus::queued());
     QVERIFY(engine.isRunning());
-    QCOMPARE(readFile(folder.outPath(".tmp_claimed_proxy.mp4")), QByteArray("being written elsewhere"));
-    QCOMPARE(readFile(folder.outPath(".chunks_claimed/part_0000.mp4")), QByteArray("being written elsewhere"));
+    QCOMPARE(readFile(folder.outPath(".frameloom/claimed.a1b2c3/part_0000.mp4")), QByteArray("being written elsewhere"));
 
     // The other program ends without a proxy: its leftovers are stale now.
     claim.release();
@@ -406,17 +404,21 @@ void RunSafetyTest::linksAreNeverFollowed_data()
     QTest::addColumn<Link>("link");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("linkName");
-    QTest::newRow("chunk folder") << Link::chunkFolder << "long.mov" << ".chunks_long";
-    QTest::newRow("temporary file") << Link::temporaryFile << "clip.mov" << ".tmp_clip_proxy.mp4";
+    QTest::addColumn<bool>("failsTheJob");
+    // Names of earlier versions: no longer used, left alone.
+    QTest::newRow("earlier chunk folder") << Link::chunkFolder << "long.mov" << ".chunks_long" << false;
+    QTest::newRow("earlier temporary file") << Link::temporaryFile << "clip.mov" << ".tmp_clip_proxy.mp4" << false;
+    QTest::newRow("earlier claim file") << Link::claim << "clip.mov" << ".claim_clip_proxy.mp4" << false;
     // The name could write lines of its choosing into the link's target.
     QTest::newRow("manifest, source name with line breaks")
-        << Link::manifest << "x\nroot,line\n.mov" << "manifest.csv";
-    QTest::newRow("proxy") << Link::proxy << "clip.mov" << "clip_proxy.mp4";
-    QTest::newRow("output folder") << Link::outputFolder << "clip.mov" << "burnin_proxies";
-    QTest::newRow("claim file") << Link::claim << "clip.mov" << ".claim_clip_proxy.mp4";
-    // A leftover chunk folder is the run's own to remove, but not what its links point to.
-    QTest::newRow("inside a leftover chunk folder")
-        << Link::insideLeftover << "clip.mov" << ".chunks_clip/part_0000.mp4";
+        << Link::manifest << "x\nroot,line\n.mov" << "manifest.csv" << true;
+    QTest::newRow("proxy") << Link::proxy << "clip.mov" << "clip_proxy.mp4" << true;
+    QTest::newRow("output folder") << Link::outputFolder << "clip.mov" << "burnin_proxies" << true;
+    QTest::newRow("work area") << Link::workArea << "long.mov" << ".frameloom" << true;
+    QTest::newRow("claim file") << Link::claim << "clip.mov" << ".frameloom/clip.claim" << true;
+    // A leftover work folder is the run's own to remove, but not what its links point to.
+    QTest::newRow("inside a leftover work folder")
+        << Link::insideLeftover << "clip.mov" << ".frameloom/clip.x1y2z3/part_0000.mp4" << false;
 }
 
 void RunSafetyTest::linksAreNeverFollowed()
@@ -424,20 +426,20 @@ void RunSafetyTest::linksAreNeverFollowed()
     QFETCH(Link, link);
     QFETCH(QString, source);
     QFETCH(QString, linkName);
+    QFETCH(bool, failsTheJob);
     RunFolder folder;
     QVERIFY(QFile::copy(clip(source == "long.mov" ? "long.mov" : "short.mov"), folder.path(source)));
     const QMap<QString, QByteArray> sources = fileDigests(folder.path());
     // Somebody else's things, outside the output folder.
     QTemporaryDir elsewhere;
     QVERIFY(writeFile(elsewhere.filePath("precious.txt"), "keep me\n"));
-    const bool targetIsFolder = link == Link::chunkFolder || link == Link::outputFolder;
+    const bool targetIsFolder = link == Link::chunkFolder || link == Link::outputFolder || link == Link::workArea;
     const QString target = targetIsFolder ? elsewhere.path() : elsewhere.filePath("precious.txt");
     QVERIFY(QDir().mkpath(link == Link::outputFolder ? folder.path() : folder.outDir()));
     const QString linkPath = link == Link::outputFolder ? folder.outDir() : folder.outPath(linkName);
-    if (link == Link::insideLeftover) {
-        QVERIFY(QDir().mkpath(folder.outPath(".chunks_clip")));
-        QVERIFY(QFile::link(elsewhere.path(), folder.outPath(".chunks_clip/inner")));
-    }
+    QVERIFY(QDir().mkpath(QFileInfo(linkPath).path()));
+    if (link == Link::insideLeftover)
+        QVERIFY(QFile::link(elsewhere.path(), folder.outPath(".frameloom/clip.x1y2z3/inner")));
     QVERIFY(QFile::link(target, linkPath));
     const QMap<QString, QByteArray> targetBefore = fileDigests(elsewhere.path());
 
@@ -454,9 +456,15 @@ void RunSafetyTest::linksAreNeverFollowed()
         QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
         return;
     }
-    QCOMPARE(job.status, JobStatus::failed(linkName + " is a symbolic link"));
-    QVERIFY2(job.errorDetail && job.errorDetail->contains(linkPath), qPrintable(job.errorDetail.value_or("")));
     QCOMPARE(QFileInfo(linkPath).symLinkTarget(), target);
+    if (!failsTheJob) {
+        QCOMPARE(job.status, JobStatus::done());
+        QCOMPARE(outputEntries(folder), QStringList({linkName, QFileInfo(source).completeBaseName() + "_proxy.mp4",
+                                                     "manifest.csv"}));
+        return;
+    }
+    QCOMPARE(job.status, JobStatus::failed(QFileInfo(linkName).fileName() + " is a symbolic link"));
+    QVERIFY2(job.errorDetail && job.errorDetail->contains(linkPath), qPrintable(job.errorDetail.value_or("")));
     if (link != Link::outputFolder && link != Link::manifest)
         QVERIFY(!QFileInfo::exists(folder.outPath("manifest.csv")));
 }
@@ -576,7 +584,9 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
             BurnInEngine engine;
             engine.enqueue({folder.url("clip.mov")});
             QVERIFY(runToEnd(engine));
-            QCOMPARE(engine.jobs().first().status, JobStatus::done());
+            const JobStatus status = engine.jobs().first().status;
+            QVERIFY2(status.isFailed() && status.reason().startsWith("manifest.csv could not be written: "),
+                     qPrintable(status.label()));
         }
         QCOMPARE(readFile(log), earlier);
     } else {
