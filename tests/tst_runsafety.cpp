@@ -99,6 +99,28 @@ QProcess* startHelper(const QStringList& sources)
 enum class Runs { twoPrograms, twoEngines, oneEngineTwoPaths };
 enum class Link { chunkFolder, temporaryFile, manifest, proxy, outputFolder, workArea, claim, insideLeftover };
 enum class Quit { engineDestroyed, programKilled, logCannotBeWritten };
+enum class Plant { atTheProxyOnceClaimed, overTheWorkFolderOnceAPartIsThere };
+
+// An ffmpeg that waits a second before it starts, so that a test can act
+// while the job is surely under way; the join (a concat) is the one held
+// when joinOnly.
+QString slowFFmpeg(const QString& folder, bool joinOnly)
+{
+    const QString wait = joinOnly ? QStringLiteral("case \"$*\" in *concat*) sleep 1;; esac\n")
+                                  : QStringLiteral("sleep 1\n");
+    return writeFakeTool(folder, "ffmpeg", wait + QStringLiteral("exec '%1' \"$@\"").arg(FFmpegLocator::ffmpegPath()));
+}
+
+// Runs frameloom-cli with arguments; its exit status, and its error output in errors.
+int runCli(const QStringList& arguments, QString* errors)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(FRAMELOOM_CLI_PROGRAM), arguments);
+    if (!cli.waitForFinished(120000))
+        return -1;
+    *errors = QString::fromUtf8(cli.readAllStandardError());
+    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
 
 } // namespace
 
@@ -129,6 +151,14 @@ private slots:
     void truncatedSourceFailsWithWhatIsMissing();
     void sourceChangedDuringItsJobFails_data();
     void sourceChangedDuringItsJobFails();
+    void linksPlantedDuringAJob_data();
+    void linksPlantedDuringAJob();
+    void sourcesNamedLikeWorkFiles();
+    void hardLinkAtTheClaim();
+    void leftoversGoBeforeAlreadyDone();
+    void fileThatIsNotAProxyIsInTheWay();
+    void unwritableLogFailsTheRunAndKeepsTheLine();
+    void fullDiskDuringTheJoinLeavesNothing();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -767,6 +797,258 @@ void RunSafetyTest::sourceChangedDuringItsJobFails()
     if (change.startsWith("printf"))
         expected += 'x';
     QCOMPARE(readFile(source), expected);
+}
+
+void RunSafetyTest::linksPlantedDuringAJob_data()
+{
+    QTest::addColumn<Plant>("plant");
+    QTest::newRow("at the proxy's name, once the claim appears") << Plant::atTheProxyOnceClaimed;
+    QTest::newRow("over the work folder, once the first part appears") << Plant::overTheWorkFolderOnceAPartIsThere;
+}
+
+void RunSafetyTest::linksPlantedDuringAJob()
+{
+    // Somebody who may write to the output folder plants links while a job
+    // runs, at every name there they can reach: nothing is written through
+    // them, and nothing outside the output folder changes.
+    QFETCH(Plant, plant);
+    const bool chunked = plant == Plant::overTheWorkFolderOnceAPartIsThere;
+    RunFolder folder;
+    const QString source = chunked ? "long.mov" : "clip.mov";
+    const QString stem = QFileInfo(source).completeBaseName();
+    QVERIFY(QFile::copy(clip(chunked ? "long.mov" : "short.mov"), folder.path(source)));
+    const QMap<QString, QByteArray> sources = fileDigests(folder.path());
+    QTemporaryDir elsewhere;
+    QVERIFY(writeFile(elsewhere.filePath("precious.txt"), "keep me\n"));
+    const QString precious = elsewhere.filePath("precious.txt");
+    // A folder of links to it, named like the files a job writes.
+    QVERIFY(QDir().mkpath(elsewhere.filePath("trap")));
+    for (const QString& name : QStringList{"proxy.mp4", "part_0000.mp4", "part_0001.mp4", "concat.txt", "joined.mp4"})
+        QVERIFY(QFile::link(precious, elsewhere.filePath("trap/" + name)));
+    QTemporaryDir tools;
+    FFmpegLocator::overrideToolPathsForTesting(slowFFmpeg(tools.path(), chunked), QString());
+
+    BurnInEngine engine;
+    engine.enqueue({folder.url(source)});
+    JobRunner runner(&engine);
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    runner.start();
+    if (plant == Plant::atTheProxyOnceClaimed) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.outPath(".frameloom/clip.claim")) || !engine.isRunning(),
+                                 60000);
+        QVERIFY(engine.isRunning());
+        QVERIFY(QFile::link(precious, folder.outPath("clip_proxy.mp4")));
+        QVERIFY(QFile::link(precious, folder.outPath(".tmp_clip_proxy.mp4")));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(folder.workFileExists(stem, "part_0000.mp4") || !engine.isRunning(), 60000);
+        QVERIFY(engine.isRunning());
+        const QString work = folder.workFolders(stem).value(0);
+        // The work folder swapped for a link to the trap, as the owner of a
+        // shared work area could; the old names of the chunk folder too.
+        QVERIFY(QFile::rename(work, folder.outPath(".frameloom/moved-away")));
+        QVERIFY(QFile::link(elsewhere.filePath("trap"), work));
+        QVERIFY(QFile::link(elsewhere.filePath("trap"), folder.outPath(".chunks_long")));
+    }
+    QVERIFY(finished.wait(120000));
+
+    QCOMPARE(readFile(precious), QByteArray("keep me\n"));
+    QCOMPARE(QFileInfo(precious).size(), qint64(8));
+    QCOMPARE(fileDigests(folder.path()), sources);
+    const ProxyJob job = engine.jobs().first();
+    if (plant == Plant::atTheProxyOnceClaimed) {
+        // The move never replaces what is at the proxy's name.
+        QCOMPARE(job.status, JobStatus::failed("encode error"));
+        QVERIFY2(job.errorDetail && job.errorDetail->contains("something else was put at that name meanwhile"),
+                 qPrintable(job.errorDetail.value_or("")));
+        QCOMPARE(QFileInfo(folder.outPath("clip_proxy.mp4")).symLinkTarget(), precious);
+        QVERIFY(!QFileInfo::exists(folder.outPath(".frameloom")));
+    } else {
+        // The job wrote on into its own folder, wherever that now is.
+        QCOMPARE(job.status, JobStatus::done());
+        QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("long_proxy.mp4")),
+                 MediaFixtures::videoFrameCount(folder.path("long.mov")));
+        QVERIFY(MediaFixtures::decodeErrors(folder.outPath("long_proxy.mp4")).isEmpty());
+        QCOMPARE(QDir(folder.outPath(".frameloom/moved-away")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+}
+
+void RunSafetyTest::sourcesNamedLikeWorkFiles()
+{
+    // Sources whose proxies take the names earlier versions gave a.mov's
+    // claim and temporary file.
+    RunFolder folder;
+    const QStringList names{"a.mov", ".claim_a.mov", ".tmp_a.mov"};
+    for (const QString& name : names)
+        QVERIFY(makeClip(folder.path(name), 1.0 + names.indexOf(name)));
+    const QMap<QString, QByteArray> sources = fileDigests(folder.path());
+    const auto runAll = [&] {
+        BurnInEngine engine;
+        for (const QString& name : names)
+            engine.enqueue({folder.url(name)});
+        return runToEnd(engine) ? outcomes(engine) : QStringList();
+    };
+    const QStringList proxies{"a_proxy.mp4", ".claim_a_proxy.mp4", ".tmp_a_proxy.mp4"};
+
+    QCOMPARE(runAll(), QStringList({"a.mov: Done", ".claim_a.mov: Done", ".tmp_a.mov: Done"}));
+    const QMap<QString, QByteArray> made = fileDigests(folder.outDir());
+    QCOMPARE(runAll(), QStringList({"a.mov: Already done", ".claim_a.mov: Already done", ".tmp_a.mov: Already done"}));
+    QCOMPARE(fileDigests(folder.outDir()), made);
+
+    // The user removes one proxy; the others stay as they are.
+    QVERIFY(QFile::remove(folder.outPath("a_proxy.mp4")));
+    QCOMPARE(runAll(), QStringList({"a.mov: Done", ".claim_a.mov: Already done", ".tmp_a.mov: Already done"}));
+    QMap<QString, QByteArray> after = fileDigests(folder.outDir());
+    for (const QString& proxy : QStringList{".claim_a_proxy.mp4", ".tmp_a_proxy.mp4"})
+        QCOMPARE(after.value(proxy), made.value(proxy));
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath(proxies[i])), 5 * (1 + i));
+    QCOMPARE(outputEntries(folder), QStringList({".claim_a_proxy.mp4", ".tmp_a_proxy.mp4", "a_proxy.mp4", "manifest.csv"}));
+    const QByteArray log = readFile(folder.outPath("manifest.csv"));
+    QVERIFY2(log.size() < 2048, "the log holds lines, not video");
+    QCOMPARE(loggedJobs(folder), QStringList({".claim_a.mov -> .claim_a_proxy.mp4: done",
+                                              ".tmp_a.mov -> .tmp_a_proxy.mp4: done", "a.mov -> a_proxy.mp4: done",
+                                              "a.mov -> a_proxy.mp4: done"}));
+    QCOMPARE(fileDigests(folder.path()), sources);
+}
+
+void RunSafetyTest::hardLinkAtTheClaim()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(writeFile(folder.path("precious.txt"), "keep me\n"));
+    QVERIFY(QDir().mkpath(folder.outPath(".frameloom")));
+    QVERIFY(::link(QFile::encodeName(folder.path("precious.txt")).constData(),
+                   QFile::encodeName(folder.outPath(".frameloom/clip.claim")).constData())
+            == 0);
+    const QMap<QString, QByteArray> sources = fileDigests(folder.path());
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+    QVERIFY(runToEnd(engine));
+
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::failed("clip.claim is a hard link"));
+    QCOMPARE(readFile(folder.path("precious.txt")), QByteArray("keep me\n"));
+    QCOMPARE(fileDigests(folder.path()), sources);
+    QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
+    QVERIFY(!QFileInfo::exists(folder.outPath("manifest.csv")));
+}
+
+void RunSafetyTest::leftoversGoBeforeAlreadyDone()
+{
+    // A run was killed after its proxy was moved into place, before it
+    // cleaned up and logged: its work folder, and an earlier version's
+    // leftovers with the line it meant to log, are still there.
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    {
+        BurnInEngine engine;
+        engine.enqueue({folder.url("clip.mov")});
+        QVERIFY(runToEnd(engine));
+        QCOMPARE(engine.jobs().first().status, JobStatus::done());
+    }
+    const QByteArray line = folder.manifestLines().value(1) + '\n';
+    QVERIFY(QFile::remove(folder.outPath("manifest.csv")));
+    QVERIFY(QDir().mkpath(folder.outPath(".frameloom/clip.q1w2e3")));
+    QVERIFY(writeFile(folder.outPath(".frameloom/clip.q1w2e3/part_0000.mp4"), "a part"));
+    QVERIFY(QDir().mkpath(folder.outPath(".chunks_clip")));
+    QVERIFY(writeFile(folder.outPath(".chunks_clip/part_0000.mp4"), "a part"));
+    QVERIFY(writeFile(folder.outPath(".tmp_clip_proxy.mp4"), "half a proxy"));
+    QVERIFY(writeFile(folder.outPath(".claim_clip_proxy.mp4"), line));
+
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+    QVERIFY(runToEnd(engine));
+    QCOMPARE(engine.jobs().first().status, JobStatus::skipped());
+    QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+    QCOMPARE(folder.manifestLines().size(), 2);
+    QCOMPARE(folder.manifestLines().value(1) + '\n', line);
+}
+
+void RunSafetyTest::fileThatIsNotAProxyIsInTheWay()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    const QByteArray notes = QByteArray("shot list, take 3\n").repeated(230);
+    QVERIFY(writeFile(folder.outPath("clip_proxy.mp4"), notes));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+    QVERIFY(runToEnd(engine));
+
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::failed("a file that is not a proxy is in the way: clip_proxy.mp4"));
+    QCOMPARE(readFile(folder.outPath("clip_proxy.mp4")), notes);
+    QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4"}));
+}
+
+void RunSafetyTest::unwritableLogFailsTheRunAndKeepsTheLine()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    const QString log = folder.outPath("manifest.csv");
+    QVERIFY(writeFile(log, ManifestLog::headerLine().toUtf8()));
+    const QString whyNot = makeFileReadOnly(log);
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("A read-only manifest cannot be made here: " + whyNot));
+    QString errors;
+    const int status = runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors);
+    makeWritable(log);
+    QCOMPARE(status, 1);
+    QVERIFY2(errors.contains("clip.mov: failed: manifest.csv could not be written: Read-only file system"), qPrintable(errors));
+    // The proxy is complete and stays; the line waits in the claim.
+    QVERIFY(MediaFixtures::decodeErrors(folder.outPath("clip_proxy.mp4")).isEmpty());
+    QCOMPARE(folder.manifestLines().size(), 1);
+
+    QCOMPARE(runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors), 0);
+    const QList<QByteArray> lines = folder.manifestLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[1].startsWith("clip.mov,clip_proxy.mp4,") && lines[1].contains(",done,"), lines[1].constData());
+    QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+}
+
+void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()
+{
+    // A disk with room for the parts but not for the joined file as well.
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    qint64 proxySize = 0;
+    {
+        RunFolder measure;
+        QVERIFY(QFile::copy(clip("long.mov"), measure.path("long.mov")));
+        BurnInEngine engine;
+        engine.enqueue({measure.url("long.mov")});
+        QVERIFY(runToEnd(engine));
+        proxySize = QFileInfo(measure.outPath("long_proxy.mp4")).size();
+    }
+    QVERIFY(proxySize > 0);
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    const QString whyNot = mountSmallDisk(folder.outDir(), proxySize * 3 / 2 + 64 * 1024);
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("A small disk cannot be made here: " + whyNot));
+    QString joinStarted = folder.path("join-started");
+    FFmpegLocator::overrideToolPathsForTesting(
+        writeFakeTool(folder.path(), "ffmpeg",
+                      QString("case \"$*\" in *concat*) touch '%1';; esac\nexec '%2' \"$@\"")
+                          .arg(joinStarted, FFmpegLocator::ffmpegPath())),
+        QString());
+    BurnInEngine engine;
+    engine.enqueue({folder.url("long.mov")});
+    const bool ended = runToEnd(engine);
+    const QStringList left = outputEntries(folder);
+    const QString log = QString::fromUtf8(readFile(folder.outPath("manifest.csv")));
+    makeWritable(folder.outDir());
+    QVERIFY(ended);
+
+    QVERIFY(QFileInfo::exists(joinStarted));
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::failed("encode error"));
+    QVERIFY2(job.errorDetail && job.errorDetail->contains("No space left on device"),
+             qPrintable(job.errorDetail.value_or("")));
+    // Neither the parts nor the part of the joined file stay behind.
+    QCOMPARE(left, QStringList({"manifest.csv"}));
+    QVERIFY2(log.contains(",failed: encode error,"), qPrintable(log));
 }
 
 int main(int argc, char** argv)

@@ -1,7 +1,5 @@
 #include "RunnerFixtures.h"
 
-#include <algorithm>
-
 #include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
@@ -14,6 +12,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -152,11 +151,38 @@ QString makeReadOnly(const QString& folder)
     return QString();
 }
 
+QString makeFileReadOnly(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    if (geteuid() != 0)
+        return chmod(file.constData(), 0444) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (!enterPrivateMountNamespace())
+        return QStringLiteral("running as root without the right to mount: %1").arg(std::strerror(errno));
+    if (mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0
+        || mount(nullptr, file.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return QStringLiteral("a read-only bind mount cannot be made: %1").arg(std::strerror(errno));
+    return QString();
+}
+
+QString mountSmallDisk(const QString& folder, qint64 bytes)
+{
+    if (geteuid() != 0)
+        return QStringLiteral("only root can mount a small disk");
+    if (!enterPrivateMountNamespace())
+        return QStringLiteral("running as root without the right to mount: %1").arg(std::strerror(errno));
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (mount("frameloom-test", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+              options.constData())
+        != 0)
+        return QStringLiteral("a tmpfs cannot be mounted: %1").arg(std::strerror(errno));
+    return QString();
+}
+
 void makeWritable(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (geteuid() != 0)
-        chmod(path.constData(), 0755);
+        chmod(path.constData(), QFileInfo(folder).isDir() ? 0755 : 0644);
     else
         umount2(path.constData(), MNT_DETACH);
 }

@@ -58,6 +58,15 @@ QList<qint64> processesMentioning(const QString& text);
 QString makeReadOnly(const QString& folder);
 // Undoes makeReadOnly, so the folder can be removed.
 void makeWritable(const QString& folder);
+// The file at path made read-only, for root too: a read-only bind mount of
+// it over itself in the process's own mount namespace (as root), or its
+// write permission taken away. Why that was not possible, or an empty text.
+// makeWritable undoes it.
+QString makeFileReadOnly(const QString& path);
+// An empty file system of bytes mounted at folder (a tmpfs in the process's
+// own mount namespace), so that writes there meet a full disk. Needs root;
+// why that was not possible, or an empty text. makeWritable undoes it.
+QString mountSmallDisk(const QString& folder, qint64 bytes);
 
 // Caps the size of every file this process and the tools it starts from now
 // on write, as a full disk would, until destroyed. A write beyond the cap
