@@ -73,6 +73,8 @@ private slots:
     void failedWriteLeavesTheLogAsItWas_data();
     void failedWriteLeavesTheLogAsItWas();
     void lineAlreadyThereIsNotRepeated();
+    void spreadsheetSavedLogKeepsItsForm_data();
+    void spreadsheetSavedLogKeepsItsForm();
     void missingFolderLeavesNoLog();
     void programsAppendingAtOnce();
     void runWritesHeaderOnceAndALinePerProbedJob();
@@ -288,6 +290,43 @@ void ManifestTest::lineAlreadyThereIsNotRepeated()
     QVERIFY(ManifestLog::appendUnlessPresent(outDir.path(), line, nullptr));
     QVERIFY(ManifestLog::appendUnlessPresent(outDir.path(), line, nullptr));
     QCOMPARE(readAll(outDir.filePath("manifest.csv")), header.toUtf8() + line);
+}
+
+void ManifestTest::spreadsheetSavedLogKeepsItsForm_data()
+{
+    // As spreadsheet programs save a CSV file: CR LF line ends, a UTF-8 byte-order mark, or both.
+    const QByteArray crlfHeader = header.toUtf8().chopped(1) + "\r\n";
+    const QByteArray bom("\xEF\xBB\xBF");
+    const QByteArray row("A000.MOV,A000_proxy.mp4,,,,,,failed: metadata,2026-03-11T09:41:02Z");
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF") << crlfHeader + row + "\r\n" << QByteArray("\r\n");
+    QTest::newRow("byte-order mark") << bom + header.toUtf8() + row + "\n" << QByteArray("\n");
+    QTest::newRow("byte-order mark and CR LF") << bom + crlfHeader + row + "\r\n" << QByteArray("\r\n");
+    QTest::newRow("CR LF, no final line end") << crlfHeader + row << QByteArray("\r\n");
+    QTest::newRow("CR LF without the header") << row + "\r\n" << QByteArray("\r\n");
+}
+
+void ManifestTest::spreadsheetSavedLogKeepsItsForm()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, lineEnd);
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    QVERIFY(RunnerFixtures::writeFile(log, earlier));
+
+    const QByteArray line = lineFor("A001.MOV", sampleMeta(), ManifestLog::Outcome::done);
+    QVERIFY(ManifestLog::append(outDir.path(), line, nullptr));
+    QVERIFY(ManifestLog::appendUnlessPresent(outDir.path(), line, nullptr));
+
+    const QByteArray content = readAll(log);
+    QCOMPARE(content.count(header.toUtf8().chopped(1)), 1);
+    QCOMPARE(content.startsWith("\xEF\xBB\xBF"), earlier.startsWith("\xEF\xBB\xBF"));
+    QVERIFY2(content.endsWith(line.chopped(1) + lineEnd), content.constData());
+    QCOMPARE(content.count(line.chopped(1)), 1);
+    // Every line ends as the log's own do.
+    QCOMPARE(content.count("\r\n"), lineEnd == "\r\n" ? content.count('\n') : 0);
+    QCOMPARE(content.count('\n'), 3);
 }
 
 void ManifestTest::missingFolderLeavesNoLog()

@@ -5,6 +5,7 @@
 #include "media/StopToken.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <latch>
 #include <thread>
@@ -99,6 +101,10 @@ private slots:
     void stopEndsCapturedTool();
     void silentToolIsEndedAsMakingNoProgress();
     void toolEndsWhenProgramIsKilled();
+    void quietToolWritingItsOutputMakesProgress_data();
+    void quietToolWritingItsOutputMakesProgress();
+    void toolStuckInItsStorageIsLetGo_data();
+    void toolStuckInItsStorageIsLetGo();
 
 private:
     QString tool(const QString& body);
@@ -395,6 +401,103 @@ void ProcessRunnerTest::toolEndsWhenProgramIsKilled()
     program.kill();
     QVERIFY(program.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(processHasEnded(toolPid), 10000);
+}
+
+void ProcessRunnerTest::quietToolWritingItsOutputMakesProgress_data()
+{
+    // A copy or a fast-start pass on slow storage prints nothing for a long
+    // while; its output file shows it is at work.
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("streamed");
+    QTest::addColumn<ToolRun::Ending>("ending");
+    const QString growing = "for i in $(seq 12); do printf x >> \"$1\"; sleep 0.25; done";
+    const QString rewritten = "printf xxxx > \"$1\"\n"
+                              "for i in $(seq 12); do printf y | dd of=\"$1\" bs=1 seek=1 conv=notrunc 2>/dev/null; "
+                              "sleep 0.25; done";
+    QTest::newRow("growing, captured") << growing << false << ToolRun::Ending::exited;
+    QTest::newRow("growing, streamed") << growing << true << ToolRun::Ending::exited;
+    QTest::newRow("rewritten in place") << rewritten << false << ToolRun::Ending::exited;
+    QTest::newRow("not written") << QString("printf x > \"$1\"\nexec sleep 30") << false
+                                 << ToolRun::Ending::madeNoProgress;
+}
+
+void ProcessRunnerTest::quietToolWritingItsOutputMakesProgress()
+{
+    QFETCH(QString, body);
+    QFETCH(bool, streamed);
+    QFETCH(ToolRun::Ending, ending);
+    const QString output = m_dir.filePath(QStringLiteral("output%1").arg(m_toolCount));
+    const QString writer = tool(body);
+    ProcessRunner::setStallSecondsForTesting(1);
+    const ToolRun run = streamed
+        ? ProcessRunner::runStreaming(writer, {output}, [](const QString&) {}, nullptr, output)
+        : ProcessRunner::run(writer, {output}, nullptr, output);
+    ProcessRunner::setStallSecondsForTesting(60);
+    QCOMPARE(run.ending, ending);
+    if (ending == ToolRun::Ending::exited)
+        QCOMPARE(run.exitCode, 0);
+}
+
+void ProcessRunnerTest::toolStuckInItsStorageIsLetGo_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("silent") << false;
+    QTest::newRow("stopped") << true;
+}
+
+void ProcessRunnerTest::toolStuckInItsStorageIsLetGo()
+{
+    QFETCH(bool, stopped);
+    if (!QFileInfo::exists("/dev/fuse"))
+        QSKIP("FUSE is missing here (/dev/fuse): a tool stuck in its storage cannot be made");
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c", "import fusepy"});
+    if (!python.waitForFinished() || python.exitCode() != 0)
+        QSKIP("FUSE is missing here (Debian's python3-fusepy): a tool stuck in its storage cannot be made");
+
+    const QString mountPoint = m_dir.filePath("stuck-storage");
+    QVERIFY(QDir().mkpath(mountPoint));
+    QProcess storage;
+    storage.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    storage.start("/usr/bin/python3",
+                  {qEnvironmentVariable("FRAMELOOM_TEST_SOURCE_DIR") + "/helpers/stuck_fuse.py", mountPoint});
+    QVERIFY(storage.waitForStarted());
+    const auto mounted = [&mountPoint] {
+        QFile mounts("/proc/self/mounts");
+        return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(QFile::encodeName(mountPoint));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(mounted() || storage.state() == QProcess::NotRunning, 10000);
+    if (!mounted())
+        QSKIP("FUSE is there, but its file system cannot be mounted here");
+
+    // Reads its file, then hangs in uninterruptible sleep when it closes it.
+    const QString reader = tool(QStringLiteral("exec cat '%1/stuck'").arg(mountPoint));
+    ProcessRunner::setStallSecondsForTesting(stopped ? 60 : 1);
+    ProcessRunner::setKillGraceMillisecondsForTesting(1000);
+    StopToken stop;
+    std::thread stopper([&stop, stopped] {
+        if (!stopped)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        stop.requestStop();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    const ToolRun run = ProcessRunner::run(reader, {}, &stop);
+    const qint64 milliseconds = waited.elapsed();
+    stopper.join();
+    ProcessRunner::setStallSecondsForTesting(60);
+    ProcessRunner::setKillGraceMillisecondsForTesting(10000);
+
+    // Ending the storage frees the reader, and the mount goes.
+    storage.kill();
+    storage.waitForFinished();
+    QProcess::execute("umount", {"-l", mountPoint});
+
+    QCOMPARE(run.ending, ToolRun::Ending::didNotEnd);
+    QCOMPARE(run.problem(), QString("the tool did not end: storage not responding"));
+    QCOMPARE(run.stdoutText, QString("frames\n"));
+    QVERIFY2(milliseconds < 15000, qPrintable(QString::number(milliseconds)));
 }
 
 int main(int argc, char** argv)
