@@ -159,6 +159,7 @@ private slots:
     void fileThatIsNotAProxyIsInTheWay();
     void unwritableLogFailsTheRunAndKeepsTheLine();
     void fullDiskDuringTheJoinLeavesNothing();
+    void outOfRangeTimecodeCountsAsNone();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -1049,6 +1050,29 @@ void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()
     // Neither the parts nor the part of the joined file stay behind.
     QCOMPARE(left, QStringList({"manifest.csv"}));
     QVERIFY2(log.contains(",failed: encode error,"), qPrintable(log));
+}
+
+void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
+{
+    // A camera's tag that no clock can show; the tool would carry it on as 26:02:42:24.
+    RunFolder folder;
+    MediaFixtures::SourceSpec spec;
+    spec.durationSeconds = 1.0;
+    spec.rate = "25";
+    spec.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};
+    const QString source = MediaFixtures::makeSource(folder.path(), spec);
+    QVERIFY(!source.isEmpty());
+    QCOMPARE(BurnInEngine::probe(QUrl::fromLocalFile(source))->tc, QString("25:61:99:99"));
+    BurnInEngine engine;
+    engine.enqueue({QUrl::fromLocalFile(source)});
+    QVERIFY(runToEnd(engine));
+
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, JobStatus::done());
+    QVERIFY2(job.errorDetail && job.errorDetail->contains("25:61:99:99") && job.errorDetail->contains("00:00:00:00"),
+             qPrintable(job.errorDetail.value_or("")));
+    QCOMPARE(folder.manifestLines().value(1).split(',').value(2), QByteArray("00:00:00:00"));
+    QCOMPARE(MediaFixtures::probeEntry(folder.outPath("clip_proxy.mp4"), "stream_tags=timecode", "v"), "00:00:00:00");
 }
 
 int main(int argc, char** argv)

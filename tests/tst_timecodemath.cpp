@@ -14,6 +14,8 @@ private slots:
     void nominalFPS();
     void add_data();
     void add();
+    void isInRange_data();
+    void isInRange();
 };
 
 void TimecodeMathTest::nominalFPS_data()
@@ -107,6 +109,35 @@ void TimecodeMathTest::add()
     QFETCH(qint64, fps);
     QFETCH(QString, result);
     QCOMPARE(TimecodeMath::add(timecode, offsetSeconds, fps), result);
+}
+
+void TimecodeMathTest::isInRange_data()
+{
+    QTest::addColumn<QString>("timecode");
+    QTest::addColumn<qint64>("fps");
+    QTest::addColumn<bool>("inRange");
+    QTest::newRow("midnight") << "00:00:00:00" << qint64(25) << true;
+    QTest::newRow("last frame of the day") << "23:59:59:24" << qint64(25) << true;
+    QTest::newRow("drop-frame separator") << "01:00:00;29" << qint64(30) << true;
+    QTest::newRow("every field out of range") << "25:61:99:99" << qint64(25) << false;
+    QTest::newRow("as ffmpeg carries it on") << "26:02:42:24" << qint64(25) << false;
+    QTest::newRow("24 hours") << "24:00:00:00" << qint64(25) << false;
+    QTest::newRow("60 minutes") << "00:60:00:00" << qint64(25) << false;
+    QTest::newRow("60 seconds") << "00:00:60:00" << qint64(25) << false;
+    QTest::newRow("frame 25 at 25") << "00:00:00:25" << qint64(25) << false;
+    QTest::newRow("frame 29 at 30") << "00:00:00:29" << qint64(30) << true;
+    QTest::newRow("frame 30 at 30") << "00:00:00:30" << qint64(30) << false;
+    QTest::newRow("not a timecode") << "noon" << qint64(25) << false;
+    QTest::newRow("empty") << "" << qint64(25) << false;
+    QTest::newRow("one digit fields") << "1:2:3:4" << qint64(25) << false;
+}
+
+void TimecodeMathTest::isInRange()
+{
+    QFETCH(QString, timecode);
+    QFETCH(qint64, fps);
+    QFETCH(bool, inRange);
+    QCOMPARE(TimecodeMath::isInRange(timecode, fps), inRange);
 }
 
 int main(int argc, char** argv)
