@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -111,11 +112,17 @@ QString slowFFmpeg(const QString& folder, bool joinOnly)
     return writeFakeTool(folder, "ffmpeg", wait + QStringLiteral("exec '%1' \"$@\"").arg(FFmpegLocator::ffmpegPath()));
 }
 
-// Runs frameloom-cli with arguments; its exit status, and its error output in errors.
-int runCli(const QStringList& arguments, QString* errors)
+// Runs frameloom-cli with arguments; its exit status, and its error output
+// in errors. As root, asUser runs it as the user nobody, whom permissions stop.
+int runCli(const QStringList& arguments, QString* errors, bool asUser = false)
 {
     QProcess cli;
-    cli.start(QStringLiteral(FRAMELOOM_CLI_PROGRAM), arguments);
+    if (asUser && geteuid() == 0)
+        cli.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                         QStringLiteral(FRAMELOOM_CLI_PROGRAM)}
+                                 + arguments);
+    else
+        cli.start(QStringLiteral(FRAMELOOM_CLI_PROGRAM), arguments);
     if (!cli.waitForFinished(120000))
         return -1;
     *errors = QString::fromUtf8(cli.readAllStandardError());
@@ -160,6 +167,8 @@ private slots:
     void unwritableLogFailsTheRunAndKeepsTheLine();
     void fullDiskDuringTheJoinLeavesNothing();
     void outOfRangeTimecodeCountsAsNone();
+    void permissionProblemsNameTheFolder_data();
+    void permissionProblemsNameTheFolder();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -1073,6 +1082,43 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
              qPrintable(job.errorDetail.value_or("")));
     QCOMPARE(folder.manifestLines().value(1).split(',').value(2), QByteArray("00:00:00:00"));
     QCOMPARE(MediaFixtures::probeEntry(folder.outPath("clip_proxy.mp4"), "stream_tags=timecode", "v"), "00:00:00:00");
+}
+
+void RunSafetyTest::permissionProblemsNameTheFolder_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("readOnlyLog");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("output folder without execute permission")
+        << 0666 << false << "cannot write to <out>: Permission denied";
+    QTest::newRow("manifest without write permission")
+        << 0777 << true << "manifest.csv could not be written: Permission denied";
+}
+
+void RunSafetyTest::permissionProblemsNameTheFolder()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, readOnlyLog);
+    QFETCH(QString, reason);
+    if (geteuid() == 0 && QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("Running as root without setpriv: permissions cannot stop the program here");
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    if (readOnlyLog)
+        QVERIFY(writeFile(folder.outPath("manifest.csv"), ManifestLog::headerLine().toUtf8()));
+    QVERIFY(QFile::setPermissions(folder.outPath("manifest.csv"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)
+            || !readOnlyLog);
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), folderMode) == 0);
+    QString errors;
+    const int status = runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors, true);
+    ::chmod(QFile::encodeName(folder.outDir()).constData(), 0755);
+
+    QCOMPARE(status, 1);
+    const QString expected = "clip.mov: failed: " + reason.replace("<out>", folder.outDir());
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    QCOMPARE(readFile(folder.outPath("manifest.csv")), readOnlyLog ? ManifestLog::headerLine().toUtf8() : QByteArray());
 }
 
 int main(int argc, char** argv)
