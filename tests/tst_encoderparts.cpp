@@ -181,12 +181,14 @@ void EncoderPartsTest::joinArguments()
     const QString list = "/out/.chunks_A001/concat.txt";
     const QString joined = "/out/.chunks_A001/.tmp_A001_proxy.mp4";
     QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", "A001.MOV", joined),
-             QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", list, "-c", "copy",
+             QStringList({"-y", "-loglevel", "warning", "-progress", "pipe:1", "-f", "concat", "-safe", "0", "-i", list,
+                          "-c", "copy",
                           "-timecode", "01:00:00:00", "-metadata", "comment=Frameloom proxy of A001.MOV",
                           "-movflags", "+faststart", joined}));
     const QString audio = "/out/.chunks_A001/audio.m4a";
     QCOMPARE(EncoderArguments::join(list, audio, "01:00:00:00", "A001.MOV", joined),
-             QStringList({"-y", "-loglevel", "warning", "-f", "concat", "-safe", "0", "-i", list, "-i", audio, "-map",
+             QStringList({"-y", "-loglevel", "warning", "-progress", "pipe:1", "-f", "concat", "-safe", "0", "-i", list,
+                          "-i", audio, "-map",
                           "0:v:0", "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-metadata",
                           "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", joined}));
 }

@@ -122,7 +122,8 @@ void NotificationTest::runEndNotifiesCountsOfTheWholeList()
     // The failures of the first run still count; a job retried during the
     // second run is taken into it.
     QVERIFY(RunnerFixtures::writeFile(folder.path("old.mov"), "not a video"));
-    QVERIFY(RunnerFixtures::writeFile(folder.outPath("old_proxy.mp4"), "made earlier"));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    QVERIFY(RunnerFixtures::makeClip(folder.outPath("old_proxy.mp4"), 1.0));
     engine.enqueue({folder.url("old.mov")});
     JobRunner runner(&engine);
     runner.start();
@@ -142,7 +143,7 @@ void NotificationTest::skippedJobsCountAsDone()
     BurnInEngine engine;
     for (const QString& name : {QString("a"), QString("b")}) {
         QVERIFY(RunnerFixtures::writeFile(folder.path(name + ".mov"), "not a video"));
-        QVERIFY(RunnerFixtures::writeFile(folder.outPath(name + "_proxy.mp4"), "made earlier"));
+        QVERIFY(RunnerFixtures::makeClip(folder.outPath(name + "_proxy.mp4"), 1.0));
         engine.enqueue({folder.url(name + ".mov")});
     }
 
