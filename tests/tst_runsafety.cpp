@@ -1086,17 +1086,22 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
 
 void RunSafetyTest::permissionProblemsNameTheFolder_data()
 {
+    // The modes of the source folder and of the output folder (-1: none yet).
+    QTest::addColumn<int>("sourceFolderMode");
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<bool>("readOnlyLog");
     QTest::addColumn<QString>("reason");
     QTest::newRow("output folder without execute permission")
-        << 0666 << false << "cannot write to <out>: Permission denied";
+        << 0755 << 0666 << false << "cannot write to <out>: Permission denied";
+    QTest::newRow("source folder that can only be passed through")
+        << 0111 << -1 << false << "cannot write to <out>: Permission denied";
     QTest::newRow("manifest without write permission")
-        << 0777 << true << "manifest.csv could not be written: Permission denied";
+        << 0755 << 0777 << true << "manifest.csv could not be written: Permission denied";
 }
 
 void RunSafetyTest::permissionProblemsNameTheFolder()
 {
+    QFETCH(int, sourceFolderMode);
     QFETCH(int, folderMode);
     QFETCH(bool, readOnlyLog);
     QFETCH(QString, reason);
@@ -1104,16 +1109,21 @@ void RunSafetyTest::permissionProblemsNameTheFolder()
         QSKIP("Running as root without setpriv: permissions cannot stop the program here");
     RunFolder folder;
     QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
-    QVERIFY(QDir().mkpath(folder.outDir()));
-    if (readOnlyLog)
+    if (folderMode >= 0)
+        QVERIFY(QDir().mkpath(folder.outDir()));
+    if (readOnlyLog) {
         QVERIFY(writeFile(folder.outPath("manifest.csv"), ManifestLog::headerLine().toUtf8()));
-    QVERIFY(QFile::setPermissions(folder.outPath("manifest.csv"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)
-            || !readOnlyLog);
-    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
-    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), folderMode) == 0);
+        QVERIFY(QFile::setPermissions(folder.outPath("manifest.csv"),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), sourceFolderMode) == 0);
+    if (folderMode >= 0)
+        QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), folderMode) == 0);
     QString errors;
     const int status = runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors, true);
-    ::chmod(QFile::encodeName(folder.outDir()).constData(), 0755);
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0755);
+    if (folderMode >= 0)
+        ::chmod(QFile::encodeName(folder.outDir()).constData(), 0755);
 
     QCOMPARE(status, 1);
     const QString expected = "clip.mov: failed: " + reason.replace("<out>", folder.outDir());

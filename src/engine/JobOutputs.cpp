@@ -60,6 +60,8 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
     const Kind kind = NoFollow::kindOf(path(out.outDir), where);
     if (kind == Kind::missing || kind == wanted)
         return std::nullopt;
+    if (kind == Kind::inaccessible)
+        return cannotWrite(out, systemReason());
     const QString name = QFileInfo(where).fileName();
     if (kind == Kind::link) {
         return failure(out, QStringLiteral("%1 is a symbolic link").arg(name),

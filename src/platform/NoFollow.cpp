@@ -122,12 +122,20 @@ bool emptyFolder(int fd)
 
 Kind kindOf(const QString& root, const QString& path)
 {
-    const Parent parent = parentOf(root, path);
     struct stat info {};
-    if (parent.folder.get() < 0
-        || ::fstatat(parent.folder.get(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? Kind::missing : Kind::other;
-    return kindOfMode(info.st_mode);
+    int error = 0;
+    {
+        const Parent parent = parentOf(root, path);
+        if (parent.folder.get() < 0
+            || ::fstatat(parent.folder.get(), parent.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            error = errno;
+    }
+    if (error == 0)
+        return kindOfMode(info.st_mode);
+    errno = error;
+    if (error == ENOENT || error == ENOTDIR)
+        return Kind::missing;
+    return error == EACCES || error == EPERM ? Kind::inaccessible : Kind::other;
 }
 
 int open(const QString& root, const QString& path, int flags, mode_t mode)

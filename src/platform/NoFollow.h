@@ -11,7 +11,8 @@
 // path is absolute and lies inside root (or is root itself).
 namespace NoFollow {
 
-enum class Kind { missing, file, folder, link, other };
+// inaccessible: what is there cannot be looked at (errno says why).
+enum class Kind { missing, file, folder, link, other, inaccessible };
 
 // What is at path; a link is reported as a link, never followed.
 Kind kindOf(const QString& root, const QString& path);
