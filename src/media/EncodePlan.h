@@ -31,7 +31,7 @@ struct EncodeStep {
 
 struct EncodePlan {
     QList<EncodeStep> steps;
-    // The folder of the final proxy, which holds every file of the plan.
+    // The folder of the final proxy; the plan's other files are in the job's work folder.
     QString outputFolder;
     qint64 totalFrames = 0;
     bool isChunked = false;
@@ -46,8 +46,8 @@ struct EncodePlan {
     QString finishedPath;
 };
 
-// Where a plan's files go: the final proxy, its temporary name beside it, and
-// the chunk folder.
+// Where a plan's files go: the final proxy, the file of a single pass, and
+// the folder of a chunked encode's parts (both in the job's work folder).
 struct PlanPaths {
     QString finalPath;
     QString tmpPath;

@@ -29,8 +29,6 @@ public:
     // Where tools find the folder, and name inside it.
     QString path() const;
     QString pathFor(const QString& name) const;
-    // Its real name inside the area, as users see it.
-    QString name() const { return m_name; }
 
     // Removes the folder with everything in it; done by the destructor too.
     void remove();
