@@ -446,10 +446,10 @@ void QueueRun::finishJob(ActiveJob& job)
             succeeded = false;
         }
     }
-    // Every report posted before this point reaches the job first, so none
-    // overwrites its final state.
     // What is left of the work goes now, whatever the outcome.
     job.work.remove();
+    // Every report posted before this point reaches the job first, so none
+    // overwrites its final state.
     if (succeeded) {
         // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
         QString notLogged;
