@@ -27,6 +27,20 @@ QString systemReason()
 std::mutex heldMutex;
 std::set<std::pair<dev_t, ino_t>> held;
 
+// An existing claim file is opened without O_CREAT: in a shared sticky work
+// area the system refuses O_CREAT on another user's file (protected_regular).
+int openOrCreate(const QString& outputFolder, const QString& claimFile)
+{
+    for (;;) {
+        const int fd = NoFollow::open(outputFolder, claimFile, O_RDWR | O_NONBLOCK);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+        const int created = NoFollow::open(outputFolder, claimFile, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK);
+        if (created >= 0 || errno != EEXIST)
+            return created;
+    }
+}
+
 } // namespace
 
 WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
@@ -37,7 +51,7 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
     // A holder that is just giving the claim up removes the file under us;
     // a lock on a removed file claims nothing, so that is tried again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = NoFollow::open(outputFolder, claimFile, O_RDWR | O_CREAT | O_NONBLOCK);
+        const int fd = openOrCreate(outputFolder, claimFile);
         if (fd < 0) {
             claim.m_problem = systemReason();
             return claim;

@@ -37,7 +37,7 @@ bool isOurPrivateFolder(int fd)
 {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & 07777) == 0700;
+        && (info.st_mode & 077) == 0;
 }
 
 } // namespace
