@@ -144,6 +144,7 @@ private slots:
     void twoRunsOnOneFolder_data();
     void twoRunsOnOneFolder();
     void claimedWorkWaitsAndItsLeftoversStay();
+    void earlierVersionAtWorkIsWaitedFor();
     void linksAreNeverFollowed_data();
     void linksAreNeverFollowed();
     void onlyRegularFilesAreSources_data();
@@ -437,6 +438,37 @@ void RunSafetyTest::claimedWorkWaitsAndItsLeftoversStay()
     QCOMPARE(loggedJobs(folder), QStringList({"claimed.mov -> claimed_proxy.mp4: done",
                                               "free.mov -> free_proxy.mp4: done"}));
     QCOMPARE(fileDigests(folder.path()), sources);
+}
+
+void RunSafetyTest::earlierVersionAtWorkIsWaitedFor()
+{
+    // An earlier version, which kept its claim and work beside the proxy,
+    // works on claimed.mov's proxy on another machine.
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("claimed.mov")));
+    QVERIFY(QDir().mkpath(folder.outPath(".chunks_claimed")));
+    QVERIFY(writeFile(folder.outPath(".tmp_claimed_proxy.mp4"), "being written elsewhere"));
+    QVERIFY(writeFile(folder.outPath(".chunks_claimed/part_0000.mp4"), "being written elsewhere"));
+    HeldLock claim(folder.outPath(".claim_claimed_proxy.mp4"));
+    QVERIFY(claim.isHeld());
+    BurnInEngine engine;
+    engine.enqueue({folder.url("claimed.mov")});
+    const QUuid claimed = engine.jobs().at(0).id;
+    JobRunner runner(&engine);
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+
+    runner.start();
+    QTest::qWait(1500);
+    QCOMPARE(engine.job(claimed)->status, JobStatus::queued());
+    QVERIFY(engine.isRunning());
+    QCOMPARE(readFile(folder.outPath(".tmp_claimed_proxy.mp4")), QByteArray("being written elsewhere"));
+    QCOMPARE(readFile(folder.outPath(".chunks_claimed/part_0000.mp4")), QByteArray("being written elsewhere"));
+
+    // It ends without a proxy: its leftovers are stale now.
+    claim.release();
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(engine.job(claimed)->status, JobStatus::done());
+    QCOMPARE(outputEntries(folder), QStringList({"claimed_proxy.mp4", "manifest.csv"}));
 }
 
 void RunSafetyTest::linksAreNeverFollowed_data()

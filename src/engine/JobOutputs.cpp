@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -187,22 +188,26 @@ bool isEarlierLeftover(const OutputLocations& out, const QString& where, const Q
 }
 
 // What earlier versions kept beside the proxy: the claim with its pending
-// line, the temporary file and the chunk folder. The claim on the work is
-// held, so nobody of this version works on them; what a source of the folder
-// could have as its proxy, or a proxy of another source, is left alone.
-void removeEarlierLayout(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
+// line, the temporary file and the chunk folder. While an earlier version
+// holds that claim, they are its work in progress, and false is returned;
+// what a source of the folder could have as its proxy, or a proxy of another
+// source, is no leftover at all and is left alone.
+bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
                          const StopToken* stop)
 {
     const QString outDir = path(out.outDir);
     const QString claim = path(out.earlierClaimFile);
     if (isEarlierLeftover(out, claim, siblings)) {
         const int fd = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
-        const QByteArray content = fd >= 0 ? NoFollow::readAll(fd) : QByteArray();
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        const QByteArray content = free ? NoFollow::readAll(fd) : QByteArray();
+        const bool line = isLineOf(content, sourceName);
+        if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
+            NoFollow::removeFile(outDir, claim);
         if (fd >= 0)
             ::close(fd);
-        const bool line = isLineOf(content, sourceName);
-        if ((content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
-            NoFollow::removeFile(outDir, claim);
+        if (fd >= 0 && !free)
+            return false;
     }
     const QString tmp = path(out.tmpOutput);
     if (isEarlierLeftover(out, tmp, siblings)) {
@@ -212,14 +217,16 @@ void removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
     }
     if (NoFollow::kindOf(outDir, path(out.chunkFolder)) == Kind::folder)
         NoFollow::removeTree(outDir, path(out.chunkFolder));
+    return true;
 }
 
-// Nobody holds the claim, so what is left of its work was cut short.
-void removeLeftovers(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
+// Nobody holds the claim, so what is left of its work was cut short. False
+// when an earlier version is at work on the proxy.
+bool removeLeftovers(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
                      const StopToken* stop)
 {
     WorkFolder::removeEarlier(path(out.outDir), path(out.workArea), out.workPrefix);
-    removeEarlierLayout(out, sourceName, siblings, stop);
+    return removeEarlierLayout(out, sourceName, siblings, stop);
 }
 
 } // namespace
@@ -272,7 +279,8 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
                 return withState(State::alreadyDone, out);
             return cannotWrite(out, areaProblem.isEmpty() ? claim.problem() : areaProblem);
         }
-        removeLeftovers(out, sourceName, siblings, stop);
+        if (!removeLeftovers(out, sourceName, siblings, stop))
+            return withState(State::busy, out);
         finishPendingLine(claim, out, sourceName, stop);
         if (existing == Existing::another) {
             if (isPlain)
