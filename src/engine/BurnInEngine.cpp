@@ -1,5 +1,6 @@
 #include "engine/BurnInEngine.h"
 
+#include "engine/OutputLocations.h"
 #include "media/SourceName.h"
 
 #include <QDir>
@@ -45,6 +46,20 @@ void BurnInEngine::setQualityPreset(QualityPreset preset)
     QualityPresets::setSaved(preset);
     if (changed)
         emit qualityPresetChanged(preset);
+}
+
+void BurnInEngine::setOutputFolder(const std::optional<QString>& folder)
+{
+    const std::optional<QString> cleaned = folder ? std::optional(QDir::cleanPath(*folder)) : std::nullopt;
+    if (cleaned == m_outputFolder)
+        return;
+    m_outputFolder = cleaned;
+    emit outputFolderChanged();
+}
+
+QUrl BurnInEngine::outputFolderFor(const QUrl& source) const
+{
+    return QUrl::fromLocalFile(OutputLocations::outDirFor(source, m_outputFolder));
 }
 
 QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls, EnqueueOutcome& outcome)

@@ -32,6 +32,14 @@ public:
     // Also remembers the choice for the next launch, every time.
     void setQualityPreset(QualityPreset preset);
 
+    // The folder every run sends its proxies to, or nothing for a
+    // burnin_proxies folder beside each source (the default). Not remembered:
+    // the window keeps its own choice.
+    const std::optional<QString>& outputFolder() const { return m_outputFolder; }
+    void setOutputFolder(const std::optional<QString>& folder);
+    // The output folder of one source, as a run would use it now.
+    QUrl outputFolderFor(const QUrl& source) const;
+
     // Adds a job for every video file among urls (folders one level deep),
     // and says what it added and what it skipped.
     EnqueueOutcome enqueue(const QList<QUrl>& urls);
@@ -72,6 +80,7 @@ signals:
     void jobChanged(int index);
     void isRunningChanged(bool isRunning);
     void qualityPresetChanged(QualityPreset preset);
+    void outputFolderChanged();
     // After every change of the job list, whatever it was.
     void jobsChanged();
 
@@ -99,4 +108,5 @@ private:
     mutable bool m_indexIsStale = false;
     bool m_isRunning = false;
     QualityPreset m_qualityPreset;
+    std::optional<QString> m_outputFolder;
 };

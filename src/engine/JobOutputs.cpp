@@ -84,13 +84,33 @@ enum class Existing { none, ours, another };
 // else it is asked. One that does not say whose it is counts as this
 // source's: it was made by hand or by an earlier version, under the name this
 // source was given.
-Existing existingProxy(const OutputLocations& out, const QString& sourceName,
+Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bool shared,
                        const std::optional<QString>* knownOrigin, const StopToken* stop)
 {
     if (NoFollow::kindOf(path(out.outDir), path(out.finalOutput)) != Kind::file)
         return Existing::none;
     const std::optional<QString> origin = knownOrigin ? *knownOrigin : ProxyOrigin::read(path(out.finalOutput), stop);
-    return !origin || *origin == sourceName ? Existing::ours : Existing::another;
+    return !origin || isOriginOf(*origin, sourcePath, shared) ? Existing::ours : Existing::another;
+}
+
+// The paths of the video files beside the source and of every other source
+// whose proxy shares the chosen folder.
+QStringList sharingSources(const QFileInfo& sourceInfo, const OutputTarget& target)
+{
+    QStringList sources = target.sharingSources;
+    const QDir folder = sourceInfo.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        sources.append(folder.filePath(name));
+    return sources;
+}
+
+QString proxyNameFor(const QFileInfo& sourceInfo, const OutputTarget& target,
+                     const std::optional<QString>& plainOrigin)
+{
+    if (target.isShared())
+        return chooseSharedProxyFileName(sourceInfo.filePath(), sharingSources(sourceInfo, target), plainOrigin);
+    return chooseProxyFileName(sourceInfo.fileName(), sourceInfo.dir().entryList(QDir::Files | QDir::Hidden),
+                               plainOrigin);
 }
 
 // A line an earlier holder meant to log after moving its proxy into place.
@@ -107,11 +127,12 @@ void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const StopT
 
 } // namespace
 
-JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
+JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, const StopToken* stop)
 {
     const QFileInfo sourceInfo(source.toLocalFile());
-    const QString sourceName = sourceInfo.fileName();
-    const OutputLocations plain = OutputLocations::forSource(source);
+    const QString sourcePath = sourceInfo.filePath();
+    const bool shared = target.isShared();
+    const OutputLocations plain = OutputLocations::forSource(source, target.folder);
     const QString outDir = path(plain.outDir);
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
@@ -125,9 +146,8 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
         const bool plainExists = NoFollow::kindOf(outDir, path(plain.finalOutput)) == Kind::file;
         const std::optional<QString> plainOrigin =
             plainExists ? ProxyOrigin::read(path(plain.finalOutput), stop) : std::nullopt;
-        const QStringList siblings = sourceInfo.dir().entryList(QDir::Files | QDir::Hidden);
         const OutputLocations out =
-            OutputLocations::forProxyName(source, chooseProxyFileName(sourceName, siblings, plainOrigin));
+            OutputLocations::forProxyName(source, proxyNameFor(sourceInfo, target, plainOrigin), target.folder);
         if (std::optional<JobOutputs> blocked = anythingInTheWay(out))
             return std::move(*blocked);
 
@@ -136,7 +156,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
             return withState(State::busy, out);
         // A proxy that was already there when its name was chosen cannot have changed since.
         const bool isPlain = out.finalOutput == plain.finalOutput;
-        const Existing existing = existingProxy(out, sourceName, isPlain && plainExists ? &plainOrigin : nullptr, stop);
+        const Existing existing = existingProxy(out, sourcePath, shared, isPlain && plainExists ? &plainOrigin : nullptr, stop);
         if (claim.state() == WorkClaim::State::failed) {
             // A read-only card whose proxies were made elsewhere.
             if (existing == Existing::ours)

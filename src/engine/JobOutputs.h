@@ -9,7 +9,8 @@
 class StopToken;
 
 // Taking hold of one job's output names before anything of it is read or
-// written: the proxy's name (chooseProxyFileName), the claim on its work, the
+// written: the proxy's name (chooseProxyFileName, chooseSharedProxyFileName
+// in a chosen folder), the claim on its work, the
 // log line an earlier holder left behind, and a check that nothing in their
 // way is a symbolic link or something else than Frameloom puts there.
 // Leftovers of the claim's earlier holders are removed. Blocks its thread: a
@@ -33,5 +34,6 @@ struct JobOutputs {
     QString reason;
     QString detail;
 
-    static JobOutputs takeFor(const QUrl& source, const StopToken* stop);
+    // Into target's folder when one is chosen, else beside the source.
+    static JobOutputs takeFor(const QUrl& source, const OutputTarget& target, const StopToken* stop);
 };

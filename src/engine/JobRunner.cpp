@@ -61,7 +61,7 @@ void JobRunner::startWithPreset(QualityPreset preset)
             snapshot.append(job.id);
     }
     m_engine->setRunning(true);
-    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, chunkSeconds);
+    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, chunkSeconds, outputTarget());
     const std::shared_ptr<QueueRun> run = m_run;
     m_thread = std::thread([this, run] {
         run->execute();
@@ -72,6 +72,16 @@ void JobRunner::startWithPreset(QualityPreset preset)
         const bool stopped = run->stopRequested();
         QMetaObject::invokeMethod(this, [this, stopped] { finishRun(stopped); }, Qt::QueuedConnection);
     });
+}
+
+OutputTarget JobRunner::outputTarget() const
+{
+    OutputTarget target{m_engine->outputFolder(), {}};
+    if (target.isShared()) {
+        for (const ProxyJob& job : m_engine->jobs())
+            target.sharingSources.append(job.sourceURL.toLocalFile());
+    }
+    return target;
 }
 
 void JobRunner::stop()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/OutputLocations.h"
 #include "engine/QualityPreset.h"
 
 #include <QObject>
@@ -52,6 +53,8 @@ signals:
 
 private:
     void finishRun(bool stopped);
+    // Where this run's proxies go, with every queued source when they share one folder.
+    OutputTarget outputTarget() const;
 
     BurnInEngine* m_engine;
     int m_maxEncodes;

@@ -6,8 +6,19 @@
 
 #include <optional>
 
-// Where the run writes the proxy of one source: a "burnin_proxies" folder
-// beside it, the proxy named after the source, and the hidden names of its
+// Where a run sends its proxies: a "burnin_proxies" folder beside each
+// source, or one chosen folder for all of them. In a chosen folder sources of
+// many folders meet, so there a source is known by its path: sharingSources
+// are the paths of the sources whose proxies may go there too.
+struct OutputTarget {
+    std::optional<QString> folder;
+    QStringList sharingSources;
+
+    bool isShared() const { return folder.has_value(); }
+    bool operator==(const OutputTarget&) const = default;
+};
+
+// Where the run writes the proxy of one source: its output folder, the proxy named after the source, and the hidden names of its
 // work beside the proxy: the temporary file the encoder writes before the
 // proxy is moved into place, the chunk folder of a chunked encode, and the
 // file whose lock claims the work. A hidden name that would pass the longest
@@ -22,9 +33,12 @@ struct OutputLocations {
     // ".claim_" and the proxy's name.
     QUrl claimFile;
 
-    // With today's proxy name, proxyFileName().
-    static OutputLocations forSource(const QUrl& source);
-    static OutputLocations forProxyName(const QUrl& source, const QString& proxyName);
+    // With today's proxy name, proxyFileName(); into outputFolder when one is
+    // chosen, else into burnin_proxies beside the source.
+    static OutputLocations forSource(const QUrl& source, const std::optional<QString>& outputFolder = std::nullopt);
+    static OutputLocations forProxyName(const QUrl& source, const QString& proxyName,
+                                        const std::optional<QString>& outputFolder = std::nullopt);
+    static QString outDirFor(const QUrl& source, const std::optional<QString>& outputFolder);
 
     QString proxyName() const { return finalOutput.fileName(); }
 };
@@ -50,3 +64,22 @@ QString proxyFileName(const QString& sourceFileName);
 // files are added, because the proxy under it says whose it is.
 QString chooseProxyFileName(const QString& sourceFileName, const QStringList& folderEntries,
                             const std::optional<QString>& plainProxyOrigin);
+
+// The same rule in a chosen output folder, where a source is known by its path
+// (sourcePath) and its namesakes are the other sources among sharingSources
+// (paths) whose names without extension are the same, ignoring case. Among
+// namesakes the plain name goes to the one whose file name, then path, sorts
+// first by character codes, unless its proxy says whose it is. Every other
+// namesake's proxy carries 8 hexadecimal digits of the SHA-1 of its source's
+// path: IMG_0001~1a2b3c4d_proxy.mp4.
+QString chooseSharedProxyFileName(const QString& sourcePath, const QStringList& sharingSources,
+                                  const std::optional<QString>& plainProxyOrigin);
+
+// What the origin tag of a source's proxy names: its file name beside it, its
+// path in a chosen output folder.
+QString proxyOriginFor(const QString& sourcePath, bool shared);
+
+// Whether a proxy whose tag names origin was made from the source at
+// sourcePath. In a chosen folder a tag naming only a file name (a proxy made
+// beside its source and gathered there) is taken at its word.
+bool isOriginOf(const QString& origin, const QString& sourcePath, bool shared);

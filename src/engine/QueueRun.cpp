@@ -77,12 +77,13 @@ struct QueueRun::ActiveJob {
 };
 
 QueueRun::QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPreset preset, int maxEncodes,
-                   double chunkSeconds)
+                   double chunkSeconds, const OutputTarget& target)
     : m_engine(engine)
     , m_snapshot(snapshot.cbegin(), snapshot.cend())
     , m_preset(preset)
     , m_maxEncodes(std::max(1, maxEncodes))
     , m_chunkSeconds(chunkSeconds)
+    , m_target(target)
 {
 }
 
@@ -195,7 +196,7 @@ bool QueueRun::prepare(const ProxyJob& job)
     // From here on the copy's source and burn-in flag hold, whatever the user toggles.
     const QUuid id = job.id;
     const QUrl source = job.sourceURL;
-    JobOutputs outputs = JobOutputs::takeFor(source, &m_toolStop);
+    JobOutputs outputs = JobOutputs::takeFor(source, m_target, &m_toolStop);
     if (m_toolStop.stopRequested())
         return true;
     const OutputLocations out = outputs.out;
@@ -278,7 +279,8 @@ bool QueueRun::prepare(const ProxyJob& job)
     active->claim = std::move(outputs.claim);
     active->identity = identity;
     active->meta = *meta;
-    const EncodeRequest request{source.toLocalFile(), *meta, proxyFormatFor(m_preset), job.burnInEnabled};
+    const EncodeRequest request{source.toLocalFile(), *meta, proxyFormatFor(m_preset), job.burnInEnabled,
+                                proxyOriginFor(source.toLocalFile(), m_target.isShared())};
     const PlanPaths paths{out.finalOutput.toLocalFile(), out.tmpOutput.toLocalFile(), out.chunkFolder.toLocalFile()};
     active->plan = EncodePlanning::plan(request, paths, m_chunkSeconds, FFmpegLocator::overlayFontPath());
     active->framesDone.fill(0, active->plan.steps.size());

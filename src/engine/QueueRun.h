@@ -35,7 +35,7 @@ class BurnInEngine;
 class QueueRun {
 public:
     QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPreset preset, int maxEncodes,
-             double chunkSeconds);
+             double chunkSeconds, const OutputTarget& target = {});
     ~QueueRun();
 
     // Returns when every job is over, or soon after a stop.
@@ -81,6 +81,7 @@ private:
     const QualityPreset m_preset;
     const int m_maxEncodes;
     const double m_chunkSeconds;
+    const OutputTarget m_target;
     QSet<QUuid> m_taken;
     // Jobs that found their claim held since the run last waited.
     QSet<QUuid> m_passedOver;

@@ -220,12 +220,12 @@ void ContentView::refresh()
     m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
     m_summaryBar->showValues(summary.overallProgress, summary.doneCount, static_cast<int>(jobs.size()),
-                             QueueValues::outputDir(jobs));
+                             QueueValues::outputDir(jobs, m_engine->outputFolder()));
 }
 
 void ContentView::revealOutputDir()
 {
-    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs());
+    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs(), m_engine->outputFolder());
     if (!folder)
         return;
     // Long enough to read the path, or select and copy it.
