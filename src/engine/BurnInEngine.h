@@ -3,6 +3,7 @@
 #include "engine/EnqueueOutcome.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
+#include "engine/SourceSearch.h"
 #include "media/ProbedMetadata.h"
 
 #include <QHash>
@@ -40,9 +41,10 @@ public:
     // The output folder of one source, as a run would use it now.
     QUrl outputFolderFor(const QUrl& source) const;
 
-    // Adds a job for every video file among urls (folders one level deep),
-    // and says what it added and what it skipped.
-    EnqueueOutcome enqueue(const QList<QUrl>& urls);
+    // Adds a job for every video file among urls (SourceSearch: folders one
+    // level deep unless depth says otherwise), and says what it added and
+    // what it skipped.
+    EnqueueOutcome enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
     void removeFromQueue(const QUuid& id);
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);
@@ -91,8 +93,6 @@ private:
     friend class QueueRun;
     friend struct EngineStates;
 
-    // The video files among urls; counts the files it leaves out.
-    static QList<QUrl> expand(const QList<QUrl>& urls, EnqueueOutcome& outcome);
     void appendJobs(const QList<ProxyJob>& newJobs);
     // Removes every job for which remove is true, as contiguous ranges.
     template <typename Predicate>
