@@ -112,7 +112,6 @@ void programRun(const QStringList& sources)
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});
     JobRunner runner(&engine);
-    runner.setNotifiesCompletion(false);
     QEventLoop loop;
     QObject::connect(&runner, &JobRunner::runFinished, &loop, &QEventLoop::quit);
     runner.start();

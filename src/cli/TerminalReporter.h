@@ -13,14 +13,19 @@ public:
 
     void report(const JobEvent& event) override;
     void finish(CompletionNotice::Counts counts, qsizetype stopped) override;
+    // The live lines drawn again for the terminal's new width, the old ones cleared.
+    void resized() override;
 
 private:
     // Replaces the live lines by finishedLines (if any) and the live lines anew.
     void redraw(const QString& finishedLines);
     qsizetype runningIndex(const ProxyJob& job) const;
+    // The rows the live lines drawn last take at a width of columns.
+    qsizetype rowsOnScreen(int columns) const;
 
     QString m_workingFolder;
     // The running jobs, in the order they started.
     QList<ProxyJob> m_running;
-    qsizetype m_drawnLines = 0;
+    // The length of each live line drawn last.
+    QList<qsizetype> m_drawnLengths;
 };

@@ -155,6 +155,8 @@ void BurnInEngine::retry(const QUuid& id)
         job.progress = 0.0;
         job.isSelected = true;
         job.errorDetail.reset();
+        job.proxyURL.reset();
+        job.waitsForClaim = false;
     });
 }
 

@@ -1,12 +1,9 @@
 #include "engine/JobRunner.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/CompletionNotice.h"
 #include "engine/EncodeSlots.h"
 #include "engine/OutputLocations.h"
 #include "engine/QueueRun.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/FolderRevealer.h"
 
 #include <QMetaObject>
 
@@ -93,17 +90,5 @@ void JobRunner::stop()
 void JobRunner::finishRun(bool stopped)
 {
     m_engine->setRunning(false);
-    if (m_notifiesCompletion) {
-        const QList<ProxyJob>& jobs = m_engine->jobs();
-        // A click on the notice shows the folder the window shows: the first job's.
-        std::function<void()> showFolder;
-        if (!jobs.isEmpty())
-            showFolder = [folder = OutputLocations::forSource(jobs.first().sourceURL).outDir] {
-                FolderRevealer::reveal(folder);
-            };
-        DesktopNotifier::notify(QStringLiteral("Frameloom"),
-                                CompletionNotice::bodyText(CompletionNotice::countJobs(jobs)), showFolder,
-                                QStringLiteral("Show in Folder"));
-    }
     emit runFinished(stopped);
 }

@@ -202,17 +202,21 @@ bool QueueRun::prepare(const ProxyJob& job)
     const OutputLocations out = outputs.out;
     switch (outputs.state) {
     case JobOutputs::State::busy:
+        changeJob(id, [](ProxyJob& job) { job.waitsForClaim = true; });
         return false;
     case JobOutputs::State::alreadyDone:
-        changeJob(id, [](ProxyJob& job) {
+        changeJob(id, [&out](ProxyJob& job) {
             job.status = JobStatus::skipped();
             job.progress = 1.0;
             job.etaSeconds.reset();
+            job.waitsForClaim = false;
+            job.proxyURL = out.finalOutput;
         });
         return true;
     case JobOutputs::State::failed:
         // Nothing was read and nothing written: like a skip, no log line.
         changeJob(id, [&outputs](ProxyJob& job) {
+            job.waitsForClaim = false;
             job.status = JobStatus::failed(outputs.reason);
             job.etaSeconds.reset();
             job.errorDetail = outputs.detail;
@@ -238,6 +242,7 @@ bool QueueRun::prepare(const ProxyJob& job)
     if (!changeJob(id, [](ProxyJob& job) {
             job.status = JobStatus::probing();
             job.etaSeconds.reset();
+            job.waitsForClaim = false;
         }))
         return true;
 
@@ -418,6 +423,7 @@ void QueueRun::finishJob(ActiveJob& job)
     if (succeeded) {
         changeJob(job.id, [&missing, &job](ProxyJob& proxyJob) {
             proxyJob.status = missing ? JobStatus::failed(shortReason(*missing)) : JobStatus::done();
+            proxyJob.proxyURL = job.out.finalOutput;
             proxyJob.progress = 1.0;
             proxyJob.etaSeconds.reset();
             if (missing)
