@@ -4,6 +4,7 @@
 #include "engine/JobOutputs.h"
 #include "engine/MainThreadCall.h"
 #include "engine/PresetFormat.h"
+#include "engine/RecentFailure.h"
 #include "engine/WorkClaim.h"
 #include "media/EncodeSteps.h"
 #include "media/MetadataProbe.h"
@@ -84,6 +85,7 @@ QueueRun::QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPr
     , m_maxEncodes(std::max(1, maxEncodes))
     , m_chunkSeconds(chunkSeconds)
     , m_target(target)
+    , m_startedAt(QDateTime::currentDateTimeUtc())
 {
 }
 
@@ -186,6 +188,7 @@ bool QueueRun::prepareNextJob()
 void QueueRun::logOutcome(const OutputLocations& out, const QUrl& source, const std::optional<ProbedMetadata>& meta,
                           ManifestLog::Outcome outcome)
 {
+    m_failedHere.insert(source);
     const QString line = ManifestLog::dataLine(QFileInfo(source.toLocalFile()).fileName(), out.proxyName(), meta,
                                                outcome, QDateTime::currentDateTimeUtc());
     ManifestLog::append(out.outDir.toLocalFile(), line.toUtf8(), &m_toolStop);
@@ -224,6 +227,20 @@ bool QueueRun::prepare(const ProxyJob& job)
         return true;
     case JobOutputs::State::ready:
         break;
+    }
+
+    // Failed by another process while this run went on: its line stands for this job too.
+    if (!m_failedHere.contains(source)) {
+        const QString sourceName = QFileInfo(source.toLocalFile()).fileName();
+        if (const std::optional<RecentFailure::Failure> failure = RecentFailure::find(out, sourceName, m_startedAt)) {
+            changeJob(id, [&failure](ProxyJob& job) {
+                job.waitsForClaim = false;
+                job.status = JobStatus::failed(failure->reason);
+                job.etaSeconds.reset();
+                job.errorDetail = failure->detail;
+            });
+            return true;
+        }
     }
 
     // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.

@@ -8,6 +8,7 @@
 #include "media/ProbedMetadata.h"
 #include "media/StopToken.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QSet>
@@ -82,6 +83,9 @@ private:
     const int m_maxEncodes;
     const double m_chunkSeconds;
     const OutputTarget m_target;
+    const QDateTime m_startedAt;
+    // Sources whose failure this run logged: retried during the run, they are tried again.
+    QSet<QUrl> m_failedHere;
     QSet<QUuid> m_taken;
     // Jobs that found their claim held since the run last waited.
     QSet<QUuid> m_passedOver;
