@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QComboBox>
+
+#include <functional>
+#include <optional>
+
+class BurnInEngine;
+
+// Where the window's runs put their proxies, beside "Exporting to:": "Beside
+// each source" (the default, always first), the folder chosen last, and
+// "Choose Folder…", which asks the desktop's folder dialog. The choice is
+// remembered for the next launch and handed to the engine.
+class OutputFolderChoice : public QComboBox {
+    Q_OBJECT
+
+public:
+    // Asks for a folder; empty when the user cancelled.
+    using FolderDialog = std::function<QString(QWidget* parent, const QString& startFolder)>;
+
+    explicit OutputFolderChoice(BurnInEngine* engine, QWidget* parent = nullptr);
+
+    // The desktop's own dialog unless a test stands in for it.
+    void setFolderDialog(FolderDialog dialog) { m_folderDialog = std::move(dialog); }
+
+    // Asks for a folder and, unless cancelled, sends the proxies there.
+    void chooseFolder();
+    // Back to burnin_proxies beside each source.
+    void chooseBesideEachSource();
+
+private:
+    void fill();
+    void activate(int index);
+    void apply(const std::optional<QString>& folder);
+
+    BurnInEngine* m_engine;
+    FolderDialog m_folderDialog;
+    // The folder last chosen, also while "Beside each source" is in use.
+    std::optional<QString> m_lastFolder;
+};
