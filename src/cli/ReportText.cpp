@@ -91,7 +91,7 @@ QString remainingTime(std::optional<double> seconds)
 
 QString liveLine(const QString& name, double progress, std::optional<double> etaSeconds, int columns)
 {
-    QString numbers = u"  "_s + percent(progress);
+    QString numbers = u' ' + percent(progress);
     const QString time = remainingTime(etaSeconds);
     if (!time.isEmpty())
         numbers += u"  "_s + time;
