@@ -40,9 +40,10 @@ set(CPACK_DEBIAN_CLI_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_DESKTOP_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "ffmpeg, fonts-dejavu-core")
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "frameloom-cli (= ${PROJECT_VERSION})")
-string(CONCAT CPACK_COMPONENT_CLI_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY} (command line)\n"
+# Below the synopsis both share.
+string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION
     "frameloom-cli makes the same proxies as the Frameloom window from a\n"
     "terminal, a script or a render farm, without a display or a session bus.")
-set(CPACK_COMPONENT_DESKTOP_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_DESKTOP_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 
 include(CPack)
