@@ -134,6 +134,20 @@ QString makeReadOnly(const QString& folder)
     return QString();
 }
 
+QString makeContentReadOnly(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (geteuid() != 0)
+        return chmod(path.constData(), 0555) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (!enterPrivateMountNamespace())
+        return QStringLiteral("running as root without the right to mount: %1").arg(std::strerror(errno));
+    // A bind mount of the folder over itself, then made read-only: the files stay, writes fail.
+    if (mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0
+        || mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        return QStringLiteral("a read-only bind mount cannot be made: %1").arg(std::strerror(errno));
+    return QString();
+}
+
 void makeWritable(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
