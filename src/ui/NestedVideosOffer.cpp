@@ -16,11 +16,12 @@ namespace {
 QString question(const EnqueueOutcome& outcome)
 {
     const QList<QUrl>& folders = outcome.foldersWithNestedVideos;
-    const QString where = folders.size() == 1 ? u"“%1” has"_s.arg(QFileInfo(folders.first().toLocalFile()).fileName())
-                                              : u"These folders have"_s;
+    const QString where = folders.size() == 1
+        ? u"“%1” has no video files of its own"_s.arg(QFileInfo(folders.first().toLocalFile()).fileName())
+        : u"These folders have no video files of their own"_s;
     const QString count =
         outcome.inSubfolders == 1 ? u"1 video file"_s : u"%1 video files"_s.arg(outcome.inSubfolders);
-    return u"%1 no video files of its own, but %2 in sub-folders."_s.arg(where, count);
+    return u"%1, but %2 in sub-folders."_s.arg(where, count);
 }
 
 } // namespace
