@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,7 @@ private slots:
     void pathsWithoutVideo_data();
     void pathsWithoutVideo();
     void processesMeetingABrokenSource();
+    void nameQtCannotCarryIsNotLostSilently();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -296,6 +298,20 @@ void CliCardsTest::processesMeetingABrokenSource()
     QCOMPARE(later.exitCode, 1);
     QVERIFY2(later.err.contains("Invalid data found"), later.err.constData());
     QCOMPARE(linesFor("BROKEN.MOV"), 2);
+}
+
+void CliCardsTest::nameQtCannotCarryIsNotLostSilently()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("two.mov"), folder.path("good.mov")));
+    const QByteArray badName = QFile::encodeName(folder.path()) + "/take\xe9.mov";
+    QVERIFY(QFile::copy(clip("two.mov"), QFile::decodeName(QFile::encodeName(folder.path()) + "/tmp.mov")));
+    QCOMPARE(::rename(QFile::encodeName(folder.path("tmp.mov")).constData(), badName.constData()), 0);
+
+    const Finished run = runCli({folder.path()}, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("take\xEF\xBF\xBD.mov: skipped, its name is not valid UTF-8"), run.err.constData());
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("good_proxy.mp4")), 10);
 }
 
 int main(int argc, char** argv)

@@ -570,6 +570,10 @@ void ContentViewTest::noticeSaysWhatWasLeftOut_data()
                                      << "No files added; 4 items skipped: 1 not a video file, 2 already in the "
                                         "queue, 1 not found";
     QTest::newRow("empty folder") << EnqueueOutcome{} << "No video files found";
+    QTest::newRow("names and folders that cannot be read")
+        << EnqueueOutcome{.added = 1, .unnamable = 1, .unlistable = 1}
+        << "1 file added; 2 items skipped: 1 name not valid UTF-8, 1 folder could not be listed";
+    QTest::newRow("videos only in sub-folders: offered instead") << EnqueueOutcome{.inSubfolders = 3} << QString();
 }
 
 void ContentViewTest::noticeSaysWhatWasLeftOut()

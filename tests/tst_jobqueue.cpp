@@ -174,10 +174,12 @@ void JobQueueTest::unreadableFolderAddsNothing()
     SourceFolder folder({"locked/", "locked/a.mov"});
     QFile::setPermissions(folder.path("locked"), QFileDevice::WriteOwner);
     BurnInEngine engine;
-    engine.enqueue({folder.url("locked"), folder.url("locked/a.mov")});
+    const EnqueueOutcome outcome = engine.enqueue({folder.url("locked"), folder.url("locked/a.mov")});
     QFile::setPermissions(folder.path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                      | QFileDevice::ExeOwner);
     QCOMPARE(engine.jobs().size(), 0);
+    QCOMPARE(outcome.unlistable, 1);
+    QCOMPARE(outcome.problems, QStringList{"cannot list " + folder.path("locked") + ": Permission denied"});
 }
 
 void JobQueueTest::folderIsTakenInNameOrder()

@@ -6,7 +6,9 @@
 #include "ui/ElidedLabel.h"
 #include "ui/OutputFolderChoice.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -17,6 +19,20 @@ namespace {
 QString exportPath(WindowFixture& window)
 {
     return window.find<ElidedLabel>("exportPath")->text();
+}
+
+// The menu's choices as the button opens it: text, and whether it is the one in use.
+QStringList openedChoices(OutputFolderChoice* choice)
+{
+    choice->click();
+    WindowFixture::settle();
+    QStringList choices;
+    for (const QAction* action : choice->menu()->actions()) {
+        if (!action->isSeparator())
+            choices.append(action->text() + (action->isChecked() ? " (in use)" : ""));
+    }
+    choice->menu()->hide();
+    return choices;
 }
 
 // Answers the folder dialog with answer, and counts how often it was asked.
@@ -56,10 +72,9 @@ void OutputFolderChoiceTest::besideEachSourceIsTheDefaultAndFirst()
     WindowFixture window;
     window.enqueue({"Card/A001.MOV"});
     WindowFixture::settle();
-    const auto* choice = window.find<OutputFolderChoice>("outputFolderChoice");
+    auto* choice = window.find<OutputFolderChoice>("outputFolderChoice");
     QVERIFY(window.isShown("outputFolderChoice"));
-    QCOMPARE(choice->itemText(0), QString("Beside each source"));
-    QCOMPARE(choice->currentIndex(), 0);
+    QCOMPARE(openedChoices(choice), (QStringList{"Beside Each Source (in use)", "Choose Folder…"}));
     QCOMPARE(window.engine().outputFolder(), std::nullopt);
     QCOMPARE(exportPath(window), window.path("Card/burnin_proxies"));
 }
@@ -79,7 +94,7 @@ void OutputFolderChoiceTest::chosenFolderIsUsedShownAndRemembered()
         QCOMPARE(standIn.asked, 1);
         QCOMPARE(window.engine().outputFolder(), std::optional<QString>(proxies.path()));
         QCOMPARE(exportPath(window), proxies.path());
-        QCOMPARE(choice->currentText(), proxies.path());
+        QCOMPARE(openedChoices(choice), (QStringList{"Beside Each Source", proxies.path() + " (in use)", "Choose Folder…"}));
         QCOMPARE(window.engine().outputFolderFor(window.url("Card/A001.MOV")), QUrl::fromLocalFile(proxies.path()));
     }
     {
@@ -95,7 +110,7 @@ void OutputFolderChoiceTest::chosenFolderIsUsedShownAndRemembered()
         QCOMPARE(window.engine().outputFolder(), std::nullopt);
         QCOMPARE(exportPath(window), window.path("Card/burnin_proxies"));
         // The folder stays offered for a quick way back.
-        QCOMPARE(choice->itemText(1), proxies.path());
+        QCOMPARE(openedChoices(choice), (QStringList{"Beside Each Source (in use)", proxies.path(), "Choose Folder…"}));
     }
     WindowFixture window;
     QCOMPARE(window.engine().outputFolder(), std::nullopt);
@@ -112,7 +127,7 @@ void OutputFolderChoiceTest::cancelledDialogChangesNothing()
     WindowFixture::settle();
     QCOMPARE(standIn.asked, 1);
     QCOMPARE(window.engine().outputFolder(), std::nullopt);
-    QCOMPARE(choice->currentIndex(), 0);
+    QCOMPARE(openedChoices(choice), (QStringList{"Beside Each Source (in use)", "Choose Folder…"}));
     QCOMPARE(exportPath(window), window.path("burnin_proxies"));
 }
 

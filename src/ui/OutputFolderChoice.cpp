@@ -3,8 +3,10 @@
 #include "engine/BurnInEngine.h"
 #include "platform/Settings.h"
 
+#include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
+#include <QMenu>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -13,8 +15,6 @@ namespace {
 // The folder in use ("" for beside each source), and the one chosen last.
 const QString inUseKey = u"outputFolder"_s;
 const QString lastKey = u"lastOutputFolder"_s;
-
-enum Item { besideEachSource, lastFolder, chooseOther };
 
 QString desktopFolderDialog(QWidget* parent, const QString& startFolder)
 {
@@ -32,56 +32,51 @@ std::optional<QString> storedFolder(const QString& key)
 } // namespace
 
 OutputFolderChoice::OutputFolderChoice(BurnInEngine* engine, QWidget* parent)
-    : QComboBox(parent)
+    : PlainButton(u"Change…"_s, parent)
     , m_engine(engine)
+    , m_menu(new QMenu(this))
     , m_folderDialog(desktopFolderDialog)
     , m_lastFolder(storedFolder(lastKey))
 {
     setObjectName(u"outputFolderChoice"_s);
-    setAccessibleName(u"Output folder"_s);
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    setAccessibleName(u"Change output folder"_s);
+    setColorRole(ColorRole::accent);
+    m_menu->setObjectName(u"outputFolderMenu"_s);
     m_engine->setOutputFolder(storedFolder(inUseKey));
     if (m_engine->outputFolder())
         m_lastFolder = m_engine->outputFolder();
-    fill();
-    connect(this, &QComboBox::activated, this, &OutputFolderChoice::activate);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        fillMenu();
+        m_menu->popup(mapToGlobal(rect().bottomLeft()));
+    });
 }
 
-void OutputFolderChoice::fill()
+void OutputFolderChoice::fillMenu()
 {
-    const QSignalBlocker blocker(this);
-    clear();
-    addItem(u"Beside each source"_s, besideEachSource);
-    if (m_lastFolder)
-        addItem(QDir::toNativeSeparators(*m_lastFolder), lastFolder);
-    addItem(u"Choose Folder…"_s, chooseOther);
-    setCurrentIndex(m_engine->outputFolder() ? 1 : 0);
-}
-
-void OutputFolderChoice::activate(int index)
-{
-    switch (itemData(index).toInt()) {
-    case besideEachSource:
-        chooseBesideEachSource();
-        break;
-    case lastFolder:
-        apply(m_lastFolder);
-        break;
-    default:
-        chooseFolder();
-        break;
+    m_menu->clear();
+    auto* group = new QActionGroup(m_menu);
+    QAction* beside = m_menu->addAction(u"Beside Each Source"_s, this, &OutputFolderChoice::chooseBesideEachSource);
+    beside->setCheckable(true);
+    beside->setChecked(!m_engine->outputFolder());
+    group->addAction(beside);
+    if (m_lastFolder) {
+        QAction* last = m_menu->addAction(QDir::toNativeSeparators(*m_lastFolder), this,
+                                          [this] { apply(m_lastFolder); });
+        last->setCheckable(true);
+        last->setChecked(m_engine->outputFolder().has_value());
+        group->addAction(last);
     }
+    m_menu->addSeparator();
+    m_menu->addAction(u"Choose Folder…"_s, this, &OutputFolderChoice::chooseFolder);
 }
 
 void OutputFolderChoice::chooseFolder()
 {
     const QString start = m_lastFolder.value_or(QDir::homePath());
     const QString chosen = m_folderDialog(window(), start);
-    if (chosen.isEmpty()) {
-        // Cancelled: the choice stays as it was.
-        fill();
+    // Cancelled: the choice stays as it was.
+    if (chosen.isEmpty())
         return;
-    }
     m_lastFolder = QDir::cleanPath(chosen);
     Settings::setValue(lastKey, *m_lastFolder);
     apply(m_lastFolder);
@@ -96,5 +91,4 @@ void OutputFolderChoice::apply(const std::optional<QString>& folder)
 {
     m_engine->setOutputFolder(folder);
     Settings::setValue(inUseKey, folder.value_or(QString()));
-    fill();
 }
