@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 
 using namespace Qt::Literals::StringLiterals;
@@ -77,7 +78,9 @@ void OutputFolderChoice::chooseFolder()
     // Cancelled: the choice stays as it was.
     if (chosen.isEmpty())
         return;
-    m_lastFolder = QDir::cleanPath(chosen);
+    // A link the user chose is taken as the folder it names: inside it, nothing is reached through a link.
+    const QString canonical = QFileInfo(chosen).canonicalFilePath();
+    m_lastFolder = QDir::cleanPath(canonical.isEmpty() ? chosen : canonical);
     Settings::setValue(lastKey, *m_lastFolder);
     apply(m_lastFolder);
 }
