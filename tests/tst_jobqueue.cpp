@@ -273,6 +273,11 @@ void JobQueueTest::nameQtCannotCarryIsReported()
     QCOMPARE(outcome.problems.size(), 1);
     QVERIFY2(outcome.problems.first().endsWith("bad\uFFFD.mov: skipped, its name is not valid UTF-8"),
              qPrintable(outcome.problems.first()));
+    // Dropped by itself: its URL's bytes cannot become a name Qt finds, and it is not taken for missing.
+    const QUrl dropped = QUrl::fromEncoded("file://" + badName.toPercentEncoding("/"));
+    const EnqueueOutcome alone = engine.enqueue({dropped});
+    QCOMPARE(alone.missing, 0);
+    QCOMPARE(alone.unnamable, 1);
 }
 
 void JobQueueTest::missingPathAddsNothing()

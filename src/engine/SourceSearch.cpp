@@ -104,6 +104,12 @@ QList<QUrl> find(const QList<QUrl>& urls, Depth depth, const std::optional<QStri
         // Relative to today's working folder, which the tools do not share.
         const QString path = QDir::cleanPath(QFileInfo(given.toLocalFile()).absoluteFilePath());
         const QFileInfo info(path);
+        if (!info.exists() && path.contains(QChar::ReplacementCharacter)) {
+            // Its bytes were lost on the way to text, so it is found under no name.
+            ++outcome.unnamable;
+            outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
+            continue;
+        }
         if (!info.exists()) {
             ++outcome.missing;
             continue;
