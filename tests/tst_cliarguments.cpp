@@ -24,6 +24,7 @@ private slots:
     void liveLineFitsTheTerminal_data();
     void liveLineFitsTheTerminal();
     void summaryCountsStoppedJobs();
+    void linesWrapWhenTheTerminalNarrows();
     void displayName_data();
     void displayName();
 };
@@ -169,6 +170,18 @@ void CliArgumentsTest::summaryCountsStoppedJobs()
     QCOMPARE(ReportText::summaryLine({2, 0}, 0), QString("2 files done."));
     QCOMPARE(ReportText::summaryLine({0, 0}, 3), QString("0 done, 3 stopped."));
     QCOMPARE(ReportText::summaryLine({1, 1}, 2), QString("1 done, 1 failed, 2 stopped."));
+}
+
+void CliArgumentsTest::linesWrapWhenTheTerminalNarrows()
+{
+    // Three live lines drawn on a wide terminal, then the terminal narrowed to
+    // 40 columns: all five rows they now take are cleared, not three.
+    const QList<qsizetype> drawn{79, 79, 20};
+    QCOMPARE(ReportText::rowsTaken(drawn, 100), 3);
+    QCOMPARE(ReportText::rowsTaken(drawn, 40), 5);
+    QCOMPARE(ReportText::rowsTaken(drawn, 79), 3);
+    QCOMPARE(ReportText::rowsTaken({0}, 40), 1);
+    QCOMPARE(ReportText::rowsTaken({}, 40), 0);
 }
 
 void CliArgumentsTest::liveLineFitsTheTerminal_data()

@@ -108,6 +108,15 @@ QString liveLine(const QString& name, double progress, std::optional<double> eta
     return (name + numbers).left(std::max(columns, 0));
 }
 
+qsizetype rowsTaken(const QList<qsizetype>& lineLengths, int columns)
+{
+    const qsizetype width = std::max(columns, 1);
+    qsizetype rows = 0;
+    for (const qsizetype length : lineLengths)
+        rows += std::max<qsizetype>(1, (length + width - 1) / width);
+    return rows;
+}
+
 QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped)
 {
     if (stopped == 0)

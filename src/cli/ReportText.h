@@ -26,6 +26,10 @@ QString remainingTime(std::optional<double> seconds);
 // its extension stay.
 QString liveLine(const QString& name, double progress, std::optional<double> etaSeconds, int columns);
 
+// The rows that lines of these lengths take on a terminal of columns: a line
+// drawn before the terminal was narrowed wraps into several.
+qsizetype rowsTaken(const QList<qsizetype>& lineLengths, int columns);
+
 // The run's last line: the notice's text ("2 done, 1 failed."), with the
 // jobs a stop left undone counted when there are any ("1 done, 3 stopped.").
 QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped);

@@ -39,21 +39,13 @@ void TerminalReporter::resized()
     redraw(QString());
 }
 
-qsizetype TerminalReporter::rowsOnScreen(int columns) const
-{
-    // A line longer than the terminal is now takes as many rows as it wraps into.
-    qsizetype rows = 0;
-    for (const qsizetype length : m_drawnLengths)
-        rows += std::max<qsizetype>(1, (length + columns - 1) / std::max(columns, 1));
-    return rows;
-}
 
 void TerminalReporter::redraw(const QString& finishedLines)
 {
     QString text;
     const int width = ConsoleOutput::terminalColumns();
     // Up to the first live line, and clear from there to the end of the screen.
-    if (const qsizetype rows = rowsOnScreen(width); rows > 0)
+    if (const qsizetype rows = ReportText::rowsTaken(m_drawnLengths, width); rows > 0)
         text += u"\x1b[%1A\r\x1b[J"_s.arg(rows);
     text += finishedLines;
     // One column short of the width, so that no line wraps and moves the rest.

@@ -20,8 +20,6 @@ private:
     // Replaces the live lines by finishedLines (if any) and the live lines anew.
     void redraw(const QString& finishedLines);
     qsizetype runningIndex(const ProxyJob& job) const;
-    // The rows the live lines drawn last take at a width of columns.
-    qsizetype rowsOnScreen(int columns) const;
 
     QString m_workingFolder;
     // The running jobs, in the order they started.
