@@ -95,7 +95,7 @@ void plainRuns(const QStringList& sources, const QString& outFolder)
                                                          meta->rate, meta->audioCount, meta->fileDate, preset, true,
                                                          QSize(meta->width, meta->height));
         const QStringList arguments =
-            EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset)}, meta->tc,
+            EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset), "source"}, meta->tc,
                                          QDir(outFolder).filePath("plain.mp4"));
         if (!runFFmpeg(arguments))
             qFatal("The plain ffmpeg run failed");
@@ -112,7 +112,6 @@ void programRun(const QStringList& sources)
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});
     JobRunner runner(&engine);
-    runner.setNotifiesCompletion(false);
     QEventLoop loop;
     QObject::connect(&runner, &JobRunner::runFinished, &loop, &QEventLoop::quit);
     runner.start();

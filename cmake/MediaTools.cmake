@@ -24,10 +24,11 @@ file(CREATE_LINK "${FRAMELOOM_FFPROBE}" "${FRAMELOOM_BUILD_RESOURCE_DIR}/ffprobe
 configure_file("${FRAMELOOM_OVERLAY_FONT}" "${FRAMELOOM_BUILD_RESOURCE_DIR}/DejaVuSansMono.ttf" COPYONLY)
 
 # Installed as links too: the tools and the font stay those of the system's
-# packages (ffmpeg, fonts-dejavu-core), which the Debian package depends on.
+# packages (ffmpeg, fonts-dejavu-core), which the command-line package (that
+# both programs share) depends on.
 install(CODE "
     file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}\")
     file(CREATE_LINK \"${FRAMELOOM_FFMPEG}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}/ffmpeg\" SYMBOLIC)
     file(CREATE_LINK \"${FRAMELOOM_FFPROBE}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}/ffprobe\" SYMBOLIC)
     file(CREATE_LINK \"${FRAMELOOM_OVERLAY_FONT}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}/DejaVuSansMono.ttf\" SYMBOLIC)
-")
+" COMPONENT cli)

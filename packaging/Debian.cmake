@@ -1,8 +1,12 @@
-# cpack -G DEB: frameloom_<version>_<arch>.deb with everything the build
-# installs under /usr (the program, its resource folder of links to the
-# system's ffmpeg, ffprobe and overlay font, the desktop entry, the icon and
-# the AppStream metadata), its dependencies worked out from the binaries
-# (dpkg-shlibdeps) plus ffmpeg and fonts-dejavu-core.
+# cpack -G DEB: two packages of what the build installs under /usr, their
+# dependencies worked out from the binaries (dpkg-shlibdeps).
+# - frameloom-cli_<version>_<arch>.deb: the command-line program, its manual
+#   page and the resource folder of links to the system's ffmpeg, ffprobe and
+#   overlay font; it also needs ffmpeg and fonts-dejavu-core, and no widget,
+#   display or session-bus library, so it suits render nodes.
+# - frameloom_<version>_<arch>.deb: the window, its manual page, desktop
+#   entry, icon and AppStream metadata; it depends on frameloom-cli of the same
+#   version for the resource folder both programs use.
 set(FRAMELOOM_MAINTAINER "tovarin <frameloom@tovarin.example.com>" CACHE STRING "The Debian package's maintainer")
 
 set(CPACK_GENERATOR DEB)
@@ -28,6 +32,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FRAMELOOM_MAKER_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, fonts-dejavu-core")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli desktop)
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME frameloom-cli)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME frameloom)
+set(CPACK_DEBIAN_CLI_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_DESKTOP_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "ffmpeg, fonts-dejavu-core")
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "frameloom-cli (= ${PROJECT_VERSION})")
+# Below the synopsis both share.
+string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION
+    "frameloom-cli makes the same proxies as the Frameloom window from a\n"
+    "terminal, a script or a render farm, without a display or a session bus.")
+set(CPACK_DEBIAN_DESKTOP_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 
 include(CPack)

@@ -14,9 +14,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -32,7 +34,8 @@ namespace {
 
 const QString program = QStringLiteral(FRAMELOOM_CLI_PROGRAM);
 const QByteArray usageLine =
-    "Usage: frameloom-cli [--preset standard|smaller|tiny] [--no-burn-in] [--jobs N] [--json] PATH...\n";
+    "Usage: frameloom-cli [--preset standard|smaller|tiny] [-o DIR] [-r] [--no-burn-in] [--jobs N] [--json]\n"
+    "                     [--] PATH...\n";
 const QByteArray manifestHeader = "source_filename,proxy_filename,source_timecode,frame_rate,duration_seconds,"
                                   "audio_channels,file_date,status,processed_at";
 
@@ -230,6 +233,8 @@ private slots:
     void burnInCanBeLeftOut();
     void signalStopsTheRun_data();
     void signalStopsTheRun();
+    void closedOutputStopsTheRun();
+    void waitingTimeAndProxyInJson();
     void severalProcessesOnOneFolder();
 
 private:
@@ -398,8 +403,9 @@ void CliTest::presetForOneRun_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("width");
-    QTest::newRow("the window's remembered choice") << QStringList() << 480;
-    QTest::newRow("--preset for this run only") << QStringList{"--preset", "standard"} << 960;
+    // The window remembers tiny; a farm's output never depends on it.
+    QTest::newRow("the window's remembered choice plays no part") << QStringList() << 960;
+    QTest::newRow("--preset for this run only") << QStringList{"--preset", "smaller"} << 720;
 }
 
 void CliTest::presetForOneRun()
@@ -455,6 +461,7 @@ void CliTest::signalStopsTheRun_data()
     // the program's children included unless they have a group of their own.
     QTest::newRow("Ctrl-C at the terminal") << int(SIGINT) << true << 130;
     QTest::newRow("SIGTERM from a scheduler") << int(SIGTERM) << false << 143;
+    QTest::newRow("SIGHUP from a closed terminal or ssh session") << int(SIGHUP) << false << 129;
 }
 
 void CliTest::signalStopsTheRun()
@@ -505,6 +512,86 @@ void CliTest::signalStopsTheRun()
     QCOMPARE(eventsOf(events, folder.path("next.mov")), QStringList({"queued", "stopped"}));
     QCOMPARE(events.last().value("stopped").toInt(), 2);
     QCOMPARE(events.last().value("failed").toInt(), 0);
+}
+
+void CliTest::closedOutputStopsTheRun()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("a_first.mov")));
+    QVERIFY(makeClip(folder.path("b_slow.mov"), 20, 5));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+
+    // The reader goes away once the first source is done and the second under
+    // way, as "| head" does; the program's status is kept in a file.
+    const QString status = tree.filePath("status");
+    const QString pipeline = QString("{ \"$0\" \"$@\"; echo $? > '%1'; } | awk '/\"event\":\"done\"/ { done = 1 } "
+                                     "done && /\"event\":\"progress\"/ { exit }'")
+                                 .arg(status);
+    QProcess shell;
+    shell.setProcessEnvironment(headlessEnvironment());
+    shell.setWorkingDirectory(folder.path());
+    shell.start("sh", {"-c", pipeline, slowProgram, "--json", "--jobs", "1", "--preset", "tiny", "a_first.mov",
+                       "b_slow.mov"});
+    QVERIFY(shell.waitForFinished(120000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(status), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(status).trimmed(), QByteArray::number(128 + SIGPIPE), 30000);
+
+    QCOMPARE(processesMentioning(folder.path()), QList<qint64>());
+    // Every proxy whole or absent, every line written, nothing of the work left.
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("a_first_proxy.mp4")), 15);
+    QVERIFY(!QFileInfo::exists(folder.outPath("b_slow_proxy.mp4")));
+    const QList<QByteArray> lines = folder.manifestLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.last().startsWith("a_first.mov,a_first_proxy.mp4,"));
+    QCOMPARE(QDir(folder.outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"a_first_proxy.mp4", "manifest.csv"}));
+}
+
+void CliTest::waitingTimeAndProxyInJson()
+{
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("clip.mov"), 6, 5));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+
+    QProcess first;
+    startCli(first, {"--json", "--preset", "tiny", "clip.mov"}, folder.path(), slowProgram);
+    QVERIFY(first.waitForStarted());
+    QByteArray firstOut;
+    const QDeadlineTimer deadline(60000);
+    while (!firstOut.contains("\"event\":\"progress\"") && first.state() == QProcess::Running && !deadline.hasExpired()) {
+        first.waitForReadyRead(1000);
+        firstOut += first.readAllStandardOutput();
+    }
+    QVERIFY2(firstOut.contains("\"event\":\"progress\""), firstOut.constData());
+    // A second process meets the first one's claim and says it waits.
+    QProcess second;
+    startCli(second, {"--json", "--preset", "tiny", "clip.mov"}, folder.path());
+    const Finished secondRun = finish(second);
+    const Finished firstRun = finish(first);
+    QCOMPARE(firstRun.exitCode, 0);
+    QCOMPARE(secondRun.exitCode, 0);
+
+    const QString source = folder.path("clip.mov");
+    const QList<QJsonObject> secondEvents = jsonEvents(secondRun.out);
+    QCOMPARE(eventsOf(secondEvents, source), QStringList({"queued", "waiting", "skipped"}));
+    const QList<QJsonObject> firstEvents = jsonEvents(firstOut + firstRun.out);
+    for (const QList<QJsonObject>& events : {firstEvents, secondEvents}) {
+        for (const QJsonObject& event : events) {
+            // ISO 8601 with the zone: "Z" or an offset after the time.
+            const QString time = event.value("time").toString();
+            QVERIFY2(QDateTime::fromString(time, Qt::ISODateWithMs).isValid(), qPrintable(time));
+            QVERIFY2(time.endsWith('Z') || QRegularExpression("[+-]\\d\\d:\\d\\d$").match(time).hasMatch(),
+                     qPrintable(time));
+        }
+    }
+    const auto done = std::find_if(firstEvents.cbegin(), firstEvents.cend(),
+                                   [](const QJsonObject& event) { return event.value("event") == "done"; });
+    QVERIFY(done != firstEvents.cend());
+    QCOMPARE(done->value("proxy").toString(), folder.outPath("clip_proxy.mp4"));
 }
 
 void CliTest::severalProcessesOnOneFolder()

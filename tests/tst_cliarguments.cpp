@@ -2,6 +2,7 @@
 
 #include "cli/CliArguments.h"
 #include "cli/ReportText.h"
+#include "engine/QualityPreset.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -16,8 +17,14 @@ class CliArgumentsTest : public QObject {
 private slots:
     void parsing_data();
     void parsing();
+    void outputAndRecursion_data();
+    void outputAndRecursion();
+    void presetNeverComesFromTheWindow_data();
+    void presetNeverComesFromTheWindow();
     void liveLineFitsTheTerminal_data();
     void liveLineFitsTheTerminal();
+    void summaryCountsStoppedJobs();
+    void linesWrapWhenTheTerminalNarrows();
     void displayName_data();
     void displayName();
 };
@@ -94,6 +101,89 @@ void CliArgumentsTest::parsing()
     QCOMPARE(parsed.options.paths, paths);
 }
 
+void CliArgumentsTest::outputAndRecursion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outputFolder");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("neither") << QStringList{"Card"} << QString() << false << QString();
+    QTest::newRow("short forms") << QStringList{"-r", "-o", "/scratch/proxies", "Card"} << "/scratch/proxies" << true
+                                 << QString();
+    QTest::newRow("long forms, value after =") << QStringList{"Card", "--output=out", "--recursive"} << "out" << true
+                                               << QString();
+    QTest::newRow("output without a folder") << QStringList{"Card", "-o"} << QString() << false
+                                             << "option '-o' needs a folder";
+    QTest::newRow("output with an empty folder") << QStringList{"--output=", "Card"} << QString() << false
+                                                 << "option '--output' needs a folder";
+    QTest::newRow("recursion takes no value") << QStringList{"--recursive=yes", "Card"} << QString() << false
+                                              << "option '--recursive' takes no value";
+}
+
+void CliArgumentsTest::outputAndRecursion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outputFolder);
+    QFETCH(bool, recursive);
+    QFETCH(QString, error);
+    const Parsed parsed = parse(arguments);
+    QCOMPARE(parsed.error, error);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(parsed.options.outputFolder.value_or(QString()), outputFolder);
+    QCOMPARE(parsed.options.recursive, recursive);
+    QCOMPARE(parsed.options.paths, QStringList{"Card"});
+}
+
+void CliArgumentsTest::presetNeverComesFromTheWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("error");
+    const int standard = static_cast<int>(QualityPreset::standard);
+    const int smaller = static_cast<int>(QualityPreset::smaller);
+    const int tiny = static_cast<int>(QualityPreset::tiny);
+    QTest::newRow("nothing said") << QStringList{"a.mov"} << QString() << standard << QString();
+    QTest::newRow("the environment") << QStringList{"a.mov"} << "smaller" << smaller << QString();
+    QTest::newRow("the option over the environment") << QStringList{"--preset", "tiny", "a.mov"} << "smaller" << tiny
+                                                     << QString();
+    QTest::newRow("an unknown value in the environment")
+        << QStringList{"a.mov"} << "huge" << standard << "unknown preset 'huge' in FRAMELOOM_PRESET (standard, smaller or tiny)";
+}
+
+void CliArgumentsTest::presetNeverComesFromTheWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, environment);
+    QFETCH(int, preset);
+    QFETCH(QString, error);
+    // What the window remembered plays no part.
+    QualityPresets::setSaved(QualityPreset::tiny);
+    const PresetChoice choice = chosenPreset(parse(arguments).options, environment);
+    QCOMPARE(choice.error, error);
+    QCOMPARE(static_cast<int>(choice.preset), preset);
+}
+
+void CliArgumentsTest::summaryCountsStoppedJobs()
+{
+    QCOMPARE(ReportText::summaryLine({2, 0}, 0), QString("2 files done."));
+    QCOMPARE(ReportText::summaryLine({0, 0}, 3), QString("0 done, 3 stopped."));
+    QCOMPARE(ReportText::summaryLine({1, 1}, 2), QString("1 done, 1 failed, 2 stopped."));
+}
+
+void CliArgumentsTest::linesWrapWhenTheTerminalNarrows()
+{
+    // Three live lines drawn on a wide terminal, then the terminal narrowed to
+    // 40 columns: all five rows they now take are cleared, not three.
+    const QList<qsizetype> drawn{79, 79, 20};
+    QCOMPARE(ReportText::rowsTaken(drawn, 100), 3);
+    QCOMPARE(ReportText::rowsTaken(drawn, 40), 5);
+    QCOMPARE(ReportText::rowsTaken(drawn, 79), 3);
+    QCOMPARE(ReportText::rowsTaken({0}, 40), 1);
+    QCOMPARE(ReportText::rowsTaken({}, 40), 0);
+}
+
 void CliArgumentsTest::liveLineFitsTheTerminal_data()
 {
     QTest::addColumn<QString>("name");
@@ -106,10 +196,14 @@ void CliArgumentsTest::liveLineFitsTheTerminal_data()
     QTest::newRow("over an hour left") << "A001.MOV" << 0.0 << 3723.0 << 80
                                        << "A001.MOV  [                    ]   0%  1:02:03 left";
     QTest::newRow("time not known yet") << "A001.MOV" << 1.0 << -1.0 << 80 << "A001.MOV  [====================] 100%";
-    QTest::newRow("a long name gives way from its start")
-        << "Day 2/Card 14/A014C003_230611_R2EC.MOV" << 0.5 << 5.0 << 60
-        << "...3_230611_R2EC.MOV  [==========          ]  50%  0:05 left";
-    QTest::newRow("a terminal narrower than the bar") << "A001.MOV" << 0.5 << 5.0 << 12 << "A001.MOV  [=";
+    QTest::newRow("the bar gives way first") << "Card 14/A014C003_230611.MOV" << 0.5 << 5.0 << 52
+                                             << "Card 14/A014C003_230611.MOV  50%  0:05 left";
+    QTest::newRow("then the name's middle, keeping its start and extension")
+        << "Day 2/Card 14/A014C003_230611_R2EC.MOV" << 0.5 << 3723.0 << 40
+        << "Day 2/Car..._R2EC.MOV  50%  1:02:03 left";
+    QTest::newRow("52 columns") << "Day 2/Card 14/A014C003_230611_R2EC.MOV" << 0.5 << 5.0 << 52
+                                << "Day 2/Card 14/A01..._230611_R2EC.MOV  50%  0:05 left";
+    QTest::newRow("a terminal narrower than the numbers") << "A001.MOV" << 0.5 << 5.0 << 12 << "A001.MOV  50";
 }
 
 void CliArgumentsTest::liveLineFitsTheTerminal()

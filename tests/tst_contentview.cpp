@@ -500,8 +500,8 @@ void ContentViewTest::tabFollowsTheScreenTopToBottom()
     const QList<QWidget*> cycle = tabCycle(window.view());
     // Every control is reached: the help button, three segments, the burn-in
     // header and Advanced, Retry, the waiting row's three controls, the
-    // control bar's three buttons and Show in Folder.
-    QCOMPARE(cycle.size(), 14);
+    // control bar's three buttons, Show in Folder and the output folder choice.
+    QCOMPARE(cycle.size(), 15);
     for (qsizetype i = 1; i < cycle.size(); ++i) {
         const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
         const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());
@@ -570,6 +570,10 @@ void ContentViewTest::noticeSaysWhatWasLeftOut_data()
                                      << "No files added; 4 items skipped: 1 not a video file, 2 already in the "
                                         "queue, 1 not found";
     QTest::newRow("empty folder") << EnqueueOutcome{} << "No video files found";
+    QTest::newRow("names and folders that cannot be read")
+        << EnqueueOutcome{.added = 1, .unnamable = 1, .unlistable = 1}
+        << "1 file added; 2 items skipped: 1 name not valid UTF-8, 1 folder could not be listed";
+    QTest::newRow("videos only in sub-folders: offered instead") << EnqueueOutcome{.inSubfolders = 3} << QString();
 }
 
 void ContentViewTest::noticeSaysWhatWasLeftOut()

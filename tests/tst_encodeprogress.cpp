@@ -78,7 +78,6 @@ void EncodeProgressTest::jobsEncodingAtOnceEachShowTheirProgress()
     engine.enqueue(sources);
     JobRunner runner(&engine);
     runner.setMaxEncodes(4);
-    runner.setNotifiesCompletion(false);
     JobObserver observer(engine);
     QSignalSpy finished(&runner, &JobRunner::runFinished);
     runner.start();

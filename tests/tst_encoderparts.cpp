@@ -169,7 +169,7 @@ void EncoderPartsTest::argumentLists()
     QFETCH(bool, isChunk);
     QFETCH(QStringList, expected);
 
-    const EncoderArguments::EncodeInput input{"/in/A001.MOV", "GRAPH", audioCount, proxyFormatFor(preset)};
+    const EncoderArguments::EncodeInput input{"/in/A001.MOV", "GRAPH", audioCount, proxyFormatFor(preset), "A001.MOV"};
     const QStringList arguments =
         isChunk ? EncoderArguments::videoChunk(input, QString("89.989900"), qint64(2697), "/out/file.mp4")
                 : EncoderArguments::singlePass(input, "01:00:00:00", "/out/file.mp4");

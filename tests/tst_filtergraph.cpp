@@ -255,7 +255,7 @@ void FilterGraphTest::awkwardFontPathStillWorks()
                                                  proxyFormatFor(QualityPreset::tiny), true, fontPath, sourceSize);
         const QString output = dir.filePath(QString("out%1.mp4").arg(frames.size()));
         QVERIFY(MediaFixtures::runTool(
-            "ffmpeg", EncoderArguments::singlePass({source, graph, 0, proxyFormatFor(QualityPreset::tiny)},
+            "ffmpeg", EncoderArguments::singlePass({source, graph, 0, proxyFormatFor(QualityPreset::tiny), "source"},
                                                    "01:00:00:00", output)));
         frames << MediaFixtures::grayFrames(output, QRect(0, 0, proxyWidth, proxyHeight), {0});
     }

@@ -3,6 +3,7 @@
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
+#include "engine/NameOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <random>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace QTest {
@@ -79,6 +84,12 @@ private slots:
     void enqueueCreatesWaitingSelectedJobs();
     void folderIsExpandedOneLevel();
     void unreadableFolderAddsNothing();
+    void folderIsTakenInNameOrder();
+    void nameOrder_data();
+    void nameOrder();
+    void appleDoubleFilesAreNoVideos();
+    void subfoldersAreSearchedOnRequest();
+    void nameQtCannotCarryIsReported();
     void missingPathAddsNothing();
     void duplicatesAreSkipped();
     void duplicateCheckFollowsRemoval();
@@ -163,10 +174,110 @@ void JobQueueTest::unreadableFolderAddsNothing()
     SourceFolder folder({"locked/", "locked/a.mov"});
     QFile::setPermissions(folder.path("locked"), QFileDevice::WriteOwner);
     BurnInEngine engine;
-    engine.enqueue({folder.url("locked"), folder.url("locked/a.mov")});
+    const EnqueueOutcome outcome = engine.enqueue({folder.url("locked"), folder.url("locked/a.mov")});
     QFile::setPermissions(folder.path("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                      | QFileDevice::ExeOwner);
     QCOMPARE(engine.jobs().size(), 0);
+    QCOMPARE(outcome.unlistable, 1);
+    QCOMPARE(outcome.problems, QStringList{"cannot list " + folder.path("locked") + ": Permission denied"});
+}
+
+void JobQueueTest::folderIsTakenInNameOrder()
+{
+    // Created in a shuffled order, so no listing order gives name order by chance.
+    QStringList names;
+    for (int i = 1; i <= 40; ++i)
+        names.append(QString(i % 3 == 0 ? "clip_%1.MOV" : "CLIP_%1.mov").arg(i));
+    QStringList created = names;
+    std::shuffle(created.begin(), created.end(), std::mt19937(19));
+    SourceFolder folder(created);
+    BurnInEngine engine;
+    engine.enqueue({folder.url()});
+    QCOMPARE(fileNames(engine.jobs()), names);
+}
+
+void JobQueueTest::nameOrder_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("numbers by value") << "CLIP_9.MOV" << "CLIP_10.MOV";
+    QTest::newRow("case ignored") << "a002.mov" << "B001.mov";
+    QTest::newRow("leading zeros") << "IMG_007.MOV" << "IMG_08.MOV";
+    QTest::newRow("numbers inside") << "A1B9.mov" << "A1B10.mov";
+    QTest::newRow("a shorter name first") << "take.mov" << "take.mov.mov";
+    QTest::newRow("equal but for case: character codes") << "TAKE.MOV" << "take.mov";
+    QTest::newRow("equal values: character codes") << "IMG_01.MOV" << "IMG_1.MOV";
+}
+
+void JobQueueTest::nameOrder()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QVERIFY(NameOrder::lessThan(first, second));
+    QVERIFY(!NameOrder::lessThan(second, first));
+    QVERIFY(!NameOrder::lessThan(first, first));
+}
+
+void JobQueueTest::appleDoubleFilesAreNoVideos()
+{
+    SourceFolder folder({"A001.MOV", "._A001.MOV", "._A002.MOV"});
+    // A Mac's metadata beside A001.MOV; ._A002.MOV is a video that merely has such a name.
+    QFile metadata(folder.path("._A001.MOV"));
+    QVERIFY(metadata.open(QIODevice::WriteOnly));
+    metadata.write(QByteArray::fromHex("0005160700020000") + QByteArray(4088, '\0'));
+    metadata.close();
+    BurnInEngine engine;
+    const EnqueueOutcome fromFolder = engine.enqueue({folder.url()});
+    QCOMPARE(fileNames(engine.jobs()), (QStringList{"._A002.MOV", "A001.MOV"}));
+    QCOMPARE(fromFolder.notVideo, 1);
+    // Named by itself, too.
+    const EnqueueOutcome named = engine.enqueue({folder.url("._A001.MOV")});
+    QCOMPARE(named, (EnqueueOutcome{.notVideo = 1}));
+}
+
+void JobQueueTest::subfoldersAreSearchedOnRequest()
+{
+    SourceFolder card({"DCIM/100CANON/", "DCIM/burnin_proxies/", "PRIVATE/M4ROOT/CLIP/", ".Trashes/", "out/",
+                       "DCIM/100CANON/MVI_0010.MOV", "DCIM/100CANON/MVI_0002.MOV", "DCIM/burnin_proxies/a_proxy.mp4",
+                       "PRIVATE/M4ROOT/CLIP/C0001.MP4", ".Trashes/old.mov", "out/b_proxy.mp4", "readme.txt"});
+    QVERIFY(QFile::link(card.path("DCIM"), card.path("DCIM/100CANON/loop")));
+    BurnInEngine engine;
+    engine.setOutputFolder(card.path("out"));
+
+    // One level: nothing of the card's own, and what is below is counted.
+    const EnqueueOutcome shallow = engine.enqueue({card.url()});
+    QCOMPARE(engine.jobs().size(), 0);
+    QCOMPARE(shallow.inSubfolders, 3);
+    QCOMPARE(shallow.foldersWithNestedVideos, QList<QUrl>{card.url()});
+
+    const EnqueueOutcome deep = engine.enqueue({card.url()}, SourceSearch::Depth::subfolders);
+    QCOMPARE(deep.added, 3);
+    QStringList paths;
+    for (const ProxyJob& job : engine.jobs())
+        paths.append(job.sourceURL.toLocalFile());
+    QCOMPARE(paths, (QStringList{card.path("DCIM/100CANON/MVI_0002.MOV"), card.path("DCIM/100CANON/MVI_0010.MOV"),
+                                 card.path("PRIVATE/M4ROOT/CLIP/C0001.MP4")}));
+}
+
+void JobQueueTest::nameQtCannotCarryIsReported()
+{
+    SourceFolder folder({"good.mov"});
+    const QByteArray badName = QFile::encodeName(folder.path("")) + "/bad\xff.mov";
+    QFile bad;
+    QVERIFY(bad.open(::open(badName.constData(), O_CREAT | O_WRONLY, 0644), QIODevice::WriteOnly, QFile::AutoCloseHandle));
+    bad.close();
+    BurnInEngine engine;
+    const EnqueueOutcome outcome = engine.enqueue({folder.url()});
+    QCOMPARE(fileNames(engine.jobs()), QStringList{"good.mov"});
+    QCOMPARE(outcome.unnamable, 1);
+    QCOMPARE(outcome.problems.size(), 1);
+    QVERIFY2(outcome.problems.first().endsWith("bad\uFFFD.mov: skipped, its name is not valid UTF-8"),
+             qPrintable(outcome.problems.first()));
+    // Dropped by itself: its URL's bytes cannot become a name Qt finds, and it is not taken for missing.
+    const QUrl dropped = QUrl::fromEncoded("file://" + badName.toPercentEncoding("/"));
+    const EnqueueOutcome alone = engine.enqueue({dropped});
+    QCOMPARE(alone.missing, 0);
+    QCOMPARE(alone.unnamable, 1);
 }
 
 void JobQueueTest::missingPathAddsNothing()

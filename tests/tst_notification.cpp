@@ -4,16 +4,32 @@
 #include "UrlRecorder.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
 #include "engine/CompletionNotice.h"
+#include "engine/JobRunner.h"
 #include "platform/DesktopNotifier.h"
+#include "ui/RunEndNotice.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
 #include <QDir>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
+
+namespace {
+
+// One run of the window's runner, to its end and its notice.
+bool runWithNotice(BurnInEngine& engine)
+{
+    JobRunner runner(&engine);
+    RunEndNotice notice(&engine, &runner);
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    runner.start();
+    return engine.isRunning() && finished.wait(120000);
+}
+
+} // namespace
 
 class NotificationTest : public QObject {
     Q_OBJECT
@@ -115,7 +131,7 @@ void NotificationTest::runEndNotifiesCountsOfTheWholeList()
     BurnInEngine engine;
     engine.enqueue({folder.url("bad1.mov")});
     engine.enqueue({folder.url("bad2.mov")});
-    QVERIFY(RunnerFixtures::runToEnd(engine));
+    QVERIFY(runWithNotice(engine));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
     QCOMPARE(m_recorder.calls.last().body, QString("0 done, 2 failed."));
 
@@ -126,6 +142,7 @@ void NotificationTest::runEndNotifiesCountsOfTheWholeList()
     QVERIFY(RunnerFixtures::makeClip(folder.outPath("old_proxy.mp4"), 1.0));
     engine.enqueue({folder.url("old.mov")});
     JobRunner runner(&engine);
+    RunEndNotice notice(&engine, &runner);
     runner.start();
     engine.retry(engine.jobs().first().id);
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 60000);
@@ -147,7 +164,7 @@ void NotificationTest::skippedJobsCountAsDone()
         engine.enqueue({folder.url(name + ".mov")});
     }
 
-    QVERIFY(RunnerFixtures::runToEnd(engine));
+    QVERIFY(runWithNotice(engine));
 
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
     QCOMPARE(m_recorder.calls.first().body, QString("2 files done."));
@@ -169,7 +186,7 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     QVERIFY(RunnerFixtures::writeFile(folder.path("bad.mov"), "not a video"));
     BurnInEngine engine;
     engine.enqueue({folder.url("bad.mov")});
-    QVERIFY(RunnerFixtures::runToEnd(engine));
+    QVERIFY(runWithNotice(engine));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
     QCOMPARE(m_recorder.calls.first().actions, QStringList({"default", "Show in Folder"}));
 
@@ -210,10 +227,10 @@ void NotificationTest::runEndsQuietlyWithoutANotification()
     BurnInEngine engine;
     engine.enqueue({folder.url("bad.mov")});
 
-    QVERIFY(RunnerFixtures::runToEnd(engine));
+    QVERIFY(runWithNotice(engine));
     // The engine goes on as before: the next run starts and ends, and notifies again.
     engine.retry(engine.jobs().first().id);
-    QVERIFY(RunnerFixtures::runToEnd(engine));
+    QVERIFY(runWithNotice(engine));
 
     QCOMPARE(engine.jobs().first().status, JobStatus::failed("could not read metadata"));
     if (serviceRuns)

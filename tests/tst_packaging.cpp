@@ -181,12 +181,45 @@ private slots:
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
     }
 
-    void debianPackageHoldsTheInstalledFiles()
+    void debianPackagesHoldTheInstalledFiles_data()
     {
-        const QString deb = debianPackage();
-        QVERIFY(!deb.isEmpty());
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("dependencies");
+        const QString fontLink = QStringLiteral("./usr/libexec/frameloom/DejaVuSansMono.ttf -> ")
+            + QFileInfo(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")).absoluteFilePath();
+        QTest::newRow("the command line, for render nodes")
+            << "frameloom-cli"
+            << QStringList{QStringLiteral("./usr/bin/frameloom-cli"), fontLink,
+                           QStringLiteral("./usr/libexec/frameloom/ffmpeg -> ")
+                               + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                           QStringLiteral("./usr/libexec/frameloom/ffprobe -> ")
+                               + QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                           QStringLiteral("./usr/share/doc/frameloom-cli/changelog.gz"),
+                           QStringLiteral("./usr/share/doc/frameloom-cli/copyright"),
+                           QStringLiteral("./usr/share/man/man1/frameloom-cli.1.gz")}
+            << QStringList{"ffmpeg", "fonts-dejavu-core", "libqt6core6", "libc6"};
+        QTest::newRow("the window")
+            << "frameloom"
+            << QStringList{QStringLiteral("./usr/bin/frameloom"),
+                           QStringLiteral("./usr/share/applications/frameloom.desktop"),
+                           QStringLiteral("./usr/share/doc/frameloom/changelog.gz"),
+                           QStringLiteral("./usr/share/doc/frameloom/copyright"),
+                           QStringLiteral("./usr/share/icons/hicolor/scalable/apps/frameloom.svg"),
+                           QStringLiteral("./usr/share/man/man1/frameloom.1.gz"),
+                           QStringLiteral("./usr/share/metainfo/io.github.tovarin.Frameloom.metainfo.xml")}
+            << QStringList{"frameloom-cli (= 1.0)", "libqt6widgets6", "libqt6dbus6", "libc6"};
+    }
+
+    void debianPackagesHoldTheInstalledFiles()
+    {
+        QFETCH(QString, package);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, dependencies);
+        const QString deb = debianPackages().value(package);
+        QVERIFY2(!deb.isEmpty(), qPrintable(debianPackages().keys().join(", ")));
         const ToolRun architecture = runTool(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")});
-        QCOMPARE(QFileInfo(deb).fileName(), QStringLiteral("frameloom_1.0_%1.deb").arg(architecture.output.trimmed()));
+        QCOMPARE(QFileInfo(deb).fileName(), QStringLiteral("%1_1.0_%2.deb").arg(package, architecture.output.trimmed()));
 
         const ToolRun contents = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--contents"), deb});
         QCOMPARE(contents.exitCode, 0);
@@ -198,50 +231,52 @@ private slots:
                 entries << fields.mid(5).join(QLatin1Char(' '));
         }
         entries.sort();
-        QCOMPARE(entries, (QStringList{
-                              QStringLiteral("./usr/bin/frameloom"),
-                              QStringLiteral("./usr/bin/frameloom-cli"),
-                              QStringLiteral("./usr/libexec/frameloom/DejaVuSansMono.ttf -> ")
-                                  + QFileInfo(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"))
-                                        .absoluteFilePath(),
-                              QStringLiteral("./usr/libexec/frameloom/ffmpeg -> ")
-                                  + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                              QStringLiteral("./usr/libexec/frameloom/ffprobe -> ")
-                                  + QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
-                              QStringLiteral("./usr/share/applications/frameloom.desktop"),
-                              QStringLiteral("./usr/share/doc/frameloom/changelog.gz"),
-                              QStringLiteral("./usr/share/doc/frameloom/copyright"),
-                              QStringLiteral("./usr/share/icons/hicolor/scalable/apps/frameloom.svg"),
-                              QStringLiteral("./usr/share/man/man1/frameloom-cli.1.gz"),
-                              QStringLiteral("./usr/share/man/man1/frameloom.1.gz"),
-                              QStringLiteral("./usr/share/metainfo/io.github.tovarin.Frameloom.metainfo.xml"),
-                          }));
+        files.sort();
+        QCOMPARE(entries, files);
 
-        const ToolRun depends = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb,
-                                                                    QStringLiteral("Depends")});
-        // Worked out from the program's libraries, and the two it runs or reads.
-        for (const char* package : {"ffmpeg", "fonts-dejavu-core", "libqt6widgets6", "libqt6dbus6", "libc6"})
-            QVERIFY2(depends.output.contains(QLatin1String(package)), qPrintable(depends.output));
+        // Worked out from the program's libraries, and what it runs or reads.
+        const QString depends =
+            runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")}).output;
+        for (const QString& dependency : dependencies)
+            QVERIFY2(depends.contains(dependency), qPrintable(depends));
     }
 
-    void debianPackagePassesLintian()
+    void commandLinePackageNeedsNoDesktopLibrary()
+    {
+        const QString deb = debianPackages().value(QStringLiteral("frameloom-cli"));
+        QVERIFY(!deb.isEmpty());
+        const QString depends =
+            runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("--field"), deb, QStringLiteral("Depends")}).output;
+        for (const char* library : {"libqt6widgets", "libqt6gui", "libqt6dbus", "libqt6svg", "libx11", "libxcb", "libgl"})
+            QVERIFY2(!depends.contains(QLatin1String(library)), qPrintable(depends));
+        // Nor through its program's own links.
+        QTemporaryDir root;
+        QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+        const ToolRun ldd = runTool(QStringLiteral("ldd"), {root.filePath(QStringLiteral("usr/bin/frameloom-cli"))});
+        for (const char* library : {"libQt6Gui", "libQt6DBus", "libQt6Widgets", "libX11", "libxcb"})
+            QVERIFY2(!ldd.output.contains(QLatin1String(library)), qPrintable(ldd.output));
+    }
+
+    void debianPackagesPassLintian()
     {
         const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
         if (lintian.isEmpty())
             QSKIP("lintian is not installed (Debian package lintian)");
-        const QString deb = debianPackage();
-        QVERIFY(!deb.isEmpty());
-        const ToolRun run = runTool(lintian, {QStringLiteral("--no-tag-display-limit"), deb});
-        for (const QString& line : run.output.split(QLatin1Char('\n')))
-            QVERIFY2(!line.startsWith(QStringLiteral("E:")), qPrintable(run.output));
+        QCOMPARE(debianPackages().size(), 2);
+        for (const QString& deb : debianPackages()) {
+            const ToolRun run = runTool(lintian, {QStringLiteral("--no-tag-display-limit"), deb});
+            for (const QString& line : run.output.split(QLatin1Char('\n')))
+                QVERIFY2(!line.startsWith(QStringLiteral("E:")), qPrintable(run.output));
+        }
     }
 
-    void unpackedProgramRuns()
+    void unpackedProgramsRun()
     {
-        const QString deb = debianPackage();
-        QVERIFY(!deb.isEmpty());
+        // Both packages, as installing the window's brings in the other.
+        QCOMPARE(debianPackages().size(), 2);
         QTemporaryDir root;
-        QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+        for (const QString& deb : debianPackages())
+            QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
         const QString program = root.filePath(QStringLiteral("usr/bin/frameloom"));
         const ToolRun version = runTool(program, {QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
@@ -277,31 +312,30 @@ private slots:
     }
 
 private:
-    // Builds the Debian package once, with cpack as a user would; its path.
-    QString debianPackage()
+    // Builds the Debian packages once, with cpack as a user would; their paths by package name.
+    QMap<QString, QString> debianPackages()
     {
-        if (!m_deb.isEmpty())
-            return m_deb;
+        if (!m_debs.isEmpty())
+            return m_debs;
         const QString cpack = QStandardPaths::findExecutable(QStringLiteral("cpack"));
         if (cpack.isEmpty())
-            return QString();
+            return {};
         QProcess run;
         run.setWorkingDirectory(buildDir());
         run.setProcessChannelMode(QProcess::MergedChannels);
         run.start(cpack, {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("-B"), m_packages.path()});
         if (!run.waitForFinished(300000) || run.exitCode() != 0) {
             qWarning("cpack failed: %s", run.readAll().constData());
-            return QString();
+            return {};
         }
-        const QStringList built = QDir(m_packages.path()).entryList({QStringLiteral("*.deb")}, QDir::Files);
-        if (built.size() == 1)
-            m_deb = m_packages.filePath(built.first());
-        return m_deb;
+        for (const QString& name : QDir(m_packages.path()).entryList({QStringLiteral("*.deb")}, QDir::Files))
+            m_debs.insert(name.section(QLatin1Char('_'), 0, 0), m_packages.filePath(name));
+        return m_debs;
     }
 
     QTemporaryDir m_prefix;
     QTemporaryDir m_packages;
-    QString m_deb;
+    QMap<QString, QString> m_debs;
 };
 
 int main(int argc, char** argv)

@@ -8,6 +8,7 @@
 #include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
 #include "media/ProcessRunner.h"
+#include "ui/RunEndNotice.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,7 +211,12 @@ void QueueRunnerTest::queueOfShortLongAndBrokenSources()
     engine.enqueue({folder.url(QString())});
     QCOMPARE(engine.jobs().size(), 3);
 
-    QVERIFY(runToEnd(engine));
+    // As the window runs it: the notice comes from the window's side.
+    JobRunner runner(&engine);
+    RunEndNotice notice(&engine, &runner);
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    runner.start();
+    QVERIFY(finished.wait(120000));
 
     for (const QString& name : {QString("short"), QString("long")}) {
         const QString proxy = folder.outPath(name + "_proxy.mp4");

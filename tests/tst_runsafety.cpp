@@ -13,6 +13,7 @@
 #include "engine/OutputLocations.h"
 #include "media/ProcessRunner.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +140,8 @@ private slots:
     void cleanup();
     void proxyNameRule_data();
     void proxyNameRule();
+    void sharedFolderProxyNameRule_data();
+    void sharedFolderProxyNameRule();
     void namesakesGetTheirOwnProxies_data();
     void namesakesGetTheirOwnProxies();
     void twoRunsOnOneFolder_data();
@@ -221,6 +224,37 @@ void RunSafetyTest::proxyNameRule()
     QFETCH(QString, expected);
     const std::optional<QString> origin = plainProxyOrigin.isEmpty() ? std::nullopt : std::optional(plainProxyOrigin);
     QCOMPARE(chooseProxyFileName(source, folder, origin), expected);
+}
+
+void RunSafetyTest::sharedFolderProxyNameRule_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("sharing");
+    QTest::addColumn<QString>("plainProxyOrigin");
+    QTest::addColumn<QString>("expected");
+    const QString a = "/media/phoneA/DCIM/IMG_0001.MOV";
+    const QString b = "/media/phoneB/DCIM/IMG_0001.MOV";
+    const QString markedB = "IMG_0001~" + QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha1).toHex().left(8)
+        + "_proxy.mp4";
+    QTest::newRow("alone") << a << QStringList{a} << "" << "IMG_0001_proxy.mp4";
+    QTest::newRow("the first path of two namesakes") << a << QStringList{b, a} << "" << "IMG_0001_proxy.mp4";
+    QTest::newRow("the second path") << b << QStringList{a, b} << "" << markedB;
+    QTest::newRow("the proxy there is its own") << b << QStringList{a, b} << b << "IMG_0001_proxy.mp4";
+    QTest::newRow("the proxy there is the other phone's") << b << QStringList{b} << a << markedB;
+    QTest::newRow("a proxy made beside its source, gathered here") << a << QStringList{a} << "IMG_0001.MOV"
+                                                                    << "IMG_0001_proxy.mp4";
+    QTest::newRow("a file name sorting first wins over paths")
+        << "/z/IMG_0001.MOV" << QStringList{"/a/img_0001.mov", "/z/IMG_0001.MOV"} << "" << "IMG_0001_proxy.mp4";
+}
+
+void RunSafetyTest::sharedFolderProxyNameRule()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, sharing);
+    QFETCH(QString, plainProxyOrigin);
+    QFETCH(QString, expected);
+    const std::optional<QString> origin = plainProxyOrigin.isEmpty() ? std::nullopt : std::optional(plainProxyOrigin);
+    QCOMPARE(chooseSharedProxyFileName(source, sharing, origin), expected);
 }
 
 void RunSafetyTest::namesakesGetTheirOwnProxies_data()

@@ -153,3 +153,8 @@ void MainWindow::commitData(QSessionManager& manager)
     manager.release();
     m_quitConfirmed = true;
 }
+
+void MainWindow::chooseOutputFolder()
+{
+    m_contentView->chooseOutputFolder();
+}

@@ -23,6 +23,8 @@ public:
     MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_contentView; }
+    // Where the proxies go, through the desktop's folder dialog; for the File menu.
+    void chooseOutputFolder();
     // Shows the window in front of the others, for a later launch.
     void bringToFront();
 

@@ -8,6 +8,7 @@
 #include "platform/SessionInstance.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
+#include "ui/RunEndNotice.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     // Destroyed after the window and before the engine: it stops and joins a
     // run in progress.
     JobRunner runner(&engine);
+    RunEndNotice runEndNotice(&engine, &runner);
     // Keeps the session awake and the taskbar informed while a run is going.
     RunIndicators indicators(&engine);
     MainWindow window(&engine, &runner, &helpState);

@@ -6,8 +6,10 @@ namespace CliArguments {
 
 namespace {
 
-const QStringList knownOptions = {u"--"_s,        u"--help"_s,   u"-h"_s,     u"--version"_s,
-                                  u"--no-burn-in"_s, u"--json"_s, u"--preset"_s, u"--jobs"_s};
+const QStringList knownOptions = {u"--"_s,      u"--help"_s,      u"-h"_s,     u"--version"_s, u"--no-burn-in"_s,
+                                  u"--json"_s,  u"--preset"_s,    u"--jobs"_s, u"--output"_s,  u"-o"_s,
+                                  u"--recursive"_s, u"-r"_s};
+const QStringList optionsWithValue = {u"--preset"_s, u"--jobs"_s, u"--output"_s, u"-o"_s};
 
 Parsed usageError(const QString& error)
 {
@@ -52,7 +54,7 @@ Parsed parse(const QStringList& arguments)
         const QString name = optionName(argument);
         if (!knownOptions.contains(name))
             return usageError(u"unknown option '%1'"_s.arg(name));
-        const bool takesValue = name == u"--preset"_s || name == u"--jobs"_s;
+        const bool takesValue = optionsWithValue.contains(name);
         if (!takesValue && name != argument)
             return usageError(u"option '%1' takes no value"_s.arg(name));
         if (argument == u"--"_s) {
@@ -67,6 +69,13 @@ Parsed parse(const QStringList& arguments)
             options.burnIn = false;
         } else if (argument == u"--json"_s) {
             options.json = true;
+        } else if (argument == u"--recursive"_s || argument == u"-r"_s) {
+            options.recursive = true;
+        } else if (name == u"--output"_s || name == u"-o"_s) {
+            const std::optional<QString> value = optionValue(arguments, i, name);
+            if (!value || value->isEmpty())
+                return usageError(u"option '%1' needs a folder"_s.arg(name));
+            options.outputFolder = *value;
         } else if (name == u"--preset"_s) {
             const std::optional<QString> value = optionValue(arguments, i, name);
             if (!value)
@@ -90,9 +99,22 @@ Parsed parse(const QStringList& arguments)
     return parsed;
 }
 
+PresetChoice chosenPreset(const Options& options, const QString& environmentValue)
+{
+    if (options.preset)
+        return {*options.preset, QString()};
+    if (environmentValue.isEmpty())
+        return {QualityPreset::standard, QString()};
+    if (const std::optional<QualityPreset> preset = QualityPresets::fromRawValue(environmentValue))
+        return {*preset, QString()};
+    return {QualityPreset::standard,
+            u"unknown preset '%1' in FRAMELOOM_PRESET (standard, smaller or tiny)"_s.arg(environmentValue)};
+}
+
 QString usageText()
 {
-    return u"Usage: frameloom-cli [--preset standard|smaller|tiny] [--no-burn-in] [--jobs N] [--json] PATH...\n"_s;
+    return u"Usage: frameloom-cli [--preset standard|smaller|tiny] [-o DIR] [-r] [--no-burn-in] [--jobs N] [--json]\n"
+           u"                     [--] PATH...\n"_s;
 }
 
 QString helpText()
@@ -100,23 +122,37 @@ QString helpText()
     return usageText() + uR"(
 Makes a small H.264 proxy of every video file (.mov, .mp4, .mxf) among the
 PATHs, with the file name, source timecode, elapsed time and file date burned
-into the picture. A folder adds the video files directly inside it. Proxies
-and a manifest.csv go to a burnin_proxies folder beside each source; a proxy
-that already exists is skipped.
+into the picture. A folder adds the video files directly inside it, in name
+order. Proxies and a manifest.csv go to a burnin_proxies folder beside each
+source, or into the folder given with --output; a proxy that already exists is
+skipped.
 
 Options:
   --preset standard|smaller|tiny
-                  the proxies' size and quality (default: the choice last
-                  made in the Frameloom window); not remembered
+                  the proxies' size and quality (default: the environment
+                  variable FRAMELOOM_PRESET, else standard); not remembered
+  -o, --output DIR
+                  put every proxy and the manifest.csv into DIR (made when
+                  missing) instead of burnin_proxies beside each source;
+                  sources of the same name from different folders get
+                  proxies of their own there
+  -r, --recursive also take the video files of sub-folders, not following
+                  links to folders and leaving out hidden folders,
+                  burnin_proxies folders and the --output folder
   --no-burn-in    reduce the picture only, without the text
   --jobs N        encode at most N things at once (default: chosen from this
-                  machine's cores and memory)
+                  machine's cores and memory); the sound pass of a long source
+                  runs beside its picture as a second ffmpeg and is not
+                  counted, so --jobs 1 may run two ffmpeg at once
   --json          one JSON object per line for every job event, for scripts
   -h, --help      show this text and exit
   --version       show the version and exit
+  --              every argument after it is a PATH, also one starting with -
 
-Exit status: 0 when nothing failed, 1 when a job failed, 2 for a usage error,
-130 when stopped by SIGINT (Ctrl-C), 143 when stopped by SIGTERM.
+Exit status: 0 when nothing failed, 1 when a job failed or a file or folder
+could not be read, 2 for a usage error, 3 when the PATHs hold no video file,
+129 when stopped by SIGHUP (a closed terminal), 130 by SIGINT (Ctrl-C),
+141 when standard output was closed, 143 by SIGTERM.
 )"_s;
 }
 

@@ -12,8 +12,11 @@
 namespace CliArguments {
 
 struct Options {
-    // Nothing: the choice remembered by the desktop program.
+    // Nothing: FRAMELOOM_PRESET, else standard (chosenPreset).
     std::optional<QualityPreset> preset;
+    // Nothing: burnin_proxies beside each source.
+    std::optional<QString> outputFolder;
+    bool recursive = false;
     bool burnIn = true;
     // Nothing: the runner's own rule.
     std::optional<int> maxEncodes;
@@ -32,6 +35,16 @@ struct Parsed {
 
 // arguments without the program's name.
 Parsed parse(const QStringList& arguments);
+
+// The preset of a run: --preset, else the value of FRAMELOOM_PRESET when it
+// is set and not empty, else standard; never what the window remembered, so
+// that every machine of a farm makes the same proxies. An error text for an
+// unknown value in the environment.
+struct PresetChoice {
+    QualityPreset preset = QualityPreset::standard;
+    QString error;
+};
+PresetChoice chosenPreset(const Options& options, const QString& environmentValue);
 
 // The synopsis, for usage errors.
 QString usageText();

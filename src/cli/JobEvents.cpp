@@ -53,6 +53,8 @@ void JobEvents::jobChanged(int index)
     if (job.status.state() != before.status.state()) {
         if (const std::optional<JobEvent::Kind> kind = eventOfState(job.status.state()))
             emit happened({*kind, job});
+    } else if (job.waitsForClaim && !before.waitsForClaim) {
+        emit happened({JobEvent::Kind::waiting, job});
     } else if (job.status.state() == JobStatus::State::encoding
                && (job.progress != before.progress || job.etaSeconds != before.etaSeconds)) {
         emit happened({JobEvent::Kind::progress, job});

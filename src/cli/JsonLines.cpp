@@ -1,5 +1,7 @@
 #include "cli/JsonLines.h"
 
+#include "cli/ReportText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -26,8 +28,16 @@ QString eventName(JobEvent::Kind kind)
         return u"failed"_s;
     case JobEvent::Kind::stopped:
         return u"stopped"_s;
+    case JobEvent::Kind::waiting:
+        return u"waiting"_s;
     }
     return QString();
+}
+
+// ISO 8601 with the local zone's offset, to the millisecond.
+QString timeText(const QDateTime& time)
+{
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
 QByteArray line(const QJsonObject& object)
@@ -42,11 +52,16 @@ namespace JsonLines {
 QByteArray eventLine(const JobEvent& event)
 {
     const ProxyJob& job = event.job;
-    QJsonObject object{{u"event"_s, eventName(event.kind)}, {u"source"_s, job.sourceURL.toLocalFile()}};
+    QJsonObject object{{u"event"_s, eventName(event.kind)},
+                       {u"time"_s, timeText(event.time)},
+                       {u"source"_s, job.sourceURL.toLocalFile()}};
     switch (event.kind) {
     case JobEvent::Kind::progress:
         object.insert(u"progress"_s, job.progress);
         object.insert(u"eta_seconds"_s, job.etaSeconds ? QJsonValue(*job.etaSeconds) : QJsonValue());
+        break;
+    case JobEvent::Kind::done:
+        object.insert(u"proxy"_s, job.proxyURL ? QJsonValue(job.proxyURL->toLocalFile()) : QJsonValue());
         break;
     case JobEvent::Kind::skipped:
         object.insert(u"reason"_s, job.status.label());
@@ -61,13 +76,14 @@ QByteArray eventLine(const JobEvent& event)
     return line(object);
 }
 
-QByteArray summaryLine(CompletionNotice::Counts counts, qsizetype stopped)
+QByteArray summaryLine(CompletionNotice::Counts counts, qsizetype stopped, const QDateTime& time)
 {
     return line({{u"event"_s, u"summary"_s},
+                 {u"time"_s, timeText(time)},
                  {u"done"_s, static_cast<qint64>(counts.done)},
                  {u"failed"_s, static_cast<qint64>(counts.failed)},
                  {u"stopped"_s, static_cast<qint64>(stopped)},
-                 {u"text"_s, CompletionNotice::bodyText(counts)}});
+                 {u"text"_s, ReportText::summaryLine(counts, stopped)}});
 }
 
 } // namespace JsonLines

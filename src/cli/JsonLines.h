@@ -9,13 +9,15 @@
 // Pure.
 namespace JsonLines {
 
-// {"event":"progress","source":"/abs/A001.MOV","progress":0.42,"eta_seconds":12.5}
-// Every event names the source by its absolute path; progress carries the
-// fraction done and the seconds left (null when not known), skipped and
+// {"event":"progress","time":"2026-06-11T14:03:07.250+02:00","source":"/abs/A001.MOV","progress":0.42,"eta_seconds":12.5}
+// Every event carries its time (ISO 8601 with the zone's offset) and names
+// the source by its absolute path; progress carries the fraction done and the
+// seconds left (null when not known), done the proxy's path, skipped and
 // failed their reason, failed also the tool's detail.
 QByteArray eventLine(const JobEvent& event);
 
-// {"event":"summary","done":3,"failed":1,"stopped":0,"text":"3 done, 1 failed."}
-QByteArray summaryLine(CompletionNotice::Counts counts, qsizetype stopped);
+// {"event":"summary","time":"…","done":3,"failed":1,"stopped":0,"text":"3 done, 1 failed."}
+QByteArray summaryLine(CompletionNotice::Counts counts, qsizetype stopped,
+                       const QDateTime& time = QDateTime::currentDateTime());
 
 } // namespace JsonLines

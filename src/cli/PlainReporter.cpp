@@ -8,11 +8,13 @@ void PlainReporter::report(const JobEvent& event)
     const QString name = ReportText::displayName(event.job.sourceURL, m_workingFolder);
     if (event.kind == JobEvent::Kind::probing)
         ConsoleOutput::printOut(ReportText::startLine(name) + u'\n');
+    else if (event.kind == JobEvent::Kind::waiting)
+        ConsoleOutput::printOut(name + QStringLiteral(": waiting for another process\n"));
     else if (event.isEnd())
         ConsoleOutput::printOut(ReportText::endLine(event, name) + u'\n');
 }
 
-void PlainReporter::finish(CompletionNotice::Counts counts, qsizetype)
+void PlainReporter::finish(CompletionNotice::Counts counts, qsizetype stopped)
 {
-    ConsoleOutput::printOut(CompletionNotice::bodyText(counts) + u'\n');
+    ConsoleOutput::printOut(ReportText::summaryLine(counts, stopped) + u'\n');
 }

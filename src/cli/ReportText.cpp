@@ -52,6 +52,18 @@ QString endText(const JobEvent& event, const QString& name)
     }
 }
 
+// The fewest characters of a name shown with its middle left out.
+constexpr qsizetype minimumElidedName = 12;
+
+// name in room characters: its start, "...", and its end with the extension.
+QString elidedInTheMiddle(const QString& name, qsizetype room)
+{
+    const qsizetype extension = std::max<qsizetype>(name.size() - name.lastIndexOf(u'.'), 0);
+    const qsizetype kept = room - elision.size();
+    const qsizetype end = std::min(std::max(extension + 2, kept / 2), kept - 1);
+    return name.left(kept - end) + elision + name.right(end);
+}
+
 } // namespace
 
 namespace ReportText {
@@ -79,16 +91,40 @@ QString remainingTime(std::optional<double> seconds)
 
 QString liveLine(const QString& name, double progress, std::optional<double> etaSeconds, int columns)
 {
-    QString tail = u"  "_s + bar(progress) + u' ' + percent(progress);
+    QString numbers = u' ' + percent(progress);
     const QString time = remainingTime(etaSeconds);
     if (!time.isEmpty())
-        tail += u"  "_s + time;
-    const qsizetype room = columns - tail.size();
+        numbers += u"  "_s + time;
+    const QString withBar = u"  "_s + bar(progress) + numbers;
+    if (name.size() + withBar.size() <= columns)
+        return name + withBar;
+    // The bar goes first, then the name's middle: its start and its
+    // extension tell clips apart best.
+    const qsizetype room = columns - numbers.size();
     if (room >= name.size())
-        return name + tail;
-    if (room > elision.size())
-        return elision + name.right(room - elision.size()) + tail;
-    return (name + tail).left(std::max(columns, 0));
+        return name + numbers;
+    if (room >= minimumElidedName)
+        return elidedInTheMiddle(name, room) + numbers;
+    return (name + numbers).left(std::max(columns, 0));
+}
+
+qsizetype rowsTaken(const QList<qsizetype>& lineLengths, int columns)
+{
+    const qsizetype width = std::max(columns, 1);
+    qsizetype rows = 0;
+    for (const qsizetype length : lineLengths)
+        rows += std::max<qsizetype>(1, (length + width - 1) / width);
+    return rows;
+}
+
+QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped)
+{
+    if (stopped == 0)
+        return CompletionNotice::bodyText(counts);
+    QString text = u"%1 done"_s.arg(counts.done);
+    if (counts.failed > 0)
+        text += u", %1 failed"_s.arg(counts.failed);
+    return text + u", %1 stopped."_s.arg(stopped);
 }
 
 QString startLine(const QString& name)

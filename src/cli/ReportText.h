@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/JobEvent.h"
+#include "engine/CompletionNotice.h"
 
 #include <QList>
 #include <QString>
@@ -19,9 +20,19 @@ QString displayName(const QUrl& source, const QString& workingFolder);
 // "0:42 left", "1:02:03 left"; empty when not known.
 QString remainingTime(std::optional<double> seconds);
 
-// A running job's line: name, bar, percent and remaining time, cut to at most
-// columns characters (the name gives way first, from its start).
+// A running job's line: name, bar, percent and remaining time, in at most
+// columns characters: the bar gives way first, then the name's middle, so
+// that from 40 columns up the percent, the time left, the name's start and
+// its extension stay.
 QString liveLine(const QString& name, double progress, std::optional<double> etaSeconds, int columns);
+
+// The rows that lines of these lengths take on a terminal of columns: a line
+// drawn before the terminal was narrowed wraps into several.
+qsizetype rowsTaken(const QList<qsizetype>& lineLengths, int columns);
+
+// The run's last line: the notice's text ("2 done, 1 failed."), with the
+// jobs a stop left undone counted when there are any ("1 done, 3 stopped.").
+QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped);
 
 // "name: started".
 QString startLine(const QString& name);

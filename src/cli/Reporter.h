@@ -12,4 +12,6 @@ public:
     virtual void report(const JobEvent& event) = 0;
     // After the last event: the same summary as the window's notice.
     virtual void finish(CompletionNotice::Counts counts, qsizetype stopped) = 0;
+    // The terminal changed its size; only live lines care.
+    virtual void resized() {}
 };

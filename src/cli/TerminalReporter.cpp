@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 void TerminalReporter::report(const JobEvent& event)
 {
-    if (event.kind == JobEvent::Kind::queued)
+    if (event.kind == JobEvent::Kind::queued || event.kind == JobEvent::Kind::waiting)
         return;
     const qsizetype index = runningIndex(event.job);
     if (event.isEnd()) {
@@ -28,21 +28,28 @@ void TerminalReporter::report(const JobEvent& event)
     redraw(QString());
 }
 
-void TerminalReporter::finish(CompletionNotice::Counts counts, qsizetype)
+void TerminalReporter::finish(CompletionNotice::Counts counts, qsizetype stopped)
 {
     m_running.clear();
-    redraw(CompletionNotice::bodyText(counts) + u'\n');
+    redraw(ReportText::summaryLine(counts, stopped) + u'\n');
 }
+
+void TerminalReporter::resized()
+{
+    redraw(QString());
+}
+
 
 void TerminalReporter::redraw(const QString& finishedLines)
 {
     QString text;
+    const int width = ConsoleOutput::terminalColumns();
     // Up to the first live line, and clear from there to the end of the screen.
-    if (m_drawnLines > 0)
-        text += u"\x1b[%1A\r\x1b[J"_s.arg(m_drawnLines);
+    if (const qsizetype rows = ReportText::rowsTaken(m_drawnLengths, width); rows > 0)
+        text += u"\x1b[%1A\r\x1b[J"_s.arg(rows);
     text += finishedLines;
     // One column short of the width, so that no line wraps and moves the rest.
-    const int columns = ConsoleOutput::terminalColumns() - 1;
+    const int columns = width - 1;
     QStringList names;
     qsizetype nameWidth = 0;
     for (const ProxyJob& job : m_running) {
@@ -50,11 +57,13 @@ void TerminalReporter::redraw(const QString& finishedLines)
         nameWidth = std::max(nameWidth, names.last().size());
     }
     // The bars of all live lines one under the other.
+    m_drawnLengths.clear();
     for (qsizetype i = 0; i < m_running.size(); ++i) {
         const ProxyJob& job = m_running[i];
-        text += ReportText::liveLine(names[i].leftJustified(nameWidth), job.progress, job.etaSeconds, columns) + u'\n';
+        const QString line = ReportText::liveLine(names[i].leftJustified(nameWidth), job.progress, job.etaSeconds, columns);
+        m_drawnLengths.append(line.size());
+        text += line + u'\n';
     }
-    m_drawnLines = m_running.size();
     ConsoleOutput::printOut(text);
 }
 

@@ -13,6 +13,8 @@ public:
 
     void report(const JobEvent& event) override;
     void finish(CompletionNotice::Counts counts, qsizetype stopped) override;
+    // The live lines drawn again for the terminal's new width, the old ones cleared.
+    void resized() override;
 
 private:
     // Replaces the live lines by finishedLines (if any) and the live lines anew.
@@ -22,5 +24,6 @@ private:
     QString m_workingFolder;
     // The running jobs, in the order they started.
     QList<ProxyJob> m_running;
-    qsizetype m_drawnLines = 0;
+    // The length of each live line drawn last.
+    QList<qsizetype> m_drawnLengths;
 };

@@ -10,6 +10,7 @@
 #include "cli/TerminalReporter.h"
 #include "engine/BurnInEngine.h"
 #include "engine/CompletionNotice.h"
+#include "engine/EnqueueOutcome.h"
 #include "engine/JobRunner.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int exitUsage = 2;
+constexpr int exitFailed = 1;
+constexpr int exitNoVideo = 3;
 
 int usageError(const QString& error)
 {
@@ -42,20 +45,39 @@ std::unique_ptr<Reporter> makeReporter(bool json)
 }
 
 // 0 when nothing failed, 1 otherwise; 128 and the signal's number when a signal stopped the run.
-int exitStatus(int caughtSignal, CompletionNotice::Counts counts)
+int exitStatus(int caughtSignal, CompletionNotice::Counts counts, bool skippedSome)
 {
     if (caughtSignal != 0)
         return 128 + caughtSignal;
-    return counts.failed > 0 ? 1 : 0;
+    return counts.failed > 0 || skippedSome ? exitFailed : 0;
 }
 
-int runJobs(QCoreApplication& app, const CliArguments::Options& options)
+// The folder given with --output as the user means it: a link to a folder
+// there is the user's own choice, and taken as the folder it names.
+QString outputFolderPath(const QString& given)
 {
-    SignalWatcher signalWatcher({SIGINT, SIGTERM});
+    const QFileInfo info(given);
+    return QDir::cleanPath(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+}
+
+QString joinedPaths(const QStringList& paths)
+{
+    QStringList quoted;
+    for (const QString& path : paths)
+        quoted.append(u'\'' + path + u'\'');
+    return quoted.join(u", "_s);
+}
+
+int runJobs(QCoreApplication& app, const CliArguments::Options& options, QualityPreset preset,
+            const QStringList& unnamedPaths)
+{
+    // SIGHUP: the terminal or ssh session closed. SIGPIPE: nobody reads the
+    // output any more. Both stop the run as SIGTERM does.
+    SignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH});
     BurnInEngine engine;
+    if (options.outputFolder)
+        engine.setOutputFolder(outputFolderPath(*options.outputFolder));
     JobRunner runner(&engine);
-    // No notification from a terminal or a render node.
-    runner.setNotifiesCompletion(false);
     if (options.maxEncodes)
         runner.setMaxEncodes(*options.maxEncodes);
 
@@ -63,22 +85,44 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options)
     JobEvents events(&engine);
     QObject::connect(&events, &JobEvents::happened, &app, [&reporter](const JobEvent& event) { reporter->report(event); });
 
+
     // Each path as one drop of it on the window.
-    for (const QString& path : options.paths)
-        engine.enqueue({QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))});
+    const SourceSearch::Depth depth = options.recursive ? SourceSearch::Depth::subfolders : SourceSearch::Depth::ownFiles;
+    EnqueueOutcome outcome;
+    for (const QString& path : options.paths) {
+        if (!unnamedPaths.contains(path))
+            outcome += engine.enqueue({QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))}, depth);
+    }
+    for (const QString& path : unnamedPaths)
+        outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
+    for (const QString& problem : outcome.problems)
+        ConsoleOutput::printError(u"frameloom-cli: "_s + problem + u'\n');
+    if (engine.jobs().isEmpty()) {
+        if (!outcome.problems.isEmpty())
+            return exitFailed;
+        const QString hint = options.recursive || outcome.inSubfolders == 0
+            ? QString()
+            : u" (%1 in sub-folders: add -r to take them)"_s.arg(outcome.inSubfolders);
+        ConsoleOutput::printError(u"frameloom-cli: no video file in %1%2\n"_s.arg(joinedPaths(options.paths), hint));
+        return exitNoVideo;
+    }
     if (!options.burnIn) {
         for (const ProxyJob& job : engine.jobs())
             engine.toggleBurnIn(job.id);
     }
 
     int caughtSignal = 0;
-    QObject::connect(&signalWatcher, &SignalWatcher::caught, &app, [&caughtSignal, &runner](int signalNumber) {
+    QObject::connect(&signalWatcher, &SignalWatcher::caught, &app, [&](int signalNumber) {
+        if (signalNumber == SIGWINCH) {
+            reporter->resized();
+            return;
+        }
         if (caughtSignal == 0)
             caughtSignal = signalNumber;
         runner.stop();
     });
     QObject::connect(&runner, &JobRunner::runFinished, &app, &QCoreApplication::quit);
-    runner.startWithPreset(options.preset.value_or(engine.qualityPreset()));
+    runner.startWithPreset(preset);
     if (engine.isRunning())
         app.exec();
 
@@ -88,7 +132,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options)
                                             [](const ProxyJob& job) { return job.status.isWaiting(); });
     reporter->finish(counts, stopped);
     ConsoleOutput::printError(ReportText::failureDetails(engine.jobs(), QDir::currentPath()));
-    return exitStatus(caughtSignal, counts);
+    return exitStatus(caughtSignal, counts, !outcome.problems.isEmpty());
 }
 
 } // namespace
@@ -96,7 +140,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Before the engine reads the preset the window remembered.
+    // The engine's settings are the window's; the preset is chosen apart from them.
     QCoreApplication::setApplicationName(u"Frameloom"_s);
     QCoreApplication::setOrganizationName(u"Frameloom"_s);
 
@@ -113,9 +157,24 @@ int main(int argc, char** argv)
     case CliArguments::Action::run:
         break;
     }
-    for (const QString& path : parsed.options.paths) {
-        if (!QFileInfo::exists(path))
-            return usageError(u"no such file or folder: '%1'"_s.arg(path));
+    const CliArguments::PresetChoice preset =
+        CliArguments::chosenPreset(parsed.options, qEnvironmentVariable("FRAMELOOM_PRESET"));
+    if (!preset.error.isEmpty())
+        return usageError(preset.error);
+    if (parsed.options.outputFolder) {
+        const QFileInfo output(*parsed.options.outputFolder);
+        if (output.exists() && !output.isDir())
+            return usageError(u"'%1' is not a folder"_s.arg(*parsed.options.outputFolder));
     }
-    return runJobs(app, parsed.options);
+    // A name whose bytes are not UTF-8 reaches the program with replacement
+    // marks and is found under no name: said so, never taken for a typing error.
+    QStringList unnamedPaths;
+    for (const QString& path : parsed.options.paths) {
+        if (QFileInfo::exists(path))
+            continue;
+        if (!path.contains(QChar::ReplacementCharacter))
+            return usageError(u"no such file or folder: '%1'"_s.arg(path));
+        unnamedPaths.append(path);
+    }
+    return runJobs(app, parsed.options, preset.preset, unnamedPaths);
 }

@@ -1,36 +1,11 @@
 #include "engine/BurnInEngine.h"
 
-#include "media/SourceName.h"
+#include "engine/OutputLocations.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-
-namespace {
-
-// The folder's entries with a video extension: one level, hidden entries
-// included, in the order the listing gives; an entry is judged by its name
-// alone. Other entries count as skipped, except sub-folders, which a user
-// dropping a folder of clips does not expect to hear about.
-QStringList videoEntries(const QDir& folder, EnqueueOutcome& outcome)
-{
-    const QDir::Filters hiddenToo = QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    QStringList videos;
-    for (const QString& name : folder.entryList(QDir::AllEntries | hiddenToo, QDir::Unsorted)) {
-        if (SourceName::isVideoFileName(name))
-            videos.append(name);
-        else
-            ++outcome.notVideo;
-    }
-    for (const QString& name : folder.entryList(QDir::Dirs | hiddenToo, QDir::Unsorted)) {
-        if (!SourceName::isVideoFileName(name))
-            --outcome.notVideo;
-    }
-    return videos;
-}
-
-} // namespace
 
 BurnInEngine::BurnInEngine(QObject* parent)
     : QObject(parent)
@@ -47,35 +22,25 @@ void BurnInEngine::setQualityPreset(QualityPreset preset)
         emit qualityPresetChanged(preset);
 }
 
-QList<QUrl> BurnInEngine::expand(const QList<QUrl>& urls, EnqueueOutcome& outcome)
+void BurnInEngine::setOutputFolder(const std::optional<QString>& folder)
 {
-    QList<QUrl> found;
-    for (const QUrl& given : urls) {
-        // Relative to today's working folder, which the tools do not share.
-        const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(given.toLocalFile()).absoluteFilePath()));
-        const QFileInfo info(url.toLocalFile());
-        if (!info.exists()) {
-            ++outcome.missing;
-            continue;
-        }
-        if (info.isDir()) {
-            const QDir folder(info.filePath());
-            for (const QString& name : videoEntries(folder, outcome))
-                found.append(QUrl::fromLocalFile(folder.filePath(name)));
-        } else if (SourceName::isVideoFileName(info.fileName())) {
-            found.append(url);
-        } else {
-            ++outcome.notVideo;
-        }
-    }
-    return found;
+    const std::optional<QString> cleaned = folder ? std::optional(QDir::cleanPath(*folder)) : std::nullopt;
+    if (cleaned == m_outputFolder)
+        return;
+    m_outputFolder = cleaned;
+    emit outputFolderChanged();
 }
 
-EnqueueOutcome BurnInEngine::enqueue(const QList<QUrl>& urls)
+QUrl BurnInEngine::outputFolderFor(const QUrl& source) const
+{
+    return QUrl::fromLocalFile(OutputLocations::outDirFor(source, m_outputFolder));
+}
+
+EnqueueOutcome BurnInEngine::enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth)
 {
     EnqueueOutcome outcome;
     QList<ProxyJob> newJobs;
-    for (const QUrl& url : expand(urls, outcome)) {
+    for (const QUrl& url : SourceSearch::find(urls, depth, m_outputFolder, outcome)) {
         if (m_sourceURLs.contains(url)) {
             ++outcome.alreadyQueued;
             continue;
@@ -190,6 +155,8 @@ void BurnInEngine::retry(const QUuid& id)
         job.progress = 0.0;
         job.isSelected = true;
         job.errorDetail.reset();
+        job.proxyURL.reset();
+        job.waitsForClaim = false;
     });
 }
 

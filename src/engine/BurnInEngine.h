@@ -3,6 +3,7 @@
 #include "engine/EnqueueOutcome.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
+#include "engine/SourceSearch.h"
 #include "media/ProbedMetadata.h"
 
 #include <QHash>
@@ -32,9 +33,18 @@ public:
     // Also remembers the choice for the next launch, every time.
     void setQualityPreset(QualityPreset preset);
 
-    // Adds a job for every video file among urls (folders one level deep),
-    // and says what it added and what it skipped.
-    EnqueueOutcome enqueue(const QList<QUrl>& urls);
+    // The folder every run sends its proxies to, or nothing for a
+    // burnin_proxies folder beside each source (the default). Not remembered:
+    // the window keeps its own choice.
+    const std::optional<QString>& outputFolder() const { return m_outputFolder; }
+    void setOutputFolder(const std::optional<QString>& folder);
+    // The output folder of one source, as a run would use it now.
+    QUrl outputFolderFor(const QUrl& source) const;
+
+    // Adds a job for every video file among urls (SourceSearch: folders one
+    // level deep unless depth says otherwise), and says what it added and
+    // what it skipped.
+    EnqueueOutcome enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
     void removeFromQueue(const QUuid& id);
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);
@@ -72,6 +82,7 @@ signals:
     void jobChanged(int index);
     void isRunningChanged(bool isRunning);
     void qualityPresetChanged(QualityPreset preset);
+    void outputFolderChanged();
     // After every change of the job list, whatever it was.
     void jobsChanged();
 
@@ -82,8 +93,6 @@ private:
     friend class QueueRun;
     friend struct EngineStates;
 
-    // The video files among urls; counts the files it leaves out.
-    static QList<QUrl> expand(const QList<QUrl>& urls, EnqueueOutcome& outcome);
     void appendJobs(const QList<ProxyJob>& newJobs);
     // Removes every job for which remove is true, as contiguous ranges.
     template <typename Predicate>
@@ -99,4 +108,5 @@ private:
     mutable bool m_indexIsStale = false;
     bool m_isRunning = false;
     QualityPreset m_qualityPreset;
+    std::optional<QString> m_outputFolder;
 };

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
 // What one or more enqueue calls did with the items they were handed, so the
 // window can say why a drop or a choice added less than it held.
 struct EnqueueOutcome {
@@ -11,8 +15,18 @@ struct EnqueueOutcome {
     int alreadyQueued = 0;
     // Items that do not exist.
     int missing = 0;
+    // Files whose names Qt cannot carry (not valid UTF-8).
+    int unnamable = 0;
+    // Folders that could not be listed.
+    int unlistable = 0;
+    // One line for each unnamable file and unlistable folder, saying which and why.
+    QStringList problems = {};
+    // Video files in the sub-folders of folders that have none of their own,
+    // and those folders: a search through sub-folders would find them.
+    int inSubfolders = 0;
+    QList<QUrl> foldersWithNestedVideos = {};
 
-    int skipped() const { return notVideo + alreadyQueued + missing; }
+    int skipped() const { return notVideo + alreadyQueued + missing + unnamable + unlistable; }
 
     EnqueueOutcome& operator+=(const EnqueueOutcome& other)
     {
@@ -20,6 +34,11 @@ struct EnqueueOutcome {
         notVideo += other.notVideo;
         alreadyQueued += other.alreadyQueued;
         missing += other.missing;
+        unnamable += other.unnamable;
+        unlistable += other.unlistable;
+        problems += other.problems;
+        inSubfolders += other.inSubfolders;
+        foldersWithNestedVideos += other.foldersWithNestedVideos;
         return *this;
     }
 

@@ -134,7 +134,7 @@ enum class Existing { none, ours, another, notAProxy };
 // else it is asked. One that does not say whose it is counts as this
 // source's: it was made by hand or by an earlier version, under the name this
 // source was given. Anything else there is no proxy at all.
-Existing existingProxy(const OutputLocations& out, const QString& sourceName,
+Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bool shared,
                        const std::optional<ProxyOrigin::Facts>& known, const StopToken* stop)
 {
     if (NoFollow::kindOf(path(out.outDir), path(out.finalOutput)) != Kind::file)
@@ -142,7 +142,7 @@ Existing existingProxy(const OutputLocations& out, const QString& sourceName,
     const ProxyOrigin::Facts facts = known ? *known : ProxyOrigin::inspect(path(out.finalOutput), stop);
     if (!facts.isProxy)
         return Existing::notAProxy;
-    return !facts.origin || *facts.origin == sourceName ? Existing::ours : Existing::another;
+    return !facts.origin || isOriginOf(*facts.origin, sourcePath, shared) ? Existing::ours : Existing::another;
 }
 
 // Whether what a claim file holds is a manifest line of this source, as a
@@ -153,6 +153,26 @@ bool isLineOf(const QByteArray& content, const QString& sourceName)
     constexpr qsizetype longestLine = 64 * 1024;
     const QByteArray start = (ManifestLog::field(sourceName) + QLatin1Char(',')).toUtf8();
     return content.size() <= longestLine && content.startsWith(start) && content.endsWith('\n');
+}
+
+// The paths of the video files beside the source and of every other source
+// whose proxy shares the chosen folder.
+QStringList sharingSources(const QFileInfo& sourceInfo, const OutputTarget& target)
+{
+    QStringList sources = target.sharingSources;
+    const QDir folder = sourceInfo.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+        sources.append(folder.filePath(name));
+    return sources;
+}
+
+QString proxyNameFor(const QFileInfo& sourceInfo, const OutputTarget& target,
+                     const std::optional<QString>& plainOrigin)
+{
+    if (target.isShared())
+        return chooseSharedProxyFileName(sourceInfo.filePath(), sharingSources(sourceInfo, target), plainOrigin);
+    return chooseProxyFileName(sourceInfo.fileName(), sourceInfo.dir().entryList(QDir::Files | QDir::Hidden),
+                               plainOrigin);
 }
 
 // A line an earlier holder meant to log after moving its proxy into place.
@@ -231,11 +251,13 @@ bool removeLeftovers(const OutputLocations& out, const QString& sourceName, cons
 
 } // namespace
 
-JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
+JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, const StopToken* stop)
 {
     const QFileInfo sourceInfo(source.toLocalFile());
     const QString sourceName = sourceInfo.fileName();
-    const OutputLocations plain = OutputLocations::forSource(source);
+    const QString sourcePath = sourceInfo.filePath();
+    const bool shared = target.isShared();
+    const OutputLocations plain = OutputLocations::forSource(source, target.folder);
     const QString outDir = path(plain.outDir);
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
@@ -254,7 +276,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
         const std::optional<QString> plainOrigin = plainFacts ? plainFacts->origin : std::nullopt;
         const QStringList siblings = sourceInfo.dir().entryList(QDir::Files | QDir::Hidden);
         const OutputLocations out =
-            OutputLocations::forProxyName(source, chooseProxyFileName(sourceName, siblings, plainOrigin));
+            OutputLocations::forProxyName(source, proxyNameFor(sourceInfo, target, plainOrigin), target.folder);
         if (std::optional<JobOutputs> blocked = anythingInTheWay(out))
             return std::move(*blocked);
 
@@ -265,7 +287,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
         // A proxy that was already there when its name was chosen cannot have changed since.
         const bool isPlain = out.finalOutput == plain.finalOutput;
         const Existing existing =
-            existingProxy(out, sourceName, isPlain && plainExists ? plainFacts : std::nullopt, stop);
+            existingProxy(out, sourcePath, shared, isPlain && plainExists ? plainFacts : std::nullopt, stop);
         if (claim.state() == WorkClaim::State::refused) {
             const QString name = QFileInfo(path(out.claimFile)).fileName();
             return failure(out, QStringLiteral("%1 is a hard link").arg(name),

@@ -9,13 +9,13 @@
 class StopToken;
 
 // Taking hold of one job's output names before anything of it is read or
-// written: the proxy's name (chooseProxyFileName), the claim on its work in
-// the work area, the log line an earlier holder left behind, and a check that
-// nothing in their way is a symbolic link, a hard link or something else
-// than Frameloom puts there. Leftovers of the claim's earlier holders, in
-// today's layout and in earlier versions', are removed before anything is
-// decided. Blocks its thread: a proxy already there is asked what it is and
-// which source it was made from.
+// written: the proxy's name (chooseProxyFileName, chooseSharedProxyFileName
+// in a chosen folder), the claim on its work in the work area, the log line
+// an earlier holder left behind, and a check that nothing in their way is a
+// symbolic link, a hard link or something else than Frameloom puts there.
+// Leftovers of the claim's earlier holders, in today's layout and in earlier
+// versions', are removed before anything is decided. Blocks its thread: a
+// proxy already there is asked what it is and which source it was made from.
 struct JobOutputs {
     enum class State {
         // The claim is held and the names are free: the job can be encoded.
@@ -35,5 +35,6 @@ struct JobOutputs {
     QString reason;
     QString detail;
 
-    static JobOutputs takeFor(const QUrl& source, const StopToken* stop);
+    // Into target's folder when one is chosen, else beside the source.
+    static JobOutputs takeFor(const QUrl& source, const OutputTarget& target, const StopToken* stop);
 };

@@ -1,12 +1,9 @@
 #include "engine/JobRunner.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/CompletionNotice.h"
 #include "engine/EncodeSlots.h"
 #include "engine/OutputLocations.h"
 #include "engine/QueueRun.h"
-#include "platform/DesktopNotifier.h"
-#include "platform/FolderRevealer.h"
 
 #include <QMetaObject>
 
@@ -61,7 +58,7 @@ void JobRunner::startWithPreset(QualityPreset preset)
             snapshot.append(job.id);
     }
     m_engine->setRunning(true);
-    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, chunkSeconds);
+    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, chunkSeconds, outputTarget());
     const std::shared_ptr<QueueRun> run = m_run;
     m_thread = std::thread([this, run] {
         run->execute();
@@ -74,6 +71,16 @@ void JobRunner::startWithPreset(QualityPreset preset)
     });
 }
 
+OutputTarget JobRunner::outputTarget() const
+{
+    OutputTarget target{m_engine->outputFolder(), {}};
+    if (target.isShared()) {
+        for (const ProxyJob& job : m_engine->jobs())
+            target.sharingSources.append(job.sourceURL.toLocalFile());
+    }
+    return target;
+}
+
 void JobRunner::stop()
 {
     if (m_run && m_engine->isRunning())
@@ -83,17 +90,5 @@ void JobRunner::stop()
 void JobRunner::finishRun(bool stopped)
 {
     m_engine->setRunning(false);
-    if (m_notifiesCompletion) {
-        const QList<ProxyJob>& jobs = m_engine->jobs();
-        // A click on the notice shows the folder the window shows: the first job's.
-        std::function<void()> showFolder;
-        if (!jobs.isEmpty())
-            showFolder = [folder = OutputLocations::forSource(jobs.first().sourceURL).outDir] {
-                FolderRevealer::reveal(folder);
-            };
-        DesktopNotifier::notify(QStringLiteral("Frameloom"),
-                                CompletionNotice::bodyText(CompletionNotice::countJobs(jobs)), showFolder,
-                                QStringLiteral("Show in Folder"));
-    }
     emit runFinished(stopped);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/OutputLocations.h"
 #include "engine/QualityPreset.h"
 
 #include <QObject>
@@ -13,7 +14,8 @@ class QueueRun;
 // Owns the runs over the engine's queue: "Go" starts one on a thread of its
 // own, which keeps up to maxEncodes() encodes busy at once (the chunks of one
 // source and several sources), takes jobs in queue order, writes the
-// manifests and ends with the completion notice. It reports every change to
+// manifests and reports the run's end (runFinished), which the window turns
+// into the completion notice. It reports every change to
 // the engine by job id, on the main thread. Lives on the main thread.
 class JobRunner : public QObject {
     Q_OBJECT
@@ -43,19 +45,17 @@ public:
     void setMaxEncodes(int count);
     static int defaultMaxEncodes();
 
-    // Whether a run ends with a desktop notification (the default).
-    void setNotifiesCompletion(bool notifies) { m_notifiesCompletion = notifies; }
-
 signals:
     // After isRunning became false; stopped when stop() ended it.
     void runFinished(bool stopped);
 
 private:
     void finishRun(bool stopped);
+    // Where this run's proxies go, with every queued source when they share one folder.
+    OutputTarget outputTarget() const;
 
     BurnInEngine* m_engine;
     int m_maxEncodes;
-    bool m_notifiesCompletion = true;
     std::shared_ptr<QueueRun> m_run;
     std::thread m_thread;
 };

@@ -22,6 +22,12 @@ qsizetype byteLength(const QString& name)
     return QFile::encodeName(name).size();
 }
 
+// The first 8 hexadecimal digits of the SHA-1 of text's UTF-8.
+QString shortHash(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+}
+
 // head followed by tail, when that fits in a file name; else head cut at a
 // character so that it fits followed by "~", the first 8 hexadecimal digits
 // of the SHA-1 of head's UTF-8 and tail. Different heads stay different.
@@ -29,8 +35,7 @@ QString fittedName(const QString& head, const QString& tail)
 {
     if (byteLength(head + tail) <= longestName)
         return head + tail;
-    const QString mark =
-        u"~"_s + QString::fromLatin1(QCryptographicHash::hash(head.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QString mark = u"~"_s + shortHash(head);
     QString cut = head;
     while (!cut.isEmpty() && byteLength(cut + mark + tail) > longestName)
         cut.chop(cut.size() >= 2 && cut.back().isLowSurrogate() ? 2 : 1);
@@ -71,14 +76,52 @@ QString chooseProxyFileName(const QString& sourceFileName, const QStringList& fo
     return sortsFirst ? plain : wholeNameProxyFileName(sourceFileName);
 }
 
-OutputLocations OutputLocations::forSource(const QUrl& source)
+QString chooseSharedProxyFileName(const QString& sourcePath, const QStringList& sharingSources,
+                                  const std::optional<QString>& plainProxyOrigin)
 {
-    return forProxyName(source, proxyFileName(QFileInfo(source.toLocalFile()).fileName()));
+    const QString fileName = QFileInfo(sourcePath).fileName();
+    const QString plain = proxyFileName(fileName);
+    const QString baseName = SourceName::baseName(fileName);
+    const QString marked = fittedName(baseName + u'~' + shortHash(sourcePath), proxySuffix);
+    if (plainProxyOrigin)
+        return isOriginOf(*plainProxyOrigin, sourcePath, true) ? plain : marked;
+    const bool sortsFirst = std::none_of(sharingSources.cbegin(), sharingSources.cend(), [&](const QString& other) {
+        const QString otherName = QFileInfo(other).fileName();
+        const bool before = otherName < fileName || (otherName == fileName && other < sourcePath);
+        return before && SourceName::isVideoFileName(otherName)
+            && SourceName::baseName(otherName).compare(baseName, Qt::CaseInsensitive) == 0;
+    });
+    return sortsFirst ? plain : marked;
 }
 
-OutputLocations OutputLocations::forProxyName(const QUrl& source, const QString& proxyName)
+QString proxyOriginFor(const QString& sourcePath, bool shared)
 {
-    const QDir outDir(QFileInfo(source.toLocalFile()).dir().filePath(u"burnin_proxies"_s));
+    return shared ? sourcePath : QFileInfo(sourcePath).fileName();
+}
+
+bool isOriginOf(const QString& origin, const QString& sourcePath, bool shared)
+{
+    if (!shared || !origin.contains(u'/'))
+        return origin == QFileInfo(sourcePath).fileName();
+    return origin == sourcePath;
+}
+
+QString OutputLocations::outDirFor(const QUrl& source, const std::optional<QString>& outputFolder)
+{
+    if (outputFolder)
+        return QDir::cleanPath(*outputFolder);
+    return QFileInfo(source.toLocalFile()).dir().filePath(u"burnin_proxies"_s);
+}
+
+OutputLocations OutputLocations::forSource(const QUrl& source, const std::optional<QString>& outputFolder)
+{
+    return forProxyName(source, proxyFileName(QFileInfo(source.toLocalFile()).fileName()), outputFolder);
+}
+
+OutputLocations OutputLocations::forProxyName(const QUrl& source, const QString& proxyName,
+                                              const std::optional<QString>& outputFolder)
+{
+    const QDir outDir(outDirFor(source, outputFolder));
     const QString stem = proxyName.chopped(proxySuffix.size());
     const QDir workArea(outDir.filePath(u".frameloom"_s));
     return OutputLocations{

@@ -6,16 +6,28 @@
 
 #include <optional>
 
-// Where the run writes the proxy of one source: a "burnin_proxies" folder
-// beside it, the proxy named after the source. Everything a job writes before
-// its proxy is in place lies in the hidden work area ".frameloom" of that
-// folder, a name no proxy can take (proxy names end in "_proxy.mp4"): the
-// claim file, whose lock claims the work, and the job's private work folder,
-// named the work prefix and six random characters. Earlier versions kept the
-// temporary file, the chunk folder and the claim beside the proxy; those
-// names are still known so that their leftovers are finished and removed. A
-// hidden name that would pass the longest file name (255 bytes) is cut as the
-// proxy's own name is (proxyFileName).
+// Where a run sends its proxies: a "burnin_proxies" folder beside each
+// source, or one chosen folder for all of them. In a chosen folder sources of
+// many folders meet, so there a source is known by its path: sharingSources
+// are the paths of the sources whose proxies may go there too.
+struct OutputTarget {
+    std::optional<QString> folder;
+    QStringList sharingSources;
+
+    bool isShared() const { return folder.has_value(); }
+    bool operator==(const OutputTarget&) const = default;
+};
+
+// Where the run writes the proxy of one source: its output folder, the proxy
+// named after the source. Everything a job writes before its proxy is in
+// place lies in the hidden work area ".frameloom" of that folder, a name no
+// proxy can take (proxy names end in "_proxy.mp4"): the claim file, whose
+// lock claims the work, and the job's private work folder, named the work
+// prefix and six random characters. Earlier versions kept the temporary
+// file, the chunk folder and the claim beside the proxy; those names are
+// still known so that their leftovers are finished and removed. A hidden name
+// that would pass the longest file name (255 bytes) is cut as the proxy's own
+// name is (proxyFileName).
 struct OutputLocations {
     QUrl outDir;
     QUrl finalOutput;
@@ -32,9 +44,12 @@ struct OutputLocations {
     // Earlier versions: ".claim_" and the proxy's name.
     QUrl earlierClaimFile;
 
-    // With today's proxy name, proxyFileName().
-    static OutputLocations forSource(const QUrl& source);
-    static OutputLocations forProxyName(const QUrl& source, const QString& proxyName);
+    // With today's proxy name, proxyFileName(); into outputFolder when one is
+    // chosen, else into burnin_proxies beside the source.
+    static OutputLocations forSource(const QUrl& source, const std::optional<QString>& outputFolder = std::nullopt);
+    static OutputLocations forProxyName(const QUrl& source, const QString& proxyName,
+                                        const std::optional<QString>& outputFolder = std::nullopt);
+    static QString outDirFor(const QUrl& source, const std::optional<QString>& outputFolder);
 
     QString proxyName() const { return finalOutput.fileName(); }
 };
@@ -64,3 +79,22 @@ bool isProxyNameOfAny(const QString& name, const QStringList& folderEntries);
 
 QString chooseProxyFileName(const QString& sourceFileName, const QStringList& folderEntries,
                             const std::optional<QString>& plainProxyOrigin);
+
+// The same rule in a chosen output folder, where a source is known by its path
+// (sourcePath) and its namesakes are the other sources among sharingSources
+// (paths) whose names without extension are the same, ignoring case. Among
+// namesakes the plain name goes to the one whose file name, then path, sorts
+// first by character codes, unless its proxy says whose it is. Every other
+// namesake's proxy carries 8 hexadecimal digits of the SHA-1 of its source's
+// path: IMG_0001~1a2b3c4d_proxy.mp4.
+QString chooseSharedProxyFileName(const QString& sourcePath, const QStringList& sharingSources,
+                                  const std::optional<QString>& plainProxyOrigin);
+
+// What the origin tag of a source's proxy names: its file name beside it, its
+// path in a chosen output folder.
+QString proxyOriginFor(const QString& sourcePath, bool shared);
+
+// Whether a proxy whose tag names origin was made from the source at
+// sourcePath. In a chosen folder a tag naming only a file name (a proxy made
+// beside its source and gathered there) is taken at its word.
+bool isOriginOf(const QString& origin, const QString& sourcePath, bool shared);

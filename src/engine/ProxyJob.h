@@ -19,6 +19,10 @@ struct ProxyJob {
     bool burnInEnabled = true;
     std::optional<double> etaSeconds;
     std::optional<QString> errorDetail;
+    // The proxy, once the job is done or found it made.
+    std::optional<QUrl> proxyURL;
+    // Queued while another process holds the claim on its proxy.
+    bool waitsForClaim = false;
 
     // A fresh job for a source, as the queue creates it.
     static ProxyJob create(const QUrl& sourceURL);

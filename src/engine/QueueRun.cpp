@@ -4,6 +4,7 @@
 #include "engine/JobOutputs.h"
 #include "engine/MainThreadCall.h"
 #include "engine/PresetFormat.h"
+#include "engine/RecentFailure.h"
 #include "engine/WorkClaim.h"
 #include "media/EncodeSteps.h"
 #include "media/MetadataProbe.h"
@@ -89,12 +90,14 @@ struct QueueRun::ActiveJob {
 };
 
 QueueRun::QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPreset preset, int maxEncodes,
-                   double chunkSeconds)
+                   double chunkSeconds, const OutputTarget& target)
     : m_engine(engine)
     , m_snapshot(snapshot.cbegin(), snapshot.cend())
     , m_preset(preset)
     , m_maxEncodes(std::max(1, maxEncodes))
     , m_chunkSeconds(chunkSeconds)
+    , m_target(target)
+    , m_startedAt(QDateTime::currentDateTimeUtc())
 {
 }
 
@@ -197,6 +200,7 @@ bool QueueRun::prepareNextJob()
 void QueueRun::logOutcome(const OutputLocations& out, const QUrl& source, const std::optional<ProbedMetadata>& meta,
                           ManifestLog::Outcome outcome)
 {
+    m_failedHere.insert(source);
     const QString line = ManifestLog::dataLine(QFileInfo(source.toLocalFile()).fileName(), out.proxyName(), meta,
                                                outcome, QDateTime::currentDateTimeUtc());
     ManifestLog::append(out.outDir.toLocalFile(), line.toUtf8(), &m_toolStop);
@@ -207,23 +211,27 @@ bool QueueRun::prepare(const ProxyJob& job)
     // From here on the copy's source and burn-in flag hold, whatever the user toggles.
     const QUuid id = job.id;
     const QUrl source = job.sourceURL;
-    JobOutputs outputs = JobOutputs::takeFor(source, &m_toolStop);
+    JobOutputs outputs = JobOutputs::takeFor(source, m_target, &m_toolStop);
     if (m_toolStop.stopRequested())
         return true;
     const OutputLocations out = outputs.out;
     switch (outputs.state) {
     case JobOutputs::State::busy:
+        changeJob(id, [](ProxyJob& job) { job.waitsForClaim = true; });
         return false;
     case JobOutputs::State::alreadyDone:
-        changeJob(id, [](ProxyJob& job) {
+        changeJob(id, [&out](ProxyJob& job) {
             job.status = JobStatus::skipped();
             job.progress = 1.0;
             job.etaSeconds.reset();
+            job.waitsForClaim = false;
+            job.proxyURL = out.finalOutput;
         });
         return true;
     case JobOutputs::State::failed:
         // Nothing was read and nothing written: like a skip, no log line.
         changeJob(id, [&outputs](ProxyJob& job) {
+            job.waitsForClaim = false;
             job.status = JobStatus::failed(outputs.reason);
             job.etaSeconds.reset();
             job.errorDetail = outputs.detail;
@@ -231,6 +239,20 @@ bool QueueRun::prepare(const ProxyJob& job)
         return true;
     case JobOutputs::State::ready:
         break;
+    }
+
+    // Failed by another process while this run went on: its line stands for this job too.
+    if (!m_failedHere.contains(source)) {
+        const QString sourceName = QFileInfo(source.toLocalFile()).fileName();
+        if (const std::optional<RecentFailure::Failure> failure = RecentFailure::find(out, sourceName, m_startedAt)) {
+            changeJob(id, [&failure](ProxyJob& job) {
+                job.waitsForClaim = false;
+                job.status = JobStatus::failed(failure->reason);
+                job.etaSeconds.reset();
+                job.errorDetail = failure->detail;
+            });
+            return true;
+        }
     }
 
     // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.
@@ -249,6 +271,7 @@ bool QueueRun::prepare(const ProxyJob& job)
     if (!changeJob(id, [](ProxyJob& job) {
             job.status = JobStatus::probing();
             job.etaSeconds.reset();
+            job.waitsForClaim = false;
         }))
         return true;
 
@@ -314,7 +337,8 @@ bool QueueRun::prepare(const ProxyJob& job)
     active->claim = std::move(outputs.claim);
     active->identity = identity;
     active->meta = probed;
-    const EncodeRequest request{source.toLocalFile(), probed, proxyFormatFor(m_preset), job.burnInEnabled};
+    const EncodeRequest request{source.toLocalFile(), probed, proxyFormatFor(m_preset), job.burnInEnabled,
+                                proxyOriginFor(source.toLocalFile(), m_target.isShared())};
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{out.finalOutput.toLocalFile(), work.pathFor(QStringLiteral("proxy.mp4")), work.path()};
     active->plan = EncodePlanning::plan(request, paths, m_chunkSeconds, FFmpegLocator::overlayFontPath());
@@ -461,6 +485,7 @@ void QueueRun::finishJob(ActiveJob& job)
             proxyJob.status = missing           ? JobStatus::failed(shortReason(*missing))
                 : notLogged.isEmpty() ? JobStatus::done()
                                       : JobStatus::failed(notLogged);
+            proxyJob.proxyURL = job.out.finalOutput;
             proxyJob.progress = 1.0;
             proxyJob.etaSeconds.reset();
             if (missing)

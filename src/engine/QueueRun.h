@@ -8,6 +8,7 @@
 #include "media/ProbedMetadata.h"
 #include "media/StopToken.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QSet>
@@ -35,7 +36,7 @@ class BurnInEngine;
 class QueueRun {
 public:
     QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPreset preset, int maxEncodes,
-             double chunkSeconds);
+             double chunkSeconds, const OutputTarget& target = {});
     ~QueueRun();
 
     // Returns when every job is over, or soon after a stop.
@@ -81,6 +82,10 @@ private:
     const QualityPreset m_preset;
     const int m_maxEncodes;
     const double m_chunkSeconds;
+    const OutputTarget m_target;
+    const QDateTime m_startedAt;
+    // Sources whose failure this run logged: retried during the run, they are tried again.
+    QSet<QUrl> m_failedHere;
     QSet<QUuid> m_taken;
     // Jobs that found their claim held since the run last waited.
     QSet<QUuid> m_passedOver;

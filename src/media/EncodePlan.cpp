@@ -174,7 +174,7 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     plan.finishedPath = folder.filePath(u"joined.mp4"_s);
     plan.joinArguments =
         EncoderArguments::join(plan.concatListPath, audioPath, request.meta.tc,
-                               QFileInfo(request.sourcePath).fileName(), plan.finishedPath);
+                               request.originName(), plan.finishedPath);
     return plan;
 }
 

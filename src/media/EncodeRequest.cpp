@@ -14,13 +14,18 @@ FilterGraph::BurnInValues burnInValues(const EncodeRequest& request, const QStri
 
 } // namespace
 
+QString EncodeRequest::originName() const
+{
+    return origin.isEmpty() ? QFileInfo(sourcePath).fileName() : origin;
+}
+
 EncoderArguments::EncodeInput EncodeRequest::wholeInput(const QString& srcTC, const QString& elapsedTC,
                                                         const QString& fontPath) const
 {
     return {sourcePath,
             FilterGraph::build(burnInValues(*this, srcTC, elapsedTC), meta.audioCount, format, burnInEnabled, fontPath,
                                QSize(meta.width, meta.height)),
-            meta.audioCount, format};
+            meta.audioCount, format, originName()};
 }
 
 EncoderArguments::EncodeInput EncodeRequest::pictureInput(const QString& srcTC, const QString& elapsedTC,
@@ -29,5 +34,5 @@ EncoderArguments::EncodeInput EncodeRequest::pictureInput(const QString& srcTC, 
     return {sourcePath,
             FilterGraph::videoPart(burnInValues(*this, srcTC, elapsedTC), format, burnInEnabled, fontPath,
                                    QSize(meta.width, meta.height)),
-            0, format};
+            0, format, originName()};
 }

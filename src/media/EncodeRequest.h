@@ -12,6 +12,11 @@ struct EncodeRequest {
     ProbedMetadata meta;
     ProxyFormat format;
     bool burnInEnabled;
+    // What the proxy's origin tag names: empty for the source's file name.
+    QString origin = QString();
+
+    // The origin tag's text.
+    QString originName() const;
 
     // What an encoder run of the whole source (picture and sound) needs, its
     // counters starting at srcTC and elapsedTC.

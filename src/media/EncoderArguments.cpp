@@ -3,8 +3,6 @@
 #include "media/FilterGraph.h"
 #include "media/ProxyOrigin.h"
 
-#include <QFileInfo>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace EncoderArguments {
@@ -41,7 +39,7 @@ QStringList singlePass(const EncodeInput& input, const QString& timecode, const 
     arguments << videoCodec(input.format) << framesAsTheyCome;
     if (hasAudio)
         arguments << audioCodec(input.format);
-    arguments << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(QFileInfo(input.sourcePath).fileName())
+    arguments << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(input.originName)
               << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }
@@ -73,7 +71,7 @@ QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyF
 }
 
 QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
-                 const QString& sourceFileName, const QString& outputPath)
+                 const QString& originName, const QString& outputPath)
 {
     // A copy prints nothing at this log level; its progress on standard
     // output shows it is alive while a slow disk takes its time.
@@ -81,7 +79,7 @@ QStringList join(const QString& concatListPath, const std::optional<QString>& au
                              u"concat"_s, u"-safe"_s,     u"0"_s,       u"-i"_s,        concatListPath};
     if (audioPath)
         arguments << u"-i"_s << *audioPath << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
-    arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(sourceFileName)
+    arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(originName)
               << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }

@@ -16,6 +16,8 @@ struct EncodeInput {
     QString filter;
     qint64 audioCount;
     ProxyFormat format;
+    // What the origin tag names.
+    QString originName;
 };
 
 // The whole source into one file that carries the source's start timecode
@@ -33,6 +35,6 @@ QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyF
 // one, copied into one file without re-encoding, that names the source it was
 // made from.
 QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
-                 const QString& sourceFileName, const QString& outputPath);
+                 const QString& originName, const QString& outputPath);
 
 } // namespace EncoderArguments

@@ -2,7 +2,12 @@
 
 #include <QFile>
 
+#include <QFileInfo>
+
+#include <array>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace SourceKind {
 
@@ -18,6 +23,22 @@ std::optional<QString> notARegularFile(const QString& path)
     if (S_ISDIR(info.st_mode))
         return QStringLiteral("a folder");
     return QStringLiteral("a socket");
+}
+
+bool isAppleDouble(const QString& path)
+{
+    if (!QFileInfo(path).fileName().startsWith(QStringLiteral("._")))
+        return false;
+    // Non-blocking: a FIFO of that name must not hold the caller.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    std::array<unsigned char, 4> magic{};
+    const bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool read = isFile && ::read(fd, magic.data(), magic.size()) == static_cast<ssize_t>(magic.size());
+    ::close(fd);
+    return read && magic == std::array<unsigned char, 4>{0x00, 0x05, 0x16, 0x07};
 }
 
 } // namespace SourceKind

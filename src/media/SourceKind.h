@@ -13,4 +13,10 @@ namespace SourceKind {
 // file or a path that does not exist. Never opens the file.
 std::optional<QString> notARegularFile(const QString& path);
 
+// Whether the file at path is an AppleDouble file, the metadata a Mac copies
+// beside a file as "._" and its name: a "._" name whose content starts with
+// the AppleDouble magic number. Reads 4 bytes of a regular file, never
+// following a link.
+bool isAppleDouble(const QString& path);
+
 } // namespace SourceKind

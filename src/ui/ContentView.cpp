@@ -13,7 +13,9 @@
 #include "ui/JobListView.h"
 #include "ui/EnqueueNotice.h"
 #include "ui/JobRowDelegate.h"
+#include "ui/NestedVideosOffer.h"
 #include "ui/NoticeBanner.h"
+#include "ui/OutputFolderChoice.h"
 #include "ui/PlainButton.h"
 #include "ui/QueueValues.h"
 #include "ui/RunBar.h"
@@ -97,6 +99,8 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     layout->addWidget(m_jobList, 1);
     m_summaryBar = new SummaryBar(this);
     m_summaryBar->setObjectName(QStringLiteral("summaryBar"));
+    m_outputFolderChoice = new OutputFolderChoice(m_engine, this);
+    m_summaryBar->addToExportRow(m_outputFolderChoice);
     layout->addWidget(m_summaryBar);
 
     m_burnInColumn->setDuration(150);
@@ -139,6 +143,7 @@ QWidget* ContentView::makeJobList()
 void ContentView::connectControls()
 {
     connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
+    connect(m_engine, &BurnInEngine::outputFolderChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
 
     connect(m_dropZone, &DropZone::addFilesClicked, this, [this] { chooseItems(QFileDialog::ExistingFiles); });
@@ -220,12 +225,12 @@ void ContentView::refresh()
     m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
     m_summaryBar->showValues(summary.overallProgress, summary.doneCount, static_cast<int>(jobs.size()),
-                             QueueValues::outputDir(jobs));
+                             QueueValues::outputDir(jobs, m_engine->outputFolder()));
 }
 
 void ContentView::revealOutputDir()
 {
-    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs());
+    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs(), m_engine->outputFolder());
     if (!folder)
         return;
     // Long enough to read the path, or select and copy it.
@@ -296,8 +301,19 @@ void ContentView::addItems(const QList<QUrl>& urls)
         [this, outcome] {
             if (const std::optional<QString> text = EnqueueNotice::text(*outcome))
                 showNotice(*text);
+            NestedVideosOffer::show(this, m_engine, *outcome, [view = QPointer<ContentView>(this)](const EnqueueOutcome& added) {
+                if (!view)
+                    return;
+                if (const std::optional<QString> text = EnqueueNotice::text(added))
+                    view->showNotice(*text);
+            });
         },
         Qt::QueuedConnection);
+}
+
+void ContentView::chooseOutputFolder()
+{
+    m_outputFolderChoice->chooseFolder();
 }
 
 void ContentView::showNotice(const QString& text, std::chrono::milliseconds duration)

@@ -27,6 +27,8 @@ class SummaryBar;
 // It shows the engine it is handed and starts that engine's runs through the
 // runner it is handed (both outlive it), redraws from every change the engine
 // publishes, and takes dropped files and folders anywhere on it.
+class OutputFolderChoice;
+
 class ContentView : public QWidget {
     Q_OBJECT
 
@@ -53,6 +55,9 @@ public:
     // Says briefly, at the bottom of the window, what just happened.
     void showNotice(const QString& text, std::chrono::milliseconds duration = std::chrono::seconds(5));
     NoticeBanner* notice() const { return m_notice; }
+    OutputFolderChoice* outputFolderChoice() const { return m_outputFolderChoice; }
+    // Asks the desktop's folder dialog where the proxies go.
+    void chooseOutputFolder();
 
     QSize sizeHint() const override;
 
@@ -93,6 +98,7 @@ private:
     ControlBar* m_controlBar;
     RunBar* m_runBar;
     SummaryBar* m_summaryBar;
+    OutputFolderChoice* m_outputFolderChoice;
     BurnInHelpPopover* m_burnInHelp;
     NoticeBanner* m_notice;
     // Slides the burn-in column in and out.

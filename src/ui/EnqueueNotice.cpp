@@ -31,6 +31,10 @@ QString reasonsPart(const EnqueueOutcome& outcome)
         reasons.append({outcome.alreadyQueued, QStringLiteral("already in the queue")});
     if (outcome.missing > 0)
         reasons.append({outcome.missing, QStringLiteral("not found")});
+    if (outcome.unnamable > 0)
+        reasons.append({outcome.unnamable, QStringLiteral("name not valid UTF-8")});
+    if (outcome.unlistable > 0)
+        reasons.append({outcome.unlistable, QStringLiteral("folder could not be listed")});
     if (reasons.size() == 1)
         return reasons.first().text;
     QStringList counted;
@@ -46,8 +50,11 @@ namespace EnqueueNotice {
 std::optional<QString> text(const EnqueueOutcome& outcome)
 {
     const int skipped = outcome.skipped();
+    // A folder whose videos are all in sub-folders gets an offer instead.
     if (skipped == 0)
-        return outcome.added > 0 ? std::nullopt : std::optional<QString>(QStringLiteral("No video files found"));
+        return outcome.added > 0 || outcome.inSubfolders > 0
+            ? std::nullopt
+            : std::optional<QString>(QStringLiteral("No video files found"));
     const QString items = skipped == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(skipped);
     return addedPart(outcome.added) + QStringLiteral("; ") + items + QStringLiteral(" skipped: ")
         + reasonsPart(outcome);

@@ -46,11 +46,11 @@ double overallProgress(const QList<ProxyJob>& jobs)
     return summarize(jobs).overallProgress;
 }
 
-std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs)
+std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs, const std::optional<QString>& outputFolder)
 {
     if (jobs.isEmpty())
         return std::nullopt;
-    return OutputLocations::forSource(jobs.first().sourceURL).outDir;
+    return OutputLocations::forSource(jobs.first().sourceURL, outputFolder).outDir;
 }
 
 } // namespace QueueValues

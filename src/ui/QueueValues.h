@@ -18,8 +18,9 @@ bool hasCompletedJobs(const QList<ProxyJob>& jobs);
 bool allQueuedSelected(const QList<ProxyJob>& jobs);
 // The mean over all jobs of their progress, finished jobs counting as 1; 0 for no jobs.
 double overallProgress(const QList<ProxyJob>& jobs);
-// The folder the first job's proxy goes to; none for no jobs.
-std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs);
+// The folder the first job's proxy goes to (outputFolder when one is chosen);
+// none for no jobs.
+std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs, const std::optional<QString>& outputFolder = std::nullopt);
 
 // The four values above that look at every job, from one pass over the list:
 // the window redraws on every progress report, also with thousands of jobs.

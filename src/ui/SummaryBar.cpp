@@ -72,3 +72,10 @@ void SummaryBar::showValues(double overallProgress, int doneCount, int jobCount,
     if (outputDir)
         m_exportPath->setText(outputDir->toLocalFile());
 }
+
+void SummaryBar::addToExportRow(QWidget* widget)
+{
+    widget->setParent(m_exportRow);
+    widget->setFont(Fonts::system(10));
+    m_exportRow->layout()->addWidget(widget);
+}

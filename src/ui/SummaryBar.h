@@ -19,6 +19,8 @@ public:
     explicit SummaryBar(QWidget* parent = nullptr);
 
     void showValues(double overallProgress, int doneCount, int jobCount, const std::optional<QUrl>& outputDir);
+    // Puts widget (the output folder choice) at the end of the export row.
+    void addToExportRow(QWidget* widget);
 
 signals:
     void revealClicked();

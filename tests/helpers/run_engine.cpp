@@ -16,7 +16,6 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     BurnInEngine engine;
     JobRunner runner(&engine);
-    runner.setNotifiesCompletion(false);
     const QStringList sources = app.arguments().mid(1);
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});

@@ -151,17 +151,33 @@ QString makeReadOnly(const QString& folder)
     return QString();
 }
 
-QString makeFileReadOnly(const QString& path)
+namespace {
+
+// A bind mount of path over itself, then made read-only: what is there stays,
+// writes fail. Without root, the permission bits stand in.
+QString bindReadOnly(const QString& path, mode_t unprivilegedMode)
 {
-    const QByteArray file = QFile::encodeName(path);
+    const QByteArray name = QFile::encodeName(path);
     if (geteuid() != 0)
-        return chmod(file.constData(), 0444) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+        return chmod(name.constData(), unprivilegedMode) == 0 ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     if (!enterPrivateMountNamespace())
         return QStringLiteral("running as root without the right to mount: %1").arg(std::strerror(errno));
-    if (mount(file.constData(), file.constData(), nullptr, MS_BIND, nullptr) != 0
-        || mount(nullptr, file.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    if (mount(name.constData(), name.constData(), nullptr, MS_BIND, nullptr) != 0
+        || mount(nullptr, name.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
         return QStringLiteral("a read-only bind mount cannot be made: %1").arg(std::strerror(errno));
     return QString();
+}
+
+} // namespace
+
+QString makeFileReadOnly(const QString& path)
+{
+    return bindReadOnly(path, 0444);
+}
+
+QString makeContentReadOnly(const QString& folder)
+{
+    return bindReadOnly(folder, 0555);
 }
 
 QString mountSmallDisk(const QString& folder, qint64 bytes)

@@ -56,7 +56,10 @@ QList<qint64> processesMentioning(const QString& text);
 // running as root, whom permissions do not stop; else its write permission is
 // taken away). Returns why that was not possible, or an empty text.
 QString makeReadOnly(const QString& folder);
-// Undoes makeReadOnly, so the folder can be removed.
+// The same, keeping what the folder holds: a read-only bind mount of it over
+// itself when running as root, as a write-protected card or share would be.
+QString makeContentReadOnly(const QString& folder);
+// Undoes makeReadOnly and makeContentReadOnly, so the folder can be removed.
 void makeWritable(const QString& folder);
 // The file at path made read-only, for root too: a read-only bind mount of
 // it over itself in the process's own mount namespace (as root), or its

@@ -1,0 +1,136 @@
+#include "engine/SourceSearch.h"
+
+#include "engine/NameOrder.h"
+#include "media/SourceKind.h"
+#include "media/SourceName.h"
+#include "platform/FolderListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace SourceSearch {
+
+namespace {
+
+struct Search {
+    Depth depth;
+    std::optional<QString> outputFolder;
+    EnqueueOutcome& outcome;
+};
+
+bool isVideoFile(const QString& path)
+{
+    return SourceName::isVideoFileName(QFileInfo(path).fileName()) && !SourceKind::isAppleDouble(path);
+}
+
+// Folders a search through sub-folders leaves alone: Frameloom's own output
+// and what the user does not see.
+bool isPassedOver(const QDir& folder, const QString& name, const std::optional<QString>& outputFolder)
+{
+    return name.startsWith(u'.') || name == u"burnin_proxies"_s
+        || (outputFolder && QDir::cleanPath(folder.filePath(name)) == *outputFolder);
+}
+
+void reportUnnamable(const QDir& folder, const QList<QByteArray>& names, EnqueueOutcome& outcome)
+{
+    for (const QByteArray& name : names) {
+        ++outcome.unnamable;
+        outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(
+            folder.filePath(QString::fromUtf8(name))));
+    }
+}
+
+// The video files of one folder in name order, and with depth subfolders
+// those of its sub-folders after them, each folder's in name order.
+QList<QUrl> inFolder(const QString& path, const Search& search)
+{
+    const QDir folder(path);
+    FolderListing listing = FolderListing::of(path);
+    if (!listing.error.isEmpty()) {
+        ++search.outcome.unlistable;
+        search.outcome.problems.append(u"cannot list %1: %2"_s.arg(path, listing.error));
+        return {};
+    }
+    reportUnnamable(folder, listing.unnamable, search.outcome);
+    // A folder with a video's name is taken as a source, to fail with its reason rather than vanish.
+    for (const QString& name : std::as_const(listing.folders)) {
+        if (SourceName::isVideoFileName(name))
+            listing.files.append(name);
+    }
+    listing.folders.removeIf([](const QString& name) { return SourceName::isVideoFileName(name); });
+    NameOrder::sort(listing.files);
+    NameOrder::sort(listing.folders);
+    QList<QUrl> found;
+    for (const QString& name : listing.files) {
+        if (isVideoFile(folder.filePath(name)))
+            found.append(QUrl::fromLocalFile(folder.filePath(name)));
+        else
+            ++search.outcome.notVideo;
+    }
+    if (search.depth == Depth::subfolders) {
+        for (const QString& name : listing.folders) {
+            if (!isPassedOver(folder, name, search.outputFolder))
+                found += inFolder(folder.filePath(name), search);
+        }
+    }
+    return found;
+}
+
+// How many video files a search through the sub-folders would find; what it
+// leaves out is not counted.
+qsizetype inSubfolders(const QString& path, const std::optional<QString>& outputFolder)
+{
+    EnqueueOutcome ignored;
+    const FolderListing listing = FolderListing::of(path);
+    qsizetype count = 0;
+    for (const QString& name : listing.folders) {
+        if (!isPassedOver(QDir(path), name, outputFolder))
+            count += inFolder(QDir(path).filePath(name), {Depth::subfolders, outputFolder, ignored}).size();
+    }
+    return count;
+}
+
+} // namespace
+
+QList<QUrl> find(const QList<QUrl>& urls, Depth depth, const std::optional<QString>& outputFolder,
+                 EnqueueOutcome& outcome)
+{
+    const Search search{depth, outputFolder, outcome};
+    QList<QUrl> found;
+    for (const QUrl& given : urls) {
+        // Relative to today's working folder, which the tools do not share.
+        const QString path = QDir::cleanPath(QFileInfo(given.toLocalFile()).absoluteFilePath());
+        const QFileInfo info(path);
+        if (!info.exists() && path.contains(QChar::ReplacementCharacter)) {
+            // Its bytes were lost on the way to text, so it is found under no name.
+            ++outcome.unnamable;
+            outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
+            continue;
+        }
+        if (!info.exists()) {
+            ++outcome.missing;
+            continue;
+        }
+        if (!info.isDir()) {
+            if (isVideoFile(path))
+                found.append(QUrl::fromLocalFile(path));
+            else
+                ++outcome.notVideo;
+            continue;
+        }
+        const QList<QUrl> own = inFolder(path, search);
+        found += own;
+        if (depth == Depth::ownFiles && own.isEmpty()) {
+            if (const qsizetype nested = inSubfolders(path, outputFolder)) {
+                outcome.inSubfolders += static_cast<int>(nested);
+                outcome.foldersWithNestedVideos.append(QUrl::fromLocalFile(path));
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace SourceSearch

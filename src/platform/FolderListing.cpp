@@ -1,0 +1,73 @@
+#include "platform/FolderListing.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+enum class EntryKind { file, folder, linkedFolder };
+
+EntryKind kindOf(int folderFd, const char* name)
+{
+    struct stat info {};
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::file;
+    if (S_ISDIR(info.st_mode))
+        return EntryKind::folder;
+    if (S_ISLNK(info.st_mode) && ::fstatat(folderFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode))
+        return EntryKind::linkedFolder;
+    return EntryKind::file;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+FolderListing FolderListing::of(const QString& folder)
+{
+    FolderListing listing;
+    DIR* stream = ::opendir(QFile::encodeName(folder).constData());
+    if (!stream) {
+        listing.error = systemReason(errno);
+        return listing;
+    }
+    const int fd = ::dirfd(stream);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream);
+        if (!entry)
+            break;
+        const QByteArray bytes(entry->d_name);
+        if (bytes == "." || bytes == "..")
+            continue;
+        const QString name = QFile::decodeName(bytes);
+        if (QFile::encodeName(name) != bytes) {
+            listing.unnamable.append(bytes);
+            continue;
+        }
+        switch (kindOf(fd, entry->d_name)) {
+        case EntryKind::file:
+            listing.files.append(name);
+            break;
+        case EntryKind::folder:
+            listing.folders.append(name);
+            break;
+        case EntryKind::linkedFolder:
+            listing.linkedFolders.append(name);
+            break;
+        }
+    }
+    // readdir ends with errno set when the listing broke off.
+    if (errno != 0)
+        listing.error = systemReason(errno);
+    ::closedir(stream);
+    return listing;
+}

@@ -1,0 +1,325 @@
+// frameloom-cli on what camera cards and shared storage hold: read-only
+// sources sent to an output folder, namesakes from several folders meeting
+// there, card layouts searched through, paths without videos, and several
+// processes meeting a broken source.
+#include "MediaFixtures.h"
+#include "RunnerFixtures.h"
+#include "TestEnvironment.h"
+
+#include "media/ProxyOrigin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace RunnerFixtures;
+
+namespace {
+
+const QString program = QStringLiteral(FRAMELOOM_CLI_PROGRAM);
+// AppleDouble's magic number, then what a Mac writes after it.
+const QByteArray appleDouble = QByteArray::fromHex("00051607") + QByteArray::fromHex("00020000") + QByteArray(4088, '\0');
+
+struct Finished {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A render node's: no display, no session bus, the smallest proxies.
+QProcessEnvironment nodeEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    environment.insert("FRAMELOOM_PRESET", "tiny");
+    return environment;
+}
+
+void startCli(QProcess& process, const QStringList& arguments, const QString& workingFolder)
+{
+    process.setProcessEnvironment(nodeEnvironment());
+    process.setWorkingDirectory(workingFolder);
+    process.start(program, arguments);
+}
+
+Finished finish(QProcess& process)
+{
+    Finished finished;
+    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit)
+        return finished;
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+Finished runCli(const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess process;
+    startCli(process, arguments, workingFolder);
+    return finish(process);
+}
+
+QList<QJsonObject> jsonEvents(const QByteArray& output)
+{
+    QList<QJsonObject> events;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.isEmpty())
+            events.append(QJsonDocument::fromJson(line).object());
+    }
+    return events;
+}
+
+// The sources of the events of one kind, in the order they came.
+QStringList sourcesOf(const QList<QJsonObject>& events, const QString& kind)
+{
+    QStringList sources;
+    for (const QJsonObject& event : events) {
+        if (event.value("event") == kind)
+            sources.append(event.value("source").toString());
+    }
+    return sources;
+}
+
+QList<QByteArray> manifestLines(const QString& folder)
+{
+    QByteArray content = readFile(folder + "/manifest.csv");
+    content.chop(content.endsWith('\n') ? 1 : 0);
+    return content.isEmpty() ? QList<QByteArray>() : content.split('\n');
+}
+
+// Everything a folder holds, hidden entries too, sorted.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class CliCardsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readOnlySourceIntoAnOutputFolder();
+    void namesakesFromTwoFoldersShareAnOutputFolder();
+    void cardLayoutSearchedThrough();
+    void pathsWithoutVideo_data();
+    void pathsWithoutVideo();
+    void processesMeetingABrokenSource();
+    void nameQtCannotCarryIsNotLostSilently();
+
+private:
+    QString clip(const QString& name) const { return m_clips.filePath(name); }
+
+    QTemporaryDir m_clips;
+};
+
+void CliCardsTest::initTestCase()
+{
+    QVERIFY(makeClip(clip("two.mov"), 2, 5));
+    QVERIFY(makeClip(clip("three.mov"), 3, 5));
+}
+
+void CliCardsTest::readOnlySourceIntoAnOutputFolder()
+{
+    QTemporaryDir card;
+    QVERIFY(QFile::copy(clip("two.mov"), card.filePath("A001.MOV")));
+    const QMap<QString, QByteArray> before = fileDigests(card.path());
+    const QString whyNot = makeContentReadOnly(card.path());
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("the card cannot be made read-only: " + whyNot));
+    const auto writable = qScopeGuard([&card] { makeWritable(card.path()); });
+    QTemporaryDir elsewhere;
+    const QString out = elsewhere.filePath("proxies");
+
+    // Beside the source nothing can be written.
+    const Finished beside = runCli({card.filePath("A001.MOV")}, elsewhere.path());
+    QCOMPARE(beside.exitCode, 1);
+    QVERIFY2(beside.err.contains("cannot write to " + QFile::encodeName(card.filePath("burnin_proxies"))),
+             beside.err.constData());
+
+    const Finished run = runCli({"-o", out, card.filePath("A001.MOV")}, elsewhere.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(MediaFixtures::videoFrameCount(out + "/A001_proxy.mp4"), 10);
+    const QList<QByteArray> lines = manifestLines(out);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.last().startsWith("A001.MOV,A001_proxy.mp4,"));
+    QCOMPARE(entriesOf(out), QStringList({"A001_proxy.mp4", "manifest.csv"}));
+    QCOMPARE(fileDigests(card.path()), before);
+    QVERIFY(!QFileInfo::exists(card.filePath("burnin_proxies")));
+
+    // The next run finds it made, and writes nothing.
+    const Finished again = runCli({"--output", out, card.path()}, elsewhere.path());
+    QCOMPARE(again.exitCode, 0);
+    QVERIFY2(again.out.contains("A001.MOV: skipped (Already done)"), again.out.constData());
+    QCOMPARE(manifestLines(out).size(), 2);
+}
+
+void CliCardsTest::namesakesFromTwoFoldersShareAnOutputFolder()
+{
+    // Two phones, both with an IMG_0001.MOV, each of its own length.
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath("phoneA/DCIM/100APPLE")));
+    QVERIFY(QDir().mkpath(root.filePath("phoneB/DCIM/100APPLE")));
+    const QString first = root.filePath("phoneA/DCIM/100APPLE/IMG_0001.MOV");
+    const QString second = root.filePath("phoneB/DCIM/100APPLE/IMG_0001.MOV");
+    QVERIFY(QFile::copy(clip("two.mov"), first));
+    QVERIFY(QFile::copy(clip("three.mov"), second));
+    const QString out = root.filePath("proxies");
+
+    const Finished run = runCli({"--json", "-o", out, "phoneB/DCIM/100APPLE", "phoneA/DCIM/100APPLE"}, root.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+
+    // Each source its own proxy, and each proxy says which source it is.
+    QHash<QString, QString> proxyOf;
+    for (const QJsonObject& event : jsonEvents(run.out)) {
+        if (event.value("event") == "done")
+            proxyOf.insert(event.value("source").toString(), event.value("proxy").toString());
+    }
+    QCOMPARE(proxyOf.size(), 2);
+    QVERIFY(proxyOf.value(first) != proxyOf.value(second));
+    QCOMPARE(proxyOf.value(first), out + "/IMG_0001_proxy.mp4");
+    QCOMPARE(MediaFixtures::videoFrameCount(proxyOf.value(first)), 10);
+    QCOMPARE(MediaFixtures::videoFrameCount(proxyOf.value(second)), 15);
+    QCOMPARE(ProxyOrigin::read(proxyOf.value(first), nullptr), std::optional<QString>(first));
+    QCOMPARE(ProxyOrigin::read(proxyOf.value(second), nullptr), std::optional<QString>(second));
+    QCOMPARE(manifestLines(out).size(), 3);
+
+    // Run again, one phone alone: its proxy is found under the name it was given.
+    const Finished again = runCli({"--json", "-o", out, "phoneB/DCIM/100APPLE"}, root.path());
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(sourcesOf(jsonEvents(again.out), "skipped"), QStringList{second});
+    QCOMPARE(entriesOf(out).size(), 3);
+}
+
+void CliCardsTest::cardLayoutSearchedThrough()
+{
+    QTemporaryDir card;
+    const QStringList clips = {"DCIM/100CANON/MVI_0002.MOV", "DCIM/100CANON/MVI_0010.MOV", "PRIVATE/M4ROOT/CLIP/C0001.MP4"};
+    for (const QString& name : clips) {
+        QVERIFY(QDir().mkpath(QFileInfo(card.filePath(name)).path()));
+        QVERIFY(QFile::copy(clip("two.mov"), card.filePath(name)));
+    }
+    // What a Mac leaves beside a clip, a hidden folder, an earlier run's
+    // output and a link back up to the card, which would never end.
+    QVERIFY(writeFile(card.filePath("DCIM/100CANON/._MVI_0002.MOV"), appleDouble));
+    QVERIFY(QDir().mkpath(card.filePath(".Trashes/501")));
+    QVERIFY(QFile::copy(clip("two.mov"), card.filePath(".Trashes/501/deleted.mov")));
+    QVERIFY(QDir().mkpath(card.filePath("DCIM/burnin_proxies")));
+    QVERIFY(QFile::copy(clip("two.mov"), card.filePath("DCIM/burnin_proxies/old_proxy.mp4")));
+    QVERIFY(QFile::link(card.path(), card.filePath("DCIM/100CANON/loop")));
+
+    // One level only: nothing there, and the user is told where the videos are.
+    const Finished shallow = runCli({card.path()}, card.path());
+    QCOMPARE(shallow.exitCode, 3);
+    QVERIFY2(shallow.err.contains("3 in sub-folders: add -r"), shallow.err.constData());
+
+    const QString out = card.filePath("proxies");
+    const Finished run = runCli({"--json", "-r", "-o", out, card.path()}, card.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QList<QJsonObject> events = jsonEvents(run.out);
+    QStringList expected;
+    for (const QString& name : clips)
+        expected.append(card.filePath(name));
+    QCOMPARE(sourcesOf(events, "queued"), expected);
+    QCOMPARE(sourcesOf(events, "done"), expected);
+
+    // The output folder inside the card is not searched: its proxies are no sources.
+    const Finished again = runCli({"--json", "-r", "-o", out, card.path()}, card.path());
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(sourcesOf(jsonEvents(again.out), "skipped"), expected);
+
+    // Beside each source's own folder without --output.
+    const Finished beside = runCli({"-r", card.filePath("PRIVATE")}, card.path());
+    QCOMPARE(beside.exitCode, 0);
+    QCOMPARE(MediaFixtures::videoFrameCount(card.filePath("PRIVATE/M4ROOT/CLIP/burnin_proxies/C0001_proxy.mp4")), 10);
+}
+
+void CliCardsTest::pathsWithoutVideo_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("an empty folder") << QStringList();
+    QTest::newRow("a folder of notes") << QStringList{"notes.txt"};
+    QTest::newRow("only an AppleDouble file") << QStringList{"._A001.MOV"};
+}
+
+void CliCardsTest::pathsWithoutVideo()
+{
+    QFETCH(QStringList, files);
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.filePath("card")));
+    for (const QString& name : files)
+        QVERIFY(writeFile(folder.filePath("card/" + name), name.startsWith("._") ? appleDouble : "text"));
+
+    const Finished run = runCli({"card"}, folder.path());
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.err, QByteArray("frameloom-cli: no video file in 'card'\n"));
+    QVERIFY(!QFileInfo::exists(folder.filePath("card/burnin_proxies")));
+}
+
+void CliCardsTest::processesMeetingABrokenSource()
+{
+    constexpr int processCount = 3;
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("BROKEN.MOV"), QByteArray(4096, 'x')));
+    QVERIFY(QFile::copy(clip("two.mov"), folder.path("good.mov")));
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (int i = 0; i < processCount; ++i) {
+        processes.push_back(std::make_unique<QProcess>());
+        startCli(*processes.back(), {"--json", folder.path()}, folder.path());
+    }
+    for (const std::unique_ptr<QProcess>& process : processes) {
+        const Finished run = finish(*process);
+        // Each reports the failure, made here or by another process.
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(sourcesOf(jsonEvents(run.out), "failed"), QStringList{folder.path("BROKEN.MOV")});
+    }
+    const auto linesFor = [&folder](const QByteArray& source) {
+        qsizetype count = 0;
+        for (const QByteArray& line : folder.manifestLines())
+            count += line.startsWith(source + ',') ? 1 : 0;
+        return count;
+    };
+    QCOMPARE(linesFor("BROKEN.MOV"), 1);
+    QCOMPARE(linesFor("good.mov"), 1);
+
+    // A later run tries it again, and says so in the log.
+    QTest::qWait(1100);
+    const Finished later = runCli({folder.path("BROKEN.MOV")}, folder.path());
+    QCOMPARE(later.exitCode, 1);
+    QVERIFY2(later.err.contains("Invalid data found"), later.err.constData());
+    QCOMPARE(linesFor("BROKEN.MOV"), 2);
+}
+
+void CliCardsTest::nameQtCannotCarryIsNotLostSilently()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("two.mov"), folder.path("good.mov")));
+    const QByteArray badName = QFile::encodeName(folder.path()) + "/take\xe9.mov";
+    QVERIFY(QFile::copy(clip("two.mov"), QFile::decodeName(QFile::encodeName(folder.path()) + "/tmp.mov")));
+    QCOMPARE(::rename(QFile::encodeName(folder.path("tmp.mov")).constData(), badName.constData()), 0);
+
+    const Finished run = runCli({folder.path()}, folder.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("take\xEF\xBF\xBD.mov: skipped, its name is not valid UTF-8"), run.err.constData());
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("good_proxy.mp4")), 10);
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    CliCardsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_clicards.moc"
