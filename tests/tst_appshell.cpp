@@ -154,47 +154,83 @@ private slots:
     void menus()
     {
         QCOMPARE(actionTexts(m_window->menuBar()->actions()),
-                 (QStringList{QStringLiteral("Frameloom"), QStringLiteral("Help")}));
-        QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Frameloom"))->actions()),
-                 (QStringList{QStringLiteral("About Frameloom"), QStringLiteral("Quit Frameloom")}));
+                 (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+        QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("File"))->actions()),
+                 (QStringList{QStringLiteral("Add Files\u2026"), QStringLiteral("Add Folder\u2026"),
+                              QStringLiteral("Quit")}));
         QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Help"))->actions()),
-                 (QStringList{QStringLiteral("Frameloom Help"), QStringLiteral("Report a Problem\u2026")}));
-        for (const QString& title : {QStringLiteral("About Frameloom"), QStringLiteral("Frameloom Help"),
-                                     QStringLiteral("Report a Problem\u2026")}) {
-            const QAction* action = actionTitled(*m_window, title);
-            QVERIFY(action->shortcut().isEmpty());
-            QVERIFY(action->isEnabled());
-        }
+                 (QStringList{QStringLiteral("Frameloom Help"), QStringLiteral("Report a Problem\u2026"),
+                              QStringLiteral("About Frameloom")}));
+        for (QAction* action : m_window->menuBar()->actions())
+            for (const QAction* item : action->menu()->actions())
+                QVERIFY(item->isSeparator() || item->isEnabled());
     }
 
     void keyboardReachesTheMenus_data()
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("Frameloom menu") << "Frameloom" << "&Frameloom";
-        QTest::newRow("Help menu") << "Help" << "&Help";
-        QTest::newRow("About") << "About Frameloom" << "&About Frameloom";
-        QTest::newRow("Quit") << "Quit Frameloom" << "&Quit Frameloom";
-        QTest::newRow("Help window") << "Frameloom Help" << "Frameloom &Help";
-        QTest::newRow("Report") << "Report a Problem\u2026" << "&Report a Problem\u2026";
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("File menu") << "File" << "&File" << QKeySequence();
+        QTest::newRow("Help menu") << "Help" << "&Help" << QKeySequence();
+        QTest::newRow("Add Files") << "Add Files\u2026" << "&Add Files\u2026" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Add Folder") << "Add Folder\u2026" << "Add &Folder\u2026"
+                                    << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+        QTest::newRow("Quit") << "Quit" << "&Quit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("Help window") << "Frameloom Help" << "Frameloom &Help" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("Report") << "Report a Problem\u2026" << "&Report a Problem\u2026" << QKeySequence();
+        QTest::newRow("About") << "About Frameloom" << "&About Frameloom" << QKeySequence();
     }
 
     void keyboardReachesTheMenus()
     {
         QFETCH(QString, title);
         QFETCH(QString, marked);
+        QFETCH(QKeySequence, key);
         QMenu* menu = menuTitled(*m_window, title);
         const QAction* action = menu ? menu->menuAction() : actionTitled(*m_window, title);
         QVERIFY(action);
         QCOMPARE(action->text(), marked);
-        if (title == QLatin1String("Quit Frameloom"))
-            QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(action->shortcut(), key);
+    }
+
+    // F1 from anywhere in the window opens Help.
+    void f1OpensHelp()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, Qt::Key_F1);
+        QTRY_VERIFY(m_window->helpDialog() && m_window->helpDialog()->isVisible());
+        QVERIFY(m_helpState->showHelp());
+    }
+
+    // Escape closes each auxiliary window and writes its flag back.
+    void escapeClosesTheWindows_data()
+    {
+        addSheetColumns();
+        for (const SheetCase& sheet : sheetCases())
+            QTest::newRow(sheet.name) << sheet.command << sheet.dialogOf << sheet.flagOf;
+    }
+
+    void escapeClosesTheWindows()
+    {
+        QFETCH(QString, command);
+        QFETCH(DialogOf, dialogOf);
+        QFETCH(FlagOf, flagOf);
+        actionTitled(*m_window, command)->trigger();
+        QPointer<QDialog> dialog = dialogOf(*m_window);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && dialog->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(!flagOf(*m_helpState));
     }
 
     void altOpensAMenu()
     {
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        QMenu* menu = menuTitled(*m_window, QStringLiteral("Frameloom"));
+        QMenu* menu = menuTitled(*m_window, QStringLiteral("File"));
         QTest::keyClick(m_window, Qt::Key_F, Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
         menu->close();
@@ -405,7 +441,7 @@ private slots:
 
     void quitEndsTheEventLoop()
     {
-        QTimer::singleShot(0, this, [this] { actionTitled(*m_window, QStringLiteral("Quit Frameloom"))->trigger(); });
+        QTimer::singleShot(0, this, [this] { actionTitled(*m_window, QStringLiteral("Quit"))->trigger(); });
         QCOMPARE(QApplication::exec(), 0);
     }
 
@@ -439,7 +475,7 @@ private slots:
         QVERIFY(!encoders.isEmpty());
         const auto quit = [this, &how] {
             if (how == QLatin1String("menu")) {
-                actionTitled(*m_window, QStringLiteral("Quit Frameloom"))->trigger();
+                actionTitled(*m_window, QStringLiteral("Quit"))->trigger();
             } else if (how == QLatin1String("Ctrl+Q")) {
                 m_window->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(m_window));

@@ -500,8 +500,8 @@ void ContentViewTest::tabFollowsTheScreenTopToBottom()
     const QList<QWidget*> cycle = tabCycle(window.view());
     // Every control is reached: the help button, three segments, the burn-in
     // header and Advanced, Retry, the waiting row's three controls, the
-    // control bar's three buttons and Show in Folder.
-    QCOMPARE(cycle.size(), 14);
+    // control bar's four buttons and Show in Folder.
+    QCOMPARE(cycle.size(), 15);
     for (qsizetype i = 1; i < cycle.size(); ++i) {
         const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
         const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());

@@ -42,18 +42,23 @@ void MainWindow::buildMenus()
 {
     // The commands only set their flag; the window follows the flags.
     // Alt with the underlined letter opens a menu or picks an item.
-    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Frameloom"));
-    appMenu->addAction(QStringLiteral("&About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
-    appMenu->addSeparator();
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->addAction(m_contentView->addFilesAction());
+    fileMenu->addAction(m_contentView->addFolderAction());
+    fileMenu->addSeparator();
     // Quitting closes the window, as its close button does.
-    QAction* quit = appMenu->addAction(QStringLiteral("&Quit Frameloom"), this, &QWidget::close);
-    // Spelled out: some platform themes give the standard Quit key no binding.
+    QAction* quit = fileMenu->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    // Keys spelled out: some platform themes bind no key to the standard ones.
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    helpMenu->addAction(QStringLiteral("Frameloom &Help"), this, [this] { m_helpState->setShowHelp(true); });
+    QAction* help = helpMenu->addAction(QStringLiteral("Frameloom &Help"), this,
+                                        [this] { m_helpState->setShowHelp(true); });
+    help->setShortcut(QKeySequence(Qt::Key_F1));
     helpMenu->addAction(QStringLiteral("&Report a Problem\u2026"), this,
                         [this] { m_helpState->setShowDiagnostics(true); });
+    helpMenu->addSeparator();
+    helpMenu->addAction(QStringLiteral("&About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
 }
 
 void MainWindow::bindSheets()

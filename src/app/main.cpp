@@ -42,8 +42,7 @@ int main(int argc, char** argv)
     // Before the engine reads the remembered preset.
     QCoreApplication::setApplicationName(QStringLiteral("Frameloom"));
     QCoreApplication::setOrganizationName(QStringLiteral("Frameloom"));
-    QCoreApplication::setApplicationVersion(
-        VersionInfo::versionString(VersionInfo::shortVersion(), VersionInfo::buildVersion()));
+    QCoreApplication::setApplicationVersion(VersionInfo::versionString(VersionInfo::shortVersion()));
     if (CommandLine::asksForTextOnly(rawArguments(argc, argv)))
         return printText(argc, argv);
 

@@ -19,12 +19,16 @@
 #include "ui/RunBar.h"
 #include "ui/SummaryBar.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -82,11 +86,18 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     , m_model(new JobListModel(m_engine, this))
     , m_burnInHelp(new BurnInHelpPopover(this))
     , m_notice(new NoticeBanner(this))
+    , m_addFiles(new QAction(QStringLiteral("&Add Files\u2026"), this))
+    , m_addFolder(new QAction(QStringLiteral("Add &Folder\u2026"), this))
     , m_burnInColumn(new QVariantAnimation(this))
 {
     setAcceptDrops(true);
     setMinimumSize(480, 360);
+    // The view itself holds the focus at first, and again after a click on
+    // its background: no button is focused then, so Return presses "Go".
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
     m_dropZone->setObjectName(QStringLiteral("dropZone"));
+    makeAddActions();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,9 +129,9 @@ QWidget* ContentView::makeJobList()
     m_listView->setObjectName(QStringLiteral("jobListView"));
     m_listView->setAccessibleName(QStringLiteral("Queue"));
     m_listView->setTabPredecessor(m_listHeader->advancedToggle());
-    m_controlBar = new ControlBar(block);
+    m_controlBar = new ControlBar(m_addFiles, m_addFolder, block);
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
-    m_runBar = new RunBar(block);
+    m_runBar = new RunBar(m_addFiles, m_addFolder, block);
     m_runBar->setObjectName(QStringLiteral("runBar"));
 
     auto* listRow = new QHBoxLayout;
@@ -136,13 +147,44 @@ QWidget* ContentView::makeJobList()
     return block;
 }
 
+void ContentView::makeAddActions()
+{
+    m_addFiles->setObjectName(QStringLiteral("addFilesAction"));
+    m_addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_addFolder->setObjectName(QStringLiteral("addFolderAction"));
+    m_addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    // Held by the view too, so the keys work wherever the view is shown.
+    addAction(m_addFiles);
+    addAction(m_addFolder);
+    connect(m_addFiles, &QAction::triggered, this, [this] { chooseItems(QFileDialog::ExistingFiles); });
+    connect(m_addFolder, &QAction::triggered, this, [this] { chooseItems(QFileDialog::Directory); });
+
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &ContentView::pressFocusedButtonOrGo);
+    }
+}
+
+void ContentView::pressFocusedButtonOrGo()
+{
+    // Check boxes and the quality segments are not buttons one presses.
+    auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (focused && isAncestorOf(focused) && !focused->isCheckable()) {
+        focused->animateClick();
+        return;
+    }
+    QPushButton* go = m_controlBar->goButton();
+    if (go->isVisibleTo(this) && go->isEnabled())
+        go->animateClick();
+}
+
 void ContentView::connectControls()
 {
     connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
 
-    connect(m_dropZone, &DropZone::addFilesClicked, this, [this] { chooseItems(QFileDialog::ExistingFiles); });
-    connect(m_dropZone, &DropZone::addFolderClicked, this, [this] { chooseItems(QFileDialog::Directory); });
+    connect(m_dropZone, &DropZone::addFilesClicked, m_addFiles, &QAction::trigger);
+    connect(m_dropZone, &DropZone::addFolderClicked, m_addFolder, &QAction::trigger);
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);

@@ -18,6 +18,7 @@ class JobListHeader;
 class JobListModel;
 class JobListView;
 class NoticeBanner;
+class QAction;
 class QVariantAnimation;
 class RunBar;
 class SummaryBar;
@@ -54,6 +55,11 @@ public:
     void showNotice(const QString& text, std::chrono::milliseconds duration = std::chrono::seconds(5));
     NoticeBanner* notice() const { return m_notice; }
 
+    // "Add Files…" (Ctrl+O) and "Add Folder…" (Ctrl+Shift+O): the desktop's
+    // file dialog, whose choice goes through addItems like a drop.
+    QAction* addFilesAction() const { return m_addFiles; }
+    QAction* addFolderAction() const { return m_addFolder; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -67,7 +73,11 @@ protected:
 
 private:
     QWidget* makeJobList();
+    void makeAddActions();
     void connectControls();
+    // Return and Enter: the focused button when a button has the focus,
+    // otherwise "Go" while it is shown.
+    void pressFocusedButtonOrGo();
     // Redraws once per turn of the event loop, however many changes came in.
     void scheduleRefresh();
     void refresh();
@@ -95,6 +105,8 @@ private:
     SummaryBar* m_summaryBar;
     BurnInHelpPopover* m_burnInHelp;
     NoticeBanner* m_notice;
+    QAction* m_addFiles;
+    QAction* m_addFolder;
     // Slides the burn-in column in and out.
     QVariantAnimation* m_burnInColumn;
 };

@@ -1,5 +1,6 @@
 #include "ui/ControlBar.h"
 
+#include "ui/AddButton.h"
 #include "ui/ColorRoles.h"
 #include "ui/DefaultButton.h"
 #include "ui/Fonts.h"
@@ -7,10 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
-ControlBar::ControlBar(QWidget* parent)
+ControlBar::ControlBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
     : QWidget(parent)
+    , m_add(new AddButton(addFiles, addFolder, this))
     , m_selectionToggle(new QPushButton(QStringLiteral("Select All"), this))
     , m_clearCompleted(new QPushButton(QStringLiteral("Clear Completed"), this))
     , m_hint(new QLabel(QStringLiteral("Drop more to add to the queue"), this))
@@ -25,15 +26,10 @@ ControlBar::ControlBar(QWidget* parent)
     ColorRoles::tintText(m_hint, ColorRole::secondary);
 
     m_go->setObjectName(QStringLiteral("go"));
-    // A button's shortcut only works while the button is shown and enabled,
-    // so Return does nothing while "Go" is hidden (during a run, or with no
-    // selected waiting job).
-    m_go->setShortcut(QKeySequence(Qt::Key_Return));
-    auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), m_go);
-    connect(enter, &QShortcut::activated, m_go, &QAbstractButton::animateClick);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
+    layout->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addWidget(m_selectionToggle, 0, Qt::AlignVCenter);
     layout->addWidget(m_clearCompleted, 0, Qt::AlignVCenter);
     layout->addStretch(1);

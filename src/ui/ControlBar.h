@@ -2,17 +2,21 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QPushButton;
 
-// The bar below the job list, hidden during a run: select all or none of the
-// waiting jobs, clear the finished ones, and "Go", the window's default
-// button, which Return presses while it is shown.
+// The bar below the job list, hidden during a run: add more, select all or
+// none of the waiting jobs, clear the finished ones, and "Go", the window's
+// default button.
 class ControlBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ControlBar(QWidget* parent = nullptr);
+    // addFiles and addFolder are offered by the bar's "Add…" button.
+    ControlBar(QAction* addFiles, QAction* addFolder, QWidget* parent = nullptr);
+
+    QPushButton* goButton() const { return m_go; }
 
     void showState(bool hasQueuedJobs, bool allQueuedSelected, bool hasCompletedJobs, bool hasSelectedQueuedJobs);
 
@@ -22,6 +26,7 @@ signals:
     void goClicked();
 
 private:
+    QPushButton* m_add;
     QPushButton* m_selectionToggle;
     QPushButton* m_clearCompleted;
     QLabel* m_hint;
