@@ -94,7 +94,8 @@ private slots:
     void controlBarIsHiddenDuringARun();
     void choosingAPresetShowsItsDescription();
     void windowSize();
-    void outputFolderFollowsTheFirstJob();
+    void exportLineNamesTheFoldersTheRunTakes();
+    void showInFolderOpensWhereTheLastProxyWent();
     void showInFolderWithNothingToOpenItNamesTheFolder();
     void helpButtonAsksForHelp();
     void creditLinkLooksLikeItsRowAndPointsToTheMaker();
@@ -188,7 +189,7 @@ void ContentViewTest::finishedJobs()
     window.setStatus(ids[0], JobStatus::done(), 1.0);
     window.setStatus(ids[1], JobStatus::failed("encode error"), 0.25);
 
-    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 2 done"));
+    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 2 done, 1 failed"));
     QCOMPARE(overallProgress(window), 1.0);
     QVERIFY(window.isShown("clearCompleted"));
     QVERIFY(!window.isShown("jobListHeader"));
@@ -211,7 +212,7 @@ void ContentViewTest::overallProgressCountsFinishedJobsAsWhole()
     window.setStatus(ids[2], JobStatus::failed("encode error"), 0.1);
     QCOMPARE(overallProgress(window), 0.5);
     window.setStatus(ids[0], JobStatus::skipped(), 1.0);
-    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 3 done"));
+    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 3 done, 1 failed"));
 }
 
 void ContentViewTest::controlBarIsHiddenDuringARun()
@@ -306,7 +307,7 @@ void ContentViewTest::windowSize()
     QVERIFY(window.view().layout()->minimumSize().height() <= 360);
 }
 
-void ContentViewTest::outputFolderFollowsTheFirstJob()
+void ContentViewTest::exportLineNamesTheFoldersTheRunTakes()
 {
     WindowFixture window;
     QVERIFY(!window.isShown("reveal"));
@@ -315,13 +316,39 @@ void ContentViewTest::outputFolderFollowsTheFirstJob()
     QVERIFY(window.isShown("reveal"));
     QCOMPARE(buttonText(window, "reveal"), QString("Show in Folder"));
     QVERIFY(window.isShown("exportRow"));
-    QCOMPARE(exportPath(window), window.path("Card A/burnin_proxies"));
+    QCOMPARE(exportPath(window), QString("2 folders"));
+    QCOMPARE(window.find<QWidget>("exportPath")->toolTip(),
+             window.path("Card A/burnin_proxies") + "\n" + window.path("Card B/burnin_proxies"));
 
-    window.setStatus(ids[0], JobStatus::done(), 1.0);
-    window.setStatus(ids[2], JobStatus::done(), 1.0);
-    window.find<QPushButton>("clearCompleted")->click();
+    // Card A's files unticked: the run writes to Card B only.
+    window.engine().toggleSelected(ids[0]);
+    window.engine().toggleSelected(ids[2]);
     WindowFixture::settle();
     QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
+    QVERIFY(window.find<QWidget>("exportPath")->toolTip().isEmpty());
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+}
+
+void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card B/B001.MOV", "Card A/A002.MOV"});
+    window.setRunning(true);
+    // Finished out of queue order, as parallel encodes do.
+    window.setStatus(ids[1], JobStatus::encoding(), 0.5);
+    window.setStatus(ids[2], JobStatus::done(), 1.0);
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card A/burnin_proxies")));
+    window.setStatus(ids[1], JobStatus::done(), 1.0);
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+    // A failure writes no proxy; a later change to a finished job moves nothing.
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.2);
+    window.setStatus(ids[2], JobStatus::done(), 1.0);
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+    window.setRunning(false);
+    // Clearing the list forgets it.
+    window.find<QPushButton>("clearCompleted")->click();
+    WindowFixture::settle();
+    QCOMPARE(window.view().revealFolder(), std::nullopt);
 }
 
 void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder()

@@ -92,7 +92,7 @@ void JobRunner::finishRun(bool stopped)
                 FolderRevealer::reveal(folder);
             };
         DesktopNotifier::notify(QStringLiteral("Frameloom"),
-                                CompletionNotice::bodyText(CompletionNotice::countJobs(jobs)), showFolder,
+                                CompletionNotice::runEndText(CompletionNotice::countJobs(jobs), stopped), showFolder,
                                 QStringLiteral("Show in Folder"));
     }
     emit runFinished(stopped);

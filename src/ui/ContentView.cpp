@@ -12,6 +12,10 @@
 #include "ui/JobListModel.h"
 #include "ui/JobListView.h"
 #include "ui/EnqueueNotice.h"
+#include "ui/ExportFolders.h"
+#include "ui/JobRowText.h"
+#include "ui/LastProxyFolder.h"
+#include "ui/RunEstimate.h"
 #include "ui/JobRowDelegate.h"
 #include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
@@ -86,6 +90,7 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     , m_model(new JobListModel(m_engine, this))
     , m_burnInHelp(new BurnInHelpPopover(this))
     , m_notice(new NoticeBanner(this))
+    , m_lastProxyFolder(new LastProxyFolder(m_engine, this))
     , m_addFiles(new QAction(QStringLiteral("&Add Files\u2026"), this))
     , m_addFolder(new QAction(QStringLiteral("Add &Folder\u2026"), this))
     , m_burnInColumn(new QVariantAnimation(this))
@@ -192,7 +197,11 @@ void ContentView::connectControls()
     connect(m_runBar, &RunBar::stopClicked, m_runner, &JobRunner::stop);
     connect(m_engine, &BurnInEngine::isRunningChanged, m_runBar, [this](bool running) {
         if (running)
-            m_runBar->reset();
+            runStarted();
+    });
+    connect(m_runner, &JobRunner::runFinished, this, [this](bool stopped) {
+        m_runWasStopped = stopped;
+        scheduleRefresh();
     });
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
 
@@ -256,18 +265,64 @@ void ContentView::refresh()
 
     const QueueValues::Summary summary = QueueValues::summarize(jobs);
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
+    if (isEmpty)
+        m_runWasStopped = false;
+    if (m_engine->isRunning())
+        followRunJobs(jobs);
     m_listHeader->setVisible(hasQueuedJobs);
     m_controlBar->setVisible(!m_engine->isRunning());
     m_runBar->setVisible(m_engine->isRunning());
     m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
-    m_summaryBar->showValues(summary.overallProgress, summary.doneCount, static_cast<int>(jobs.size()),
-                             QueueValues::outputDir(jobs));
+    m_summaryBar->showValues({summary.overallProgress,
+                              QueueValues::countText(summary, jobs.size(), m_runWasStopped),
+                              runTimeLeft(jobs), ExportFolders::of(jobs, std::nullopt)});
+}
+
+void ContentView::runStarted()
+{
+    m_runBar->reset();
+    m_runWasStopped = false;
+    m_runJobs.clear();
+    followRunJobs(m_engine->jobs());
+    m_runClock.start();
+}
+
+void ContentView::followRunJobs(const QList<ProxyJob>& jobs)
+{
+    for (const ProxyJob& job : jobs) {
+        if (job.status.isWaiting() && !job.isSelected)
+            m_runJobs.remove(job.id);
+        else if (job.status.isWaiting() || !job.status.isFinished())
+            m_runJobs.insert(job.id);
+    }
+}
+
+std::optional<QString> ContentView::runTimeLeft(const QList<ProxyJob>& jobs) const
+{
+    if (!m_engine->isRunning() || !m_runClock.isValid())
+        return std::nullopt;
+    const std::optional<double> seconds =
+        RunEstimate::secondsLeft(RunEstimate::workOf(jobs, m_runJobs), m_runClock.elapsed() / 1000.0);
+    if (!seconds)
+        return std::nullopt;
+    const QString text = JobRowText::formatETA(*seconds);
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QUrl> ContentView::revealFolder() const
+{
+    if (const std::optional<QUrl> folder = m_lastProxyFolder->folder())
+        return folder;
+    const QList<QUrl> folders = ExportFolders::of(m_engine->jobs(), std::nullopt);
+    if (folders.isEmpty())
+        return std::nullopt;
+    return folders.first();
 }
 
 void ContentView::revealOutputDir()
 {
-    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs());
+    const std::optional<QUrl> folder = revealFolder();
     if (!folder)
         return;
     // Long enough to read the path, or select and copy it.

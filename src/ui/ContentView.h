@@ -1,11 +1,17 @@
 #pragma once
 
+#include "engine/ProxyJob.h"
+
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QSet>
+#include <QUuid>
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class BurnInEngine;
 class BurnInHelpPopover;
@@ -17,6 +23,7 @@ class HelpState;
 class JobListHeader;
 class JobListModel;
 class JobListView;
+class LastProxyFolder;
 class NoticeBanner;
 class QAction;
 class QVariantAnimation;
@@ -62,6 +69,13 @@ public:
 
     QSize sizeHint() const override;
 
+    // What "Show in Folder" opens: the folder the last finished proxy went
+    // to, or before any is finished, the first folder the run exports to.
+    std::optional<QUrl> revealFolder() const;
+    // Opens revealFolder() in the file manager; where nothing opens it, says
+    // where it is in a notice.
+    void revealOutputDir();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -82,7 +96,11 @@ private:
     void scheduleRefresh();
     void refresh();
     void setTargeted(bool targeted);
-    void revealOutputDir();
+    // A run starts: which jobs it takes, and from when its rate is measured.
+    void runStarted();
+    // The jobs the current run takes now; those it took earlier stay.
+    void followRunJobs(const QList<ProxyJob>& jobs);
+    std::optional<QString> runTimeLeft(const QList<ProxyJob>& jobs) const;
     // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
     void chooseItems(QFileDialog::FileMode mode);
 
@@ -93,6 +111,9 @@ private:
     bool m_showAdvancedOptions = false;
     bool m_showBurnInHelp = false;
     bool m_refreshPending = false;
+    bool m_runWasStopped = false;
+    QSet<QUuid> m_runJobs;
+    QElapsedTimer m_runClock;
 
     HeaderView* m_header;
     DropZone* m_dropZone;
@@ -105,6 +126,7 @@ private:
     SummaryBar* m_summaryBar;
     BurnInHelpPopover* m_burnInHelp;
     NoticeBanner* m_notice;
+    LastProxyFolder* m_lastProxyFolder;
     QAction* m_addFiles;
     QAction* m_addFolder;
     // Slides the burn-in column in and out.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QUrl>
 #include <QWidget>
 
@@ -11,14 +13,23 @@ class QLabel;
 class QPushButton;
 
 // The bar at the bottom while the queue is not empty: the overall progress,
-// "2 of 5 done", and the output folder with "Show in Folder".
+// "2 of 5 done" with the run's time left, and where the proxies go, with
+// "Show in Folder".
 class SummaryBar : public QWidget {
     Q_OBJECT
 
 public:
+    struct Values {
+        double overallProgress = 0.0;
+        QString countText;
+        // "12m left", once the run's rate is known.
+        std::optional<QString> timeLeft;
+        QList<QUrl> exportFolders;
+    };
+
     explicit SummaryBar(QWidget* parent = nullptr);
 
-    void showValues(double overallProgress, int doneCount, int jobCount, const std::optional<QUrl>& outputDir);
+    void showValues(const Values& values);
 
 signals:
     void revealClicked();
@@ -28,6 +39,7 @@ private:
 
     LinearProgressBar* m_progress;
     QLabel* m_count;
+    QLabel* m_timeLeft;
     QPushButton* m_reveal;
     QWidget* m_exportRow;
     ElidedLabel* m_exportPath;
