@@ -9,6 +9,7 @@
 #include "app/HelpDialog.h"
 #include "app/HoverableMockupLine.h"
 #include "app/MainWindow.h"
+#include "app/QuitSignals.h"
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
@@ -20,7 +21,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -35,6 +38,7 @@
 #include <functional>
 
 #include <signal.h>
+#include <unistd.h>
 
 using DialogOf = std::function<QDialog*(const MainWindow&)>;
 using FlagOf = std::function<bool(const HelpState&)>;
@@ -510,6 +514,47 @@ private slots:
         QVERIFY(allEnded(encoders));
     }
 
+    // A signal to quit mid-run quits as "Stop Encodes and Quit" does,
+    // without the question: no encoder left, no work file left behind.
+    void quitSignalsQuitWithoutAsking_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void quitSignalsQuitWithoutAsking()
+    {
+        QFETCH(int, signalNumber);
+        QuitSignals quitSignals;
+        connect(&quitSignals, &QuitSignals::quitRequested, m_window, &MainWindow::quitWithoutAsking);
+        QTemporaryDir folder;
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
+        const QDir out(folder.filePath(QStringLiteral("burnin_proxies")));
+        const auto hiddenEntries = [&out] {
+            return out.entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        // The run's claim is there while it works.
+        QVERIFY(!hiddenEntries().isEmpty());
+        // Also while the question is already being asked.
+        if (signalNumber == SIGHUP) {
+            m_window->close();
+            QVERIFY(m_window->quitQuestion());
+        }
+
+        QCOMPARE(::kill(::getpid(), signalNumber), 0);
+        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_VERIFY(!m_window->quitQuestion());
+        delete m_window;
+        m_window = nullptr;
+        delete m_runner;
+        m_runner = nullptr;
+        QVERIFY(allEnded(encoders));
+        QVERIFY2(hiddenEntries().isEmpty(), qPrintable(hiddenEntries().join(QLatin1Char(' '))));
+    }
+
     void stopEndsTheRunAtOnce()
     {
         QTemporaryDir folder;
@@ -530,6 +575,15 @@ private slots:
         const QUrl proxy = OutputLocations::forSource(m_engine->jobs().first().sourceURL).finalOutput;
         QVERIFY(!QFileInfo::exists(proxy.toLocalFile()));
         QVERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
+        // The summary says the run was stopped, and what still waits.
+        QTRY_COMPARE(m_window->contentView()->findChild<QLabel*>(QStringLiteral("doneCount"))->text(),
+                     QStringLiteral("Stopped: 0 done, 1 waiting"));
+        // A new run goes back to the count.
+        m_runner->start();
+        QTRY_COMPARE(m_window->contentView()->findChild<QLabel*>(QStringLiteral("doneCount"))->text(),
+                     QStringLiteral("0 of 1 done"));
+        m_runner->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), 20000);
     }
 
 private:

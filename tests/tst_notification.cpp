@@ -23,6 +23,8 @@ private slots:
     void cleanup();
     void bodyTexts_data();
     void bodyTexts();
+    void stoppedTexts_data();
+    void stoppedTexts();
     void countsDoneSkippedAndFailedOnly();
     void notifyCallsTheNotificationsService();
     void runEndNotifiesCountsOfTheWholeList();
@@ -68,6 +70,30 @@ void NotificationTest::bodyTexts()
     QCOMPARE(CompletionNotice::bodyText({done, failed}), body);
 }
 
+void NotificationTest::stoppedTexts_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("with failures") << 6 << 1 << 4 << "Stopped: 6 done, 1 failed, 4 waiting";
+    QTest::newRow("without failures") << 0 << 0 << 3 << "Stopped: 0 done, 3 waiting";
+    QTest::newRow("nothing waiting") << 2 << 0 << 0 << "Stopped: 2 done, 0 waiting";
+}
+
+void NotificationTest::stoppedTexts()
+{
+    QFETCH(int, done);
+    QFETCH(int, failed);
+    QFETCH(int, waiting);
+    QFETCH(QString, text);
+    const CompletionNotice::Counts counts{done, failed, waiting};
+    QCOMPARE(CompletionNotice::stoppedText(counts), text);
+    QCOMPARE(CompletionNotice::runEndText(counts, true), text);
+    // A run that ends by itself keeps its text.
+    QCOMPARE(CompletionNotice::runEndText(counts, false), CompletionNotice::bodyText(counts));
+}
+
 void NotificationTest::countsDoneSkippedAndFailedOnly()
 {
     const QList<JobStatus> statuses{
@@ -84,6 +110,7 @@ void NotificationTest::countsDoneSkippedAndFailedOnly()
     const CompletionNotice::Counts counts = CompletionNotice::countJobs(jobs);
     QCOMPARE(counts.done, qsizetype(3));
     QCOMPARE(counts.failed, qsizetype(2));
+    QCOMPARE(counts.waiting, qsizetype(1));
 }
 
 void NotificationTest::notifyCallsTheNotificationsService()

@@ -38,6 +38,14 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
+void MainWindow::quitWithoutAsking()
+{
+    m_quitConfirmed = true;
+    if (m_quitQuestion)
+        m_quitQuestion->reject();
+    close();
+}
+
 void MainWindow::buildMenus()
 {
     // The commands only set their flag; the window follows the flags.

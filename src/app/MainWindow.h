@@ -25,6 +25,9 @@ public:
     ContentView* contentView() const { return m_contentView; }
     // Shows the window in front of the others, for a later launch.
     void bringToFront();
+    // Quits as "Stop Encodes and Quit" does, without asking: for a signal to
+    // quit, which cannot wait for an answer.
+    void quitWithoutAsking();
 
     // The auxiliary window shown for each flag, or null.
     QDialog* helpDialog() const { return m_help.dialog; }

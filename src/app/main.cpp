@@ -1,6 +1,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/QuitSignals.h"
 #include "app/RunIndicators.h"
 #include "app/VersionInfo.h"
 #include "engine/BurnInEngine.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv)
     // Keeps the session awake and the taskbar informed while a run is going.
     RunIndicators indicators(&engine);
     MainWindow window(&engine, &runner, &helpState);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &MainWindow::quitWithoutAsking);
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&instance, &SessionInstance::openRequested, window.contentView(), &ContentView::addItems);
     window.show();
