@@ -36,6 +36,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(QualityPreset)
+
 namespace {
 
 QString buttonText(WindowFixture& window, const QString& objectName)
@@ -94,6 +96,8 @@ private slots:
     void controlBarIsHiddenDuringARun();
     void choosingAPresetShowsItsDescription();
     void windowSize();
+    void smallestWindowShowsARow_data();
+    void smallestWindowShowsARow();
     void exportLineNamesTheFoldersTheRunTakes();
     void showInFolderOpensWhereTheLastProxyWent();
     void showInFolderWithNothingToOpenItNamesTheFolder();
@@ -301,10 +305,30 @@ void ContentViewTest::windowSize()
     QCOMPARE(window.view().minimumSize(), QSize(480, 360));
     window.view().resize(300, 200);
     QCOMPARE(window.view().size(), QSize(480, 360));
-    // Also with a full list the content fits the smallest window.
-    window.enqueue({"A001.MOV", "A002.MOV"});
-    window.setStatus(window.engine().jobs()[1].id, JobStatus::failed("encode error"), 0.2);
-    QVERIFY(window.view().layout()->minimumSize().height() <= 360);
+}
+
+void ContentViewTest::smallestWindowShowsARow_data()
+{
+    QTest::addColumn<QualityPreset>("preset");
+    QTest::newRow("standard") << QualityPreset::standard;
+    QTest::newRow("tiny, the longest description") << QualityPreset::tiny;
+}
+
+void ContentViewTest::smallestWindowShowsARow()
+{
+    QFETCH(QualityPreset, preset);
+    WindowFixture window;
+    window.engine().setQualityPreset(preset);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    window.setStatus(ids[0], JobStatus::done(), 1.0);
+    window.view().resize(480, 100);
+    WindowFixture::settle();
+    const JobListView* list = window.listView();
+    const JobRowWidget* row = window.row(ids[0]);
+    QVERIFY(row);
+    QVERIFY2(list->viewport()->height() >= row->height(),
+             qPrintable(QString("%1 < %2").arg(list->viewport()->height()).arg(row->height())));
+    QVERIFY(window.view().height() >= 360);
 }
 
 void ContentViewTest::exportLineNamesTheFoldersTheRunTakes()

@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -187,6 +188,8 @@ void ContentView::connectControls()
 {
     connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
+    // A longer description takes more of the window's height.
+    connect(m_engine, &BurnInEngine::qualityPresetChanged, this, &ContentView::scheduleRefresh);
 
     connect(m_dropZone, &DropZone::addFilesClicked, m_addFiles, &QAction::trigger);
     connect(m_dropZone, &DropZone::addFolderClicked, m_addFolder, &QAction::trigger);
@@ -274,6 +277,9 @@ void ContentView::refresh()
     m_runBar->setVisible(m_engine->isRunning());
     m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
+    // However tall the header's description, one row of the list stays in view.
+    layout()->activate();
+    setMinimumHeight(std::max(360, layout()->minimumSize().height()));
     m_summaryBar->showValues({summary.overallProgress,
                               QueueValues::countText(summary, jobs.size(), m_runWasStopped),
                               runTimeLeft(jobs), ExportFolders::of(jobs, std::nullopt)});

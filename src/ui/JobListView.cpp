@@ -86,7 +86,7 @@ void JobListView::setTabPredecessor(QWidget* widget)
 
 QSize JobListView::minimumSizeHint() const
 {
-    return QSize(0, 0);
+    return QSize(0, m_delegate->tallestRowHeight());
 }
 
 void JobListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
@@ -94,7 +94,7 @@ void JobListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     // The list lays every row out again on any change of data, in case a
     // height changed. A row's height follows only its status, so a progress
     // report skips that and just updates its row.
-    if (roles.contains(JobListModel::StatusRole))
+    if (roles.contains(JobListModel::StatusRole) || roles.contains(JobListModel::FolderRole))
         QListView::dataChanged(topLeft, bottomRight, roles);
     else
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);

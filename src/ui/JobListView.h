@@ -27,7 +27,8 @@ public:
     // rows sit in the window's tab order where they sit on the screen.
     void setTabPredecessor(QWidget* widget);
 
-    // The list takes whatever height the window's other parts leave it.
+    // The list takes whatever height the window's other parts leave it, and
+    // always at least one row's.
     QSize minimumSizeHint() const override;
 
 protected:
