@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 
@@ -73,6 +74,7 @@ private slots:
     void rowsTellTheirPath();
     void namesakesShowTheirFolders();
     void longFailureReasonKeepsTheNameVisible();
+    void listFollowsTheRunUntilTheUserScrolls();
     void onlyRowsOnScreenHaveControls();
     void removingARowKeepsTheFocusOnItsNeighbour();
     void tabReachesRowsBelowTheScreen();
@@ -435,6 +437,37 @@ void JobRowsTest::longFailureReasonKeepsTheNameVisible()
     QVERIFY2(shown.startsWith("Failed: cannot") && shown.endsWith(QString::fromUtf8("\u2026")), qPrintable(shown));
     QCOMPARE(part<ElidedLabel>(row, "status")->text(), "Failed: " + reason);
     QVERIFY(row->toolTip().endsWith("Failed: " + reason));
+}
+
+void JobRowsTest::listFollowsTheRunUntilTheUserScrolls()
+{
+    WindowFixture window;
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QString("C%1.MOV").arg(i, 3, 10, QChar('0'));
+    const QList<QUuid> ids = window.enqueue(names);
+    window.setRunning(true);
+    for (int i = 0; i < 40; ++i)
+        window.setStatus(ids[i], JobStatus::done(), 1.0);
+    window.setStatus(ids[40], JobStatus::encoding(), 0.1);
+    window.setStatus(ids[41], JobStatus::encoding(), 0.1);
+    // The first encoding row is in view, and the ones after it with it.
+    QVERIFY(window.row(ids[40]));
+    QVERIFY(!window.row(ids[0]));
+
+    // The user scrolls back up: the list stays there for this run.
+    window.listView()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    WindowFixture::settle();
+    window.setStatus(ids[40], JobStatus::done(), 1.0);
+    window.setStatus(ids[42], JobStatus::encoding(), 0.1);
+    QVERIFY(window.row(ids[0]));
+    QVERIFY(!window.row(ids[42]));
+
+    // The next run follows its work again.
+    window.setRunning(false);
+    window.setRunning(true);
+    window.setStatus(ids[42], JobStatus::encoding(), 0.2);
+    QVERIFY(window.row(ids[42]));
 }
 
 void JobRowsTest::onlyRowsOnScreenHaveControls()

@@ -270,8 +270,10 @@ void ContentView::refresh()
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
     if (isEmpty)
         m_runWasStopped = false;
-    if (m_engine->isRunning())
+    if (m_engine->isRunning()) {
         followRunJobs(jobs);
+        m_listView->keepInView(firstEncodingRow(jobs));
+    }
     m_listHeader->setVisible(hasQueuedJobs);
     m_controlBar->setVisible(!m_engine->isRunning());
     m_runBar->setVisible(m_engine->isRunning());
@@ -285,6 +287,15 @@ void ContentView::refresh()
                               runTimeLeft(jobs), ExportFolders::of(jobs, std::nullopt)});
 }
 
+int ContentView::firstEncodingRow(const QList<ProxyJob>& jobs)
+{
+    for (qsizetype row = 0; row < jobs.size(); ++row) {
+        if (jobs[row].status.state() == JobStatus::State::encoding)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
 void ContentView::runStarted()
 {
     m_runBar->reset();
@@ -292,6 +303,7 @@ void ContentView::runStarted()
     m_runJobs.clear();
     followRunJobs(m_engine->jobs());
     m_runClock.start();
+    m_listView->followRun();
 }
 
 void ContentView::followRunJobs(const QList<ProxyJob>& jobs)

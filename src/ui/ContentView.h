@@ -101,6 +101,8 @@ private:
     // The jobs the current run takes now; those it took earlier stay.
     void followRunJobs(const QList<ProxyJob>& jobs);
     std::optional<QString> runTimeLeft(const QList<ProxyJob>& jobs) const;
+    // The first job being encoded, or -1.
+    static int firstEncodingRow(const QList<ProxyJob>& jobs);
     // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
     void chooseItems(QFileDialog::FileMode mode);
 
