@@ -1,3 +1,4 @@
+#include "FakeOpener.h"
 #include "TestEnvironment.h"
 #include "ThemePalettes.h"
 #include "WindowFixture.h"
@@ -100,6 +101,7 @@ private slots:
     void smallestWindowShowsARow();
     void exportLineNamesTheFoldersTheRunTakes();
     void showInFolderOpensWhereTheLastProxyWent();
+    void showInFolderWithNothingToOpenItNamesTheFolder_data();
     void showInFolderWithNothingToOpenItNamesTheFolder();
     void helpButtonAsksForHelp();
     void creditLinkLooksLikeItsRowAndPointsToTheMaker();
@@ -375,6 +377,14 @@ void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
     QCOMPARE(window.view().revealFolder(), std::nullopt);
 }
 
+void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("opened") << 0;
+    // What xdg-open says with no file manager to hand the folder to.
+    QTest::newRow("no method available") << 3;
+}
+
 void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -383,10 +393,19 @@ void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder()
         && (bus.interface()->isServiceRegistered(fileManager)
             || bus.interface()->activatableServiceNames().value().contains(fileManager)))
         QSKIP("A file manager is on this session bus; run the test on a private bus");
-    // No file manager answers, and the offscreen platform opens no folder.
+    QFETCH(int, exitCode);
+    // No file manager answers on the bus; xdg-open is there.
+    FakeOpener opener;
+    opener.setExitCode(exitCode);
     WindowFixture window;
     window.enqueue({"Card A/A001.MOV"});
     window.find<QPushButton>("reveal")->click();
+    QTRY_COMPARE(opener.openedPaths(), QStringList{window.path("Card A")});
+    if (exitCode == 0) {
+        QTest::qWait(100);
+        QVERIFY(!window.view().notice()->isVisible());
+        return;
+    }
     QTRY_VERIFY(window.view().notice()->isVisible());
     QCOMPARE(window.view().notice()->text(),
              "No file manager could be opened. The output folder is " + window.path("Card A/burnin_proxies"));

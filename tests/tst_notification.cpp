@@ -1,7 +1,7 @@
 #include "NotificationRecorder.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
-#include "UrlRecorder.h"
+#include "FakeOpener.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
@@ -188,9 +188,7 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
         QSKIP("A file manager is on this session bus; run the test on a private bus");
     QVERIFY(m_recorder.start());
     // No file manager answers: the folder goes to the desktop's opener.
-    UrlRecorder opener;
-    QDesktopServices::setUrlHandler("file", &opener, "open");
-    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
+    FakeOpener opener;
     RunnerFixtures::RunFolder folder;
     QVERIFY(RunnerFixtures::writeFile(folder.path("bad.mov"), "not a video"));
     BurnInEngine engine;
@@ -202,7 +200,7 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     // Other notifications' clicks are not this one's.
     m_recorder.sendActionInvoked(99, "default");
     m_recorder.sendActionInvoked(1, "default");
-    QTRY_COMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder.outDir())});
+    QTRY_COMPARE(opener.openedPaths(), QStringList{folder.outDir()});
     // Once closed, a notification's click does nothing any more. The server's
     // signals come in order: a later notification's click marks the moment
     // by which the closed one's would have been handled.
@@ -213,7 +211,7 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     m_recorder.sendActionInvoked(1, "default");
     m_recorder.sendActionInvoked(2, "default");
     QTRY_VERIFY(laterClicked);
-    QCOMPARE(opener.opened.size(), 1);
+    QCOMPARE(opener.openedPaths().size(), 1);
 }
 
 void NotificationTest::runEndsQuietlyWithoutANotification_data()
