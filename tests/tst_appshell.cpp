@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +139,7 @@ class AppShellTest : public QObject {
 private slots:
     void init()
     {
+        QSettings(QStringLiteral("Frameloom"), QStringLiteral("Frameloom")).remove(QStringLiteral("windowGeometry"));
         m_helpState = new HelpState;
         m_engine = new BurnInEngine;
         m_runner = new JobRunner(m_engine);
@@ -267,6 +269,18 @@ private slots:
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    }
+
+    // The next window opens at the size the last one closed at.
+    void geometryIsRemembered()
+    {
+        m_window->resize(720, 610);
+        QTRY_COMPARE(m_window->size(), QSize(720, 610));
+        m_window->close();
+        MainWindow next(m_engine, m_runner, m_helpState);
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        QCOMPARE(next.size(), QSize(720, 610));
     }
 
     void windowSize()

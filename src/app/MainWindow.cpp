@@ -5,6 +5,7 @@
 #include "app/HelpDialog.h"
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
+#include "platform/Settings.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 
@@ -27,7 +28,20 @@ MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpS
     buildMenus();
     bindSheets();
     connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::commitData);
-    resize(sizeHint());
+    if (!restoreRememberedGeometry())
+        resize(sizeHint());
+}
+
+bool MainWindow::restoreRememberedGeometry()
+{
+    const std::optional<QString> stored = Settings::value(geometryKey);
+    return stored && restoreGeometry(QByteArray::fromBase64(stored->toLatin1()));
+}
+
+void MainWindow::rememberGeometry()
+{
+    // Size, place and whether it is maximised, for the next launch.
+    Settings::setValue(geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void MainWindow::bringToFront()
@@ -112,6 +126,7 @@ void MainWindow::present(Sheet& sheet, bool shown)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_quitConfirmed || !m_runner->isRunning()) {
+        rememberGeometry();
         QMainWindow::closeEvent(event);
         return;
     }

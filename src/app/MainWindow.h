@@ -48,6 +48,11 @@ private:
         QPointer<QDialog> dialog;
     };
 
+    // The settings key of the window's size, place and maximised state.
+    static inline const QString geometryKey = QStringLiteral("windowGeometry");
+
+    bool restoreRememberedGeometry();
+    void rememberGeometry();
     void buildMenus();
     void bindSheets();
     QDialog* createDiagnosticsDialog();
