@@ -664,6 +664,11 @@ void ContentViewTest::dropThatLeavesItemsOutSaysSo()
     QVERIFY(notice->isVisible());
     // The items of one drop are told in one message.
     QCOMPARE(notice->text(), QString("1 file added; 2 items skipped: 1 not a video file, 1 already in the queue"));
+    // It floats above the summary, whose export line stays readable.
+    const QWidget* summary = window.find<QWidget>("summaryBar");
+    QVERIFY(summary->isVisible());
+    QVERIFY2(notice->geometry().bottom() < summary->geometry().top(),
+             qPrintable(QString("%1 >= %2").arg(notice->geometry().bottom()).arg(summary->geometry().top())));
 
     // A drop that adds everything says nothing new.
     window.makeFiles({"A002.MOV"});

@@ -115,6 +115,8 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     m_summaryBar = new SummaryBar(this);
     m_summaryBar->setObjectName(QStringLiteral("summaryBar"));
     layout->addWidget(m_summaryBar);
+    // "Exporting to:" and the count stay readable under a notice.
+    m_notice->keepAbove(m_summaryBar);
 
     m_burnInColumn->setDuration(150);
     m_burnInColumn->setEasingCurve(QEasingCurve::InOutQuad);
@@ -265,6 +267,8 @@ void ContentView::refresh()
     m_dropZone->setVisible(isEmpty);
     m_jobList->setVisible(!isEmpty);
     m_summaryBar->setVisible(!isEmpty);
+    if (m_notice->isVisible())
+        m_notice->place();
 
     const QueueValues::Summary summary = QueueValues::summarize(jobs);
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
