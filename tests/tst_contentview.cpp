@@ -27,6 +27,7 @@
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QLayout>
 #include <QMimeData>
@@ -96,6 +97,9 @@ private slots:
     void overallProgressCountsFinishedJobsAsWhole();
     void controlBarIsHiddenDuringARun();
     void choosingAPresetShowsItsDescription();
+    void returnKeyFollowsTheFocus_data();
+    void returnKeyFollowsTheFocus();
+    void addingIsAlwaysReachable();
     void windowSize();
     void smallestWindowShowsARow_data();
     void smallestWindowShowsARow();
@@ -298,6 +302,73 @@ void ContentViewTest::choosingAPresetShowsItsDescription()
     // Clicking the chosen segment again keeps it chosen.
     picker->segment(2)->click();
     QVERIFY(picker->segment(2)->isChecked());
+}
+
+void ContentViewTest::returnKeyFollowsTheFocus_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("pressesGo");
+    QTest::newRow("nothing focused") << "" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter") << "" << int(Qt::Key_Enter) << true;
+    // A check box is no button one presses: Return still means Go.
+    QTest::newRow("include box") << "include" << int(Qt::Key_Return) << true;
+    QTest::newRow("Show in Folder") << "reveal" << int(Qt::Key_Return) << false;
+    QTest::newRow("Advanced") << "advancedToggle" << int(Qt::Key_Return) << false;
+    QTest::newRow("Advanced, keypad Enter") << "advancedToggle" << int(Qt::Key_Enter) << false;
+    QTest::newRow("Select None") << "selectionToggle" << int(Qt::Key_Return) << false;
+}
+
+void ContentViewTest::returnKeyFollowsTheFocus()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(bool, pressesGo);
+    FakeOpener opener;
+    WindowFixture window;
+    window.view().resize(480, 600);
+    window.enqueue({"A001.MOV", "A002.MOV"});
+    auto* go = window.find<QPushButton>("go");
+    QSignalSpy goPressed(go, &QAbstractButton::clicked);
+    QWidget* target = focused.isEmpty() ? static_cast<QWidget*>(&window.view()) : window.find<QWidget>(focused);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    QSignalSpy buttonPressed(button ? button : go, &QAbstractButton::clicked);
+
+    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_COMPARE(goPressed.size() + (button && !pressesGo ? buttonPressed.size() : 0), 1);
+    QCOMPARE(goPressed.size(), pressesGo ? 1 : 0);
+}
+
+// Add Files… and Add Folder… are in reach with rows in the queue, during a
+// run too, and their keys work anywhere in the window.
+void ContentViewTest::addingIsAlwaysReachable()
+{
+    WindowFixture window;
+    window.enqueue({"A001.MOV"});
+    QAction* addFiles = window.view().addFilesAction();
+    QAction* addFolder = window.view().addFolderAction();
+    QCOMPARE(addFiles->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(addFolder->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    for (const bool running : {false, true}) {
+        window.setRunning(running);
+        const QString bar = running ? "runBar" : "controlBar";
+        QVERIFY(window.isShown(bar));
+        auto* add = window.find<QWidget>(bar)->findChild<QPushButton*>("addMore");
+        QVERIFY(add && add->isVisible());
+        QCOMPARE(add->menu()->actions(), (QList<QAction*>{addFiles, addFolder}));
+    }
+    QSignalSpy chosen(addFolder, &QAction::triggered);
+    QTest::keyClick(&window.view(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(chosen.size(), 1);
+    // The dialog it opened adds what it chose as a drop would.
+    auto* dialog = window.view().findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    dialog->reject();
+    window.setRunning(false);
 }
 
 void ContentViewTest::windowSize()
