@@ -1,6 +1,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/PlatformTheme.h"
 #include "app/QuitSignals.h"
 #include "app/RunIndicators.h"
 #include "app/VersionInfo.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     if (CommandLine::asksForTextOnly(rawArguments(argc, argv)))
         return printText(argc, argv);
 
+    PlatformTheme::apply();
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("frameloom"));
     QApplication::setWindowIcon(AppIcon::icon());
