@@ -354,11 +354,8 @@ void ContentViewTest::addingIsAlwaysReachable()
     QCOMPARE(addFolder->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     for (const bool running : {false, true}) {
         window.setRunning(running);
-        const QString bar = running ? "runBar" : "controlBar";
-        QVERIFY(window.isShown(bar));
-        auto* add = window.find<QWidget>(bar)->findChild<QPushButton*>("addMore");
-        QVERIFY(add && add->isVisible());
-        QCOMPARE(add->menu()->actions(), (QList<QAction*>{addFiles, addFolder}));
+        QVERIFY(window.isShown("addMore"));
+        QCOMPARE(window.find<QPushButton>("addMore")->menu()->actions(), (QList<QAction*>{addFiles, addFolder}));
     }
     QSignalSpy chosen(addFolder, &QAction::triggered);
     QTest::keyClick(&window.view(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
@@ -641,7 +638,7 @@ void ContentViewTest::tabFollowsTheScreenTopToBottom()
     const QList<QWidget*> cycle = tabCycle(window.view());
     // Every control is reached: the help button, three segments, the burn-in
     // header and Advanced, Retry, the waiting row's three controls, the
-    // control bar's four buttons and Show in Folder.
+    // control bar's three buttons, Add… and Show in Folder.
     QCOMPARE(cycle.size(), 15);
     for (qsizetype i = 1; i < cycle.size(); ++i) {
         const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());

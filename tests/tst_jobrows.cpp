@@ -540,7 +540,7 @@ void JobRowsTest::tabReachesRowsBelowTheScreen()
     part<QCheckBox>(window.row(ids[0]), "include")->setFocus(Qt::TabFocusReason);
     QStringList reached;
     while (QWidget* focused = QApplication::focusWidget()) {
-        if (focused->objectName() == "addMore")
+        if (focused->objectName() == "selectionToggle")
             break;
         reached << focused->accessibleName();
         QTest::keyClick(focused, Qt::Key_Tab);

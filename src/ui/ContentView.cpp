@@ -112,7 +112,7 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     layout->addWidget(m_dropZone, 1);
     m_jobList = makeJobList();
     layout->addWidget(m_jobList, 1);
-    m_summaryBar = new SummaryBar(this);
+    m_summaryBar = new SummaryBar(m_addFiles, m_addFolder, this);
     m_summaryBar->setObjectName(QStringLiteral("summaryBar"));
     layout->addWidget(m_summaryBar);
     // "Exporting to:" and the count stay readable under a notice.
@@ -137,9 +137,9 @@ QWidget* ContentView::makeJobList()
     m_listView->setObjectName(QStringLiteral("jobListView"));
     m_listView->setAccessibleName(QStringLiteral("Queue"));
     m_listView->setTabPredecessor(m_listHeader->advancedToggle());
-    m_controlBar = new ControlBar(m_addFiles, m_addFolder, block);
+    m_controlBar = new ControlBar(block);
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
-    m_runBar = new RunBar(m_addFiles, m_addFolder, block);
+    m_runBar = new RunBar(block);
     m_runBar->setObjectName(QStringLiteral("runBar"));
 
     auto* listRow = new QHBoxLayout;

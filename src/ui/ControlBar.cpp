@@ -1,6 +1,5 @@
 #include "ui/ControlBar.h"
 
-#include "ui/AddButton.h"
 #include "ui/ColorRoles.h"
 #include "ui/DefaultButton.h"
 #include "ui/Fonts.h"
@@ -9,9 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-ControlBar::ControlBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
+ControlBar::ControlBar(QWidget* parent)
     : QWidget(parent)
-    , m_add(new AddButton(addFiles, addFolder, this))
     , m_selectionToggle(new QPushButton(QStringLiteral("Select All"), this))
     , m_clearCompleted(new QPushButton(QStringLiteral("Clear Completed"), this))
     , m_hint(new QLabel(QStringLiteral("Drop more to add to the queue"), this))
@@ -29,7 +27,6 @@ ControlBar::ControlBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addWidget(m_selectionToggle, 0, Qt::AlignVCenter);
     layout->addWidget(m_clearCompleted, 0, Qt::AlignVCenter);
     layout->addStretch(1);

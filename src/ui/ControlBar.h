@@ -2,19 +2,17 @@
 
 #include <QWidget>
 
-class QAction;
 class QLabel;
 class QPushButton;
 
-// The bar below the job list, hidden during a run: add more, select all or
-// none of the waiting jobs, clear the finished ones, and "Go", the window's
-// default button.
+// The bar below the job list, hidden during a run: select all or none of the
+// waiting jobs, clear the finished ones, and "Go", the window's default
+// button.
 class ControlBar : public QWidget {
     Q_OBJECT
 
 public:
-    // addFiles and addFolder are offered by the bar's "Add…" button.
-    ControlBar(QAction* addFiles, QAction* addFolder, QWidget* parent = nullptr);
+    explicit ControlBar(QWidget* parent = nullptr);
 
     QPushButton* goButton() const { return m_go; }
 
@@ -26,7 +24,6 @@ signals:
     void goClicked();
 
 private:
-    QPushButton* m_add;
     QPushButton* m_selectionToggle;
     QPushButton* m_clearCompleted;
     QLabel* m_hint;

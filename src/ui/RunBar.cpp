@@ -1,19 +1,15 @@
 #include "ui/RunBar.h"
 
-#include "ui/AddButton.h"
-
 #include <QHBoxLayout>
 #include <QPushButton>
 
-RunBar::RunBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
+RunBar::RunBar(QWidget* parent)
     : QWidget(parent)
-    , m_add(new AddButton(addFiles, addFolder, this))
     , m_stop(new QPushButton(QStringLiteral("Stop"), this))
 {
     m_stop->setObjectName(QStringLiteral("stop"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
-    layout->addWidget(m_add, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     layout->addWidget(m_stop, 0, Qt::AlignVCenter);
     connect(m_stop, &QAbstractButton::clicked, this, [this] {

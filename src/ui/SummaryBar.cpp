@@ -1,5 +1,6 @@
 #include "ui/SummaryBar.h"
 
+#include "ui/AddButton.h"
 #include "ui/ColorRoles.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ExportFolders.h"
@@ -11,11 +12,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SummaryBar::SummaryBar(QWidget* parent)
+SummaryBar::SummaryBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
     : QWidget(parent)
     , m_progress(new LinearProgressBar(this))
     , m_count(new QLabel(this))
     , m_timeLeft(new QLabel(this))
+    , m_add(new AddButton(addFiles, addFolder, this))
     , m_reveal(new QPushButton(QStringLiteral("Show in Folder"), this))
     , m_exportPath(new ElidedLabel(this))
 {
@@ -36,6 +38,7 @@ SummaryBar::SummaryBar(QWidget* parent)
     countRow->addWidget(m_count, 0, Qt::AlignVCenter);
     countRow->addWidget(m_timeLeft, 0, Qt::AlignVCenter);
     countRow->addStretch(1);
+    countRow->addWidget(m_add, 0, Qt::AlignVCenter);
     countRow->addWidget(m_reveal, 0, Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);

@@ -8,13 +8,14 @@
 #include <optional>
 
 class ElidedLabel;
+class QAction;
 class LinearProgressBar;
 class QLabel;
 class QPushButton;
 
-// The bar at the bottom while the queue is not empty: the overall progress,
-// "2 of 5 done" with the run's time left, and where the proxies go, with
-// "Show in Folder".
+// The bar at the bottom while the queue is not empty, during a run too: the
+// overall progress, "2 of 5 done" with the run's time left, "Add…" to add
+// more, and where the proxies go, with "Show in Folder".
 class SummaryBar : public QWidget {
     Q_OBJECT
 
@@ -27,7 +28,8 @@ public:
         QList<QUrl> exportFolders;
     };
 
-    explicit SummaryBar(QWidget* parent = nullptr);
+    // addFiles and addFolder are offered by its "Add…" button.
+    SummaryBar(QAction* addFiles, QAction* addFolder, QWidget* parent = nullptr);
 
     void showValues(const Values& values);
 
@@ -40,6 +42,7 @@ private:
     LinearProgressBar* m_progress;
     QLabel* m_count;
     QLabel* m_timeLeft;
+    QPushButton* m_add;
     QPushButton* m_reveal;
     QWidget* m_exportRow;
     ElidedLabel* m_exportPath;
