@@ -2,10 +2,13 @@
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 #include "FakeOpener.h"
+#include "FakeTool.h"
+#include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
 #include "engine/CompletionNotice.h"
+#include "media/ProcessRunner.h"
 #include "platform/DesktopNotifier.h"
 
 #include <QDBusConnection>
@@ -13,6 +16,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 class NotificationTest : public QObject {
@@ -29,6 +33,7 @@ private slots:
     void notifyCallsTheNotificationsService();
     void runEndNotifiesCountsOfTheWholeList();
     void skippedJobsCountAsDone();
+    void stoppedRunSaysSo();
     void clickingTheNoticeShowsTheOutputFolder();
     void runEndsQuietlyWithoutANotification_data();
     void runEndsQuietlyWithoutANotification();
@@ -177,6 +182,29 @@ void NotificationTest::skippedJobsCountAsDone()
 
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
     QCOMPARE(m_recorder.calls.first().body, QString("2 files done."));
+}
+
+void NotificationTest::stoppedRunSaysSo()
+{
+    QVERIFY(m_recorder.start());
+    QTemporaryDir folder;
+    const QString source = MediaFixtures::makeSource(folder.path(), {});
+    QVERIFY(!source.isEmpty());
+    // An encoder that never finishes by itself.
+    FFmpegLocator::overrideToolPathsForTesting(writeFakeTool(folder.path(), "ffmpeg", "exec sleep 60"), QString());
+    const auto restore = qScopeGuard([] { FFmpegLocator::overrideToolPathsForTesting(QString(), QString()); });
+    QVERIFY(RunnerFixtures::writeFile(folder.filePath("later.mov"), "not a video"));
+    BurnInEngine engine;
+    engine.enqueue({QUrl::fromLocalFile(source)});
+    engine.enqueue({QUrl::fromLocalFile(folder.filePath("later.mov"))});
+    // Not ticked: waiting, and not taken by the run.
+    engine.toggleSelected(engine.jobs().last().id);
+    JobRunner runner(&engine);
+    runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.jobs().first().status.state() == JobStatus::State::encoding, 20000);
+    runner.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 20000);
+    QCOMPARE(m_recorder.calls.first().body, QString("Stopped: 0 done, 2 waiting"));
 }
 
 void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
