@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+
 #include <unistd.h>
 
 // The window on a real X display (Xvfb) under a real window manager
@@ -144,6 +146,39 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&third));
         QVERIFY(!third.isMaximized());
         QTRY_COMPARE(third.size(), QSize(700, 560));
+    }
+
+    // The program itself, told to quit by a signal, ends as its window's
+    // "Quit" does: cleanly, with status 0.
+    void programQuitsOnASignal_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void programQuitsOnASignal()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir config;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.remove(QStringLiteral("FRAMELOOM_ON_XVFB"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/frameloom"), QStringList());
+        QVERIFY(program.waitForStarted());
+        // Time for its window to come up.
+        QTest::qWait(1500);
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        // It closed its window as Quit does, which remembers the window.
+        const QSettings settings(config.filePath(QStringLiteral("Frameloom/Frameloom.conf")), QSettings::IniFormat);
+        QVERIFY(!settings.value(QStringLiteral("windowGeometry")).toString().isEmpty());
     }
 
 private:
