@@ -25,7 +25,7 @@ frameloom_install_packages() {
 # most of it the CJK fonts; see the README).
 FRAMELOOM_BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
                           ffmpeg fonts-dejavu-core qt6-qpa-plugins libfreetype-dev libfontconfig-dev libfribidi-dev
-                          fonts-noto-core fonts-noto-cjk fonts-symbola)
+                          fonts-noto-core fonts-noto-cjk fonts-symbola qt6-xdgdesktopportal-platformtheme)
 
 frameloom_build() {
     local top=$1

@@ -9,6 +9,7 @@
 #include "app/HelpDialog.h"
 #include "app/HoverableMockupLine.h"
 #include "app/MainWindow.h"
+#include "app/QuitSignals.h"
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
@@ -20,12 +21,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +39,7 @@
 #include <functional>
 
 #include <signal.h>
+#include <unistd.h>
 
 using DialogOf = std::function<QDialog*(const MainWindow&)>;
 using FlagOf = std::function<bool(const HelpState&)>;
@@ -134,6 +139,7 @@ class AppShellTest : public QObject {
 private slots:
     void init()
     {
+        QSettings(QStringLiteral("Frameloom"), QStringLiteral("Frameloom")).remove(QStringLiteral("windowGeometry"));
         m_helpState = new HelpState;
         m_engine = new BurnInEngine;
         m_runner = new JobRunner(m_engine);
@@ -154,47 +160,95 @@ private slots:
     void menus()
     {
         QCOMPARE(actionTexts(m_window->menuBar()->actions()),
-                 (QStringList{QStringLiteral("Frameloom"), QStringLiteral("Help")}));
-        QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Frameloom"))->actions()),
-                 (QStringList{QStringLiteral("About Frameloom"), QStringLiteral("Quit Frameloom")}));
+                 (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+        QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("File"))->actions()),
+                 (QStringList{QStringLiteral("Add Files\u2026"), QStringLiteral("Add Folder\u2026"),
+                              QStringLiteral("Export To"), QStringLiteral("Quit")}));
         QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Help"))->actions()),
-                 (QStringList{QStringLiteral("Frameloom Help"), QStringLiteral("Report a Problem\u2026")}));
-        for (const QString& title : {QStringLiteral("About Frameloom"), QStringLiteral("Frameloom Help"),
-                                     QStringLiteral("Report a Problem\u2026")}) {
-            const QAction* action = actionTitled(*m_window, title);
-            QVERIFY(action->shortcut().isEmpty());
-            QVERIFY(action->isEnabled());
-        }
+                 (QStringList{QStringLiteral("Frameloom Help"), QStringLiteral("Report a Problem\u2026"),
+                              QStringLiteral("About Frameloom")}));
+        for (QAction* action : m_window->menuBar()->actions())
+            for (const QAction* item : action->menu()->actions())
+                QVERIFY(item->isSeparator() || item->isEnabled());
+    }
+
+    // The File menu offers where proxies go, as the button beside "Exporting to:" does.
+    void exportToOffersTheOutputFolderChoices()
+    {
+        QAction* exportTo = actionTitled(*m_window, QStringLiteral("Export To"));
+        QVERIFY(exportTo && exportTo->menu());
+        emit exportTo->menu()->aboutToShow();
+        QCOMPARE(actionTexts(exportTo->menu()->actions()),
+                 (QStringList{QStringLiteral("Beside Each Source"), QStringLiteral("Choose Folder\u2026")}));
+        QVERIFY(exportTo->menu()->actions().first()->isChecked());
     }
 
     void keyboardReachesTheMenus_data()
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("Frameloom menu") << "Frameloom" << "&Frameloom";
-        QTest::newRow("Help menu") << "Help" << "&Help";
-        QTest::newRow("About") << "About Frameloom" << "&About Frameloom";
-        QTest::newRow("Quit") << "Quit Frameloom" << "&Quit Frameloom";
-        QTest::newRow("Help window") << "Frameloom Help" << "Frameloom &Help";
-        QTest::newRow("Report") << "Report a Problem\u2026" << "&Report a Problem\u2026";
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("File menu") << "File" << "&File" << QKeySequence();
+        QTest::newRow("Help menu") << "Help" << "&Help" << QKeySequence();
+        QTest::newRow("Add Files") << "Add Files\u2026" << "&Add Files\u2026" << QKeySequence(Qt::CTRL | Qt::Key_O);
+        QTest::newRow("Add Folder") << "Add Folder\u2026" << "Add &Folder\u2026"
+                                    << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+        QTest::newRow("Export To") << "Export To" << "E&xport To" << QKeySequence();
+        QTest::newRow("Quit") << "Quit" << "&Quit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("Help window") << "Frameloom Help" << "Frameloom &Help" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("Report") << "Report a Problem\u2026" << "&Report a Problem\u2026" << QKeySequence();
+        QTest::newRow("About") << "About Frameloom" << "&About Frameloom" << QKeySequence();
     }
 
     void keyboardReachesTheMenus()
     {
         QFETCH(QString, title);
         QFETCH(QString, marked);
+        QFETCH(QKeySequence, key);
         QMenu* menu = menuTitled(*m_window, title);
         const QAction* action = menu ? menu->menuAction() : actionTitled(*m_window, title);
         QVERIFY(action);
         QCOMPARE(action->text(), marked);
-        if (title == QLatin1String("Quit Frameloom"))
-            QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QCOMPARE(action->shortcut(), key);
+    }
+
+    // F1 from anywhere in the window opens Help.
+    void f1OpensHelp()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, Qt::Key_F1);
+        QTRY_VERIFY(m_window->helpDialog() && m_window->helpDialog()->isVisible());
+        QVERIFY(m_helpState->showHelp());
+    }
+
+    // Escape closes each auxiliary window and writes its flag back.
+    void escapeClosesTheWindows_data()
+    {
+        addSheetColumns();
+        for (const SheetCase& sheet : sheetCases())
+            QTest::newRow(sheet.name) << sheet.command << sheet.dialogOf << sheet.flagOf;
+    }
+
+    void escapeClosesTheWindows()
+    {
+        QFETCH(QString, command);
+        QFETCH(DialogOf, dialogOf);
+        QFETCH(FlagOf, flagOf);
+        actionTitled(*m_window, command)->trigger();
+        QPointer<QDialog> dialog = dialogOf(*m_window);
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused && dialog->isAncestorOf(focused));
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(!flagOf(*m_helpState));
     }
 
     void altOpensAMenu()
     {
         QVERIFY(QTest::qWaitForWindowActive(m_window));
-        QMenu* menu = menuTitled(*m_window, QStringLiteral("Frameloom"));
+        QMenu* menu = menuTitled(*m_window, QStringLiteral("File"));
         QTest::keyClick(m_window, Qt::Key_F, Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
         menu->close();
@@ -227,6 +281,18 @@ private slots:
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    }
+
+    // The next window opens at the size the last one closed at.
+    void geometryIsRemembered()
+    {
+        m_window->resize(720, 610);
+        QTRY_COMPARE(m_window->size(), QSize(720, 610));
+        m_window->close();
+        MainWindow next(m_engine, m_runner, m_helpState);
+        next.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&next));
+        QCOMPARE(next.size(), QSize(720, 610));
     }
 
     void windowSize()
@@ -405,7 +471,7 @@ private slots:
 
     void quitEndsTheEventLoop()
     {
-        QTimer::singleShot(0, this, [this] { actionTitled(*m_window, QStringLiteral("Quit Frameloom"))->trigger(); });
+        QTimer::singleShot(0, this, [this] { actionTitled(*m_window, QStringLiteral("Quit"))->trigger(); });
         QCOMPARE(QApplication::exec(), 0);
     }
 
@@ -439,7 +505,7 @@ private slots:
         QVERIFY(!encoders.isEmpty());
         const auto quit = [this, &how] {
             if (how == QLatin1String("menu")) {
-                actionTitled(*m_window, QStringLiteral("Quit Frameloom"))->trigger();
+                actionTitled(*m_window, QStringLiteral("Quit"))->trigger();
             } else if (how == QLatin1String("Ctrl+Q")) {
                 m_window->activateWindow();
                 QVERIFY(QTest::qWaitForWindowActive(m_window));
@@ -474,6 +540,47 @@ private slots:
         QVERIFY(allEnded(encoders));
     }
 
+    // A signal to quit mid-run quits as "Stop Encodes and Quit" does,
+    // without the question: no encoder left, no work file left behind.
+    void quitSignalsQuitWithoutAsking_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void quitSignalsQuitWithoutAsking()
+    {
+        QFETCH(int, signalNumber);
+        QuitSignals quitSignals;
+        connect(&quitSignals, &QuitSignals::quitRequested, m_window, &MainWindow::quitWithoutAsking);
+        QTemporaryDir folder;
+        const QList<pid_t> encoders = startEndlessRun(folder);
+        QVERIFY(!encoders.isEmpty());
+        const QDir out(folder.filePath(QStringLiteral("burnin_proxies")));
+        const auto hiddenEntries = [&out] {
+            return out.entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        // The run's claim is there while it works.
+        QVERIFY(!hiddenEntries().isEmpty());
+        // Also while the question is already being asked.
+        if (signalNumber == SIGHUP) {
+            m_window->close();
+            QVERIFY(m_window->quitQuestion());
+        }
+
+        QCOMPARE(::kill(::getpid(), signalNumber), 0);
+        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_VERIFY(!m_window->quitQuestion());
+        delete m_window;
+        m_window = nullptr;
+        delete m_runner;
+        m_runner = nullptr;
+        QVERIFY(allEnded(encoders));
+        QVERIFY2(hiddenEntries().isEmpty(), qPrintable(hiddenEntries().join(QLatin1Char(' '))));
+    }
+
     void stopEndsTheRunAtOnce()
     {
         QTemporaryDir folder;
@@ -494,6 +601,15 @@ private slots:
         const QUrl proxy = OutputLocations::forSource(m_engine->jobs().first().sourceURL).finalOutput;
         QVERIFY(!QFileInfo::exists(proxy.toLocalFile()));
         QVERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
+        // The summary says the run was stopped, and what still waits.
+        QTRY_COMPARE(m_window->contentView()->findChild<QLabel*>(QStringLiteral("doneCount"))->text(),
+                     QStringLiteral("Stopped: 0 done, 1 waiting"));
+        // A new run goes back to the count.
+        m_runner->start();
+        QTRY_COMPARE(m_window->contentView()->findChild<QLabel*>(QStringLiteral("doneCount"))->text(),
+                     QStringLiteral("0 of 1 done"));
+        m_runner->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_engine->isRunning(), 20000);
     }
 
 private:

@@ -114,7 +114,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay_data()
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("expected");
     QTest::newRow("help") << "--help" << "Usage: ";
-    QTest::newRow("version") << "--version" << "Frameloom 1.0 (1)";
+    QTest::newRow("version") << "--version" << "Frameloom 1.0";
 }
 
 void CommandLineTest::helpAndVersionNeedNoDisplay()

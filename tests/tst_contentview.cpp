@@ -1,3 +1,4 @@
+#include "FakeOpener.h"
 #include "TestEnvironment.h"
 #include "ThemePalettes.h"
 #include "WindowFixture.h"
@@ -26,6 +27,7 @@
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QLayout>
 #include <QMimeData>
@@ -35,6 +37,8 @@
 #include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
+
+Q_DECLARE_METATYPE(QualityPreset)
 
 namespace {
 
@@ -93,8 +97,15 @@ private slots:
     void overallProgressCountsFinishedJobsAsWhole();
     void controlBarIsHiddenDuringARun();
     void choosingAPresetShowsItsDescription();
+    void returnKeyFollowsTheFocus_data();
+    void returnKeyFollowsTheFocus();
+    void addingIsAlwaysReachable();
     void windowSize();
-    void outputFolderFollowsTheFirstJob();
+    void smallestWindowShowsARow_data();
+    void smallestWindowShowsARow();
+    void exportLineNamesTheFoldersTheRunTakes();
+    void showInFolderOpensWhereTheLastProxyWent();
+    void showInFolderWithNothingToOpenItNamesTheFolder_data();
     void showInFolderWithNothingToOpenItNamesTheFolder();
     void helpButtonAsksForHelp();
     void creditLinkLooksLikeItsRowAndPointsToTheMaker();
@@ -188,7 +199,7 @@ void ContentViewTest::finishedJobs()
     window.setStatus(ids[0], JobStatus::done(), 1.0);
     window.setStatus(ids[1], JobStatus::failed("encode error"), 0.25);
 
-    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 2 done"));
+    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 2 done, 1 failed"));
     QCOMPARE(overallProgress(window), 1.0);
     QVERIFY(window.isShown("clearCompleted"));
     QVERIFY(!window.isShown("jobListHeader"));
@@ -211,7 +222,7 @@ void ContentViewTest::overallProgressCountsFinishedJobsAsWhole()
     window.setStatus(ids[2], JobStatus::failed("encode error"), 0.1);
     QCOMPARE(overallProgress(window), 0.5);
     window.setStatus(ids[0], JobStatus::skipped(), 1.0);
-    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 3 done"));
+    QCOMPARE(window.find<QLabel>("doneCount")->text(), QString("1 of 3 done, 1 failed"));
 }
 
 void ContentViewTest::controlBarIsHiddenDuringARun()
@@ -293,6 +304,70 @@ void ContentViewTest::choosingAPresetShowsItsDescription()
     QVERIFY(picker->segment(2)->isChecked());
 }
 
+void ContentViewTest::returnKeyFollowsTheFocus_data()
+{
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("pressesGo");
+    QTest::newRow("nothing focused") << "" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter") << "" << int(Qt::Key_Enter) << true;
+    // A check box is no button one presses: Return still means Go.
+    QTest::newRow("include box") << "include" << int(Qt::Key_Return) << true;
+    QTest::newRow("Show in Folder") << "reveal" << int(Qt::Key_Return) << false;
+    QTest::newRow("Advanced") << "advancedToggle" << int(Qt::Key_Return) << false;
+    QTest::newRow("Advanced, keypad Enter") << "advancedToggle" << int(Qt::Key_Enter) << false;
+    QTest::newRow("Select None") << "selectionToggle" << int(Qt::Key_Return) << false;
+}
+
+void ContentViewTest::returnKeyFollowsTheFocus()
+{
+    QFETCH(QString, focused);
+    QFETCH(int, key);
+    QFETCH(bool, pressesGo);
+    FakeOpener opener;
+    WindowFixture window;
+    window.view().resize(480, 600);
+    window.enqueue({"A001.MOV", "A002.MOV"});
+    auto* go = window.find<QPushButton>("go");
+    QSignalSpy goPressed(go, &QAbstractButton::clicked);
+    QWidget* target = focused.isEmpty() ? static_cast<QWidget*>(&window.view()) : window.find<QWidget>(focused);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    QSignalSpy buttonPressed(button ? button : go, &QAbstractButton::clicked);
+
+    QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QTRY_COMPARE(goPressed.size() + (button && !pressesGo ? buttonPressed.size() : 0), 1);
+    QCOMPARE(goPressed.size(), pressesGo ? 1 : 0);
+}
+
+// Add Files… and Add Folder… are in reach with rows in the queue, during a
+// run too, and their keys work anywhere in the window.
+void ContentViewTest::addingIsAlwaysReachable()
+{
+    WindowFixture window;
+    window.enqueue({"A001.MOV"});
+    QAction* addFiles = window.view().addFilesAction();
+    QAction* addFolder = window.view().addFolderAction();
+    QCOMPARE(addFiles->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(addFolder->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    for (const bool running : {false, true}) {
+        window.setRunning(running);
+        QVERIFY(window.isShown("addMore"));
+        QCOMPARE(window.find<QPushButton>("addMore")->menu()->actions(), (QList<QAction*>{addFiles, addFolder}));
+    }
+    QSignalSpy chosen(addFolder, &QAction::triggered);
+    QTest::keyClick(&window.view(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(chosen.size(), 1);
+    // The dialog it opened adds what it chose as a drop would.
+    auto* dialog = window.view().findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    dialog->reject();
+    window.setRunning(false);
+}
+
 void ContentViewTest::windowSize()
 {
     WindowFixture window;
@@ -300,13 +375,33 @@ void ContentViewTest::windowSize()
     QCOMPARE(window.view().minimumSize(), QSize(480, 360));
     window.view().resize(300, 200);
     QCOMPARE(window.view().size(), QSize(480, 360));
-    // Also with a full list the content fits the smallest window.
-    window.enqueue({"A001.MOV", "A002.MOV"});
-    window.setStatus(window.engine().jobs()[1].id, JobStatus::failed("encode error"), 0.2);
-    QVERIFY(window.view().layout()->minimumSize().height() <= 360);
 }
 
-void ContentViewTest::outputFolderFollowsTheFirstJob()
+void ContentViewTest::smallestWindowShowsARow_data()
+{
+    QTest::addColumn<QualityPreset>("preset");
+    QTest::newRow("standard") << QualityPreset::standard;
+    QTest::newRow("tiny, the longest description") << QualityPreset::tiny;
+}
+
+void ContentViewTest::smallestWindowShowsARow()
+{
+    QFETCH(QualityPreset, preset);
+    WindowFixture window;
+    window.engine().setQualityPreset(preset);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    window.setStatus(ids[0], JobStatus::done(), 1.0);
+    window.view().resize(480, 100);
+    WindowFixture::settle();
+    const JobListView* list = window.listView();
+    const JobRowWidget* row = window.row(ids[0]);
+    QVERIFY(row);
+    QVERIFY2(list->viewport()->height() >= row->height(),
+             qPrintable(QString("%1 < %2").arg(list->viewport()->height()).arg(row->height())));
+    QVERIFY(window.view().height() >= 360);
+}
+
+void ContentViewTest::exportLineNamesTheFoldersTheRunTakes()
 {
     WindowFixture window;
     QVERIFY(!window.isShown("reveal"));
@@ -315,13 +410,47 @@ void ContentViewTest::outputFolderFollowsTheFirstJob()
     QVERIFY(window.isShown("reveal"));
     QCOMPARE(buttonText(window, "reveal"), QString("Show in Folder"));
     QVERIFY(window.isShown("exportRow"));
-    QCOMPARE(exportPath(window), window.path("Card A/burnin_proxies"));
+    QCOMPARE(exportPath(window), QString("2 folders"));
+    QCOMPARE(window.find<QWidget>("exportPath")->toolTip(),
+             window.path("Card A/burnin_proxies") + "\n" + window.path("Card B/burnin_proxies"));
 
-    window.setStatus(ids[0], JobStatus::done(), 1.0);
-    window.setStatus(ids[2], JobStatus::done(), 1.0);
-    window.find<QPushButton>("clearCompleted")->click();
+    // Card A's files unticked: the run writes to Card B only.
+    window.engine().toggleSelected(ids[0]);
+    window.engine().toggleSelected(ids[2]);
     WindowFixture::settle();
     QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
+    QVERIFY(window.find<QWidget>("exportPath")->toolTip().isEmpty());
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+}
+
+void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card B/B001.MOV", "Card A/A002.MOV"});
+    window.setRunning(true);
+    // Finished out of queue order, as parallel encodes do.
+    window.setStatus(ids[1], JobStatus::encoding(), 0.5);
+    window.setStatus(ids[2], JobStatus::done(), 1.0);
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card A/burnin_proxies")));
+    window.setStatus(ids[1], JobStatus::done(), 1.0);
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+    // A failure writes no proxy; a later change to a finished job moves nothing.
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.2);
+    window.setStatus(ids[2], JobStatus::done(), 1.0);
+    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+    window.setRunning(false);
+    // Clearing the list forgets it.
+    window.find<QPushButton>("clearCompleted")->click();
+    WindowFixture::settle();
+    QCOMPARE(window.view().revealFolder(), std::nullopt);
+}
+
+void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("opened") << 0;
+    // What xdg-open says with no file manager to hand the folder to.
+    QTest::newRow("no method available") << 3;
 }
 
 void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder()
@@ -332,10 +461,19 @@ void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder()
         && (bus.interface()->isServiceRegistered(fileManager)
             || bus.interface()->activatableServiceNames().value().contains(fileManager)))
         QSKIP("A file manager is on this session bus; run the test on a private bus");
-    // No file manager answers, and the offscreen platform opens no folder.
+    QFETCH(int, exitCode);
+    // No file manager answers on the bus; xdg-open is there.
+    FakeOpener opener;
+    opener.setExitCode(exitCode);
     WindowFixture window;
     window.enqueue({"Card A/A001.MOV"});
     window.find<QPushButton>("reveal")->click();
+    QTRY_COMPARE(opener.openedPaths(), QStringList{window.path("Card A")});
+    if (exitCode == 0) {
+        QTest::qWait(100);
+        QVERIFY(!window.view().notice()->isVisible());
+        return;
+    }
     QTRY_VERIFY(window.view().notice()->isVisible());
     QCOMPARE(window.view().notice()->text(),
              "No file manager could be opened. The output folder is " + window.path("Card A/burnin_proxies"));
@@ -500,8 +638,8 @@ void ContentViewTest::tabFollowsTheScreenTopToBottom()
     const QList<QWidget*> cycle = tabCycle(window.view());
     // Every control is reached: the help button, three segments, the burn-in
     // header and Advanced, Retry, the waiting row's three controls, the
-    // control bar's three buttons, Show in Folder and the output folder choice.
-    QCOMPARE(cycle.size(), 15);
+    // control bar's three buttons, Add…, Show in Folder and the output folder choice.
+    QCOMPARE(cycle.size(), 16);
     for (qsizetype i = 1; i < cycle.size(); ++i) {
         const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
         const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());
@@ -598,6 +736,11 @@ void ContentViewTest::dropThatLeavesItemsOutSaysSo()
     QVERIFY(notice->isVisible());
     // The items of one drop are told in one message.
     QCOMPARE(notice->text(), QString("1 file added; 2 items skipped: 1 not a video file, 1 already in the queue"));
+    // It floats above the summary, whose export line stays readable.
+    const QWidget* summary = window.find<QWidget>("summaryBar");
+    QVERIFY(summary->isVisible());
+    QVERIFY2(notice->geometry().bottom() < summary->geometry().top(),
+             qPrintable(QString("%1 >= %2").arg(notice->geometry().bottom()).arg(summary->geometry().top())));
 
     // A drop that adds everything says nothing new.
     window.makeFiles({"A002.MOV"});

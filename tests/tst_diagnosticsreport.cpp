@@ -25,7 +25,7 @@ ProxyJob jobWithStatus(const QString& fileName, const JobStatus& status,
 
 ReportContext fixedContext()
 {
-    return {QStringLiteral("1.2"), QStringLiteral("34"), QStringLiteral("Debian GNU/Linux 12 (bookworm), kernel 6.1.0"),
+    return {QStringLiteral("1.2"), QStringLiteral("Debian GNU/Linux 12 (bookworm), kernel 6.1.0"),
             QStringLiteral("ffmpeg version 5.1.9"), QDateTime(QDate(2026, 3, 11), QTime(9, 41, 2))};
 }
 
@@ -49,7 +49,7 @@ private slots:
             QStringLiteral("Frameloom diagnostic report"),
             QStringLiteral("Generated: 2026-03-11 09:41:02"),
             QString(),
-            QStringLiteral("App version: 1.2 (34)"),
+            QStringLiteral("App version: 1.2"),
             QStringLiteral("System: Debian GNU/Linux 12 (bookworm), kernel 6.1.0"),
             SystemDescription::architectureLine(),
             QStringLiteral("ffmpeg: ffmpeg version 5.1.9"),
@@ -121,24 +121,19 @@ private slots:
     void versionText_data()
     {
         QTest::addColumn<QString>("shortVersion");
-        QTest::addColumn<QString>("buildVersion");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both") << "1.2" << "34" << "1.2 (34)";
-        QTest::newRow("no short version") << "" << "34" << "1.0 (34)";
-        QTest::newRow("no build") << "1.2" << "" << "1.2 (1)";
-        QTest::newRow("neither") << "" << "" << "1.0 (1)";
+        QTest::newRow("version") << "1.2" << "1.2";
+        QTest::newRow("no version") << "" << "1.0";
     }
 
     void versionText()
     {
         QFETCH(QString, shortVersion);
-        QFETCH(QString, buildVersion);
         QFETCH(QString, expected);
-        QCOMPARE(VersionInfo::versionString(shortVersion, buildVersion), expected);
+        QCOMPARE(VersionInfo::versionString(shortVersion), expected);
 
         ReportContext context = fixedContext();
         context.shortVersion = shortVersion;
-        context.buildVersion = buildVersion;
         QCOMPARE(reportLines({}, context).at(3), QStringLiteral("App version: ") + expected);
     }
 

@@ -1,5 +1,5 @@
+#include "FakeOpener.h"
 #include "TestEnvironment.h"
-#include "UrlRecorder.h"
 
 #include "platform/FolderRevealer.h"
 
@@ -7,7 +7,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -51,6 +50,8 @@ private slots:
     void fileManagerShowsTheFolder();
     void withoutAFileManagerTheFolderIsOpened();
     void aRefusingFileManagerFallsBackToOpening();
+    void anOpenerThatFailsCountsAsNothingOpened_data();
+    void anOpenerThatFailsCountsAsNothingOpened();
     void nearestExistingFolder();
 
 private:
@@ -58,7 +59,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     FileManagerRecorder m_fileManager;
-    UrlRecorder m_opener;
+    std::unique_ptr<FakeOpener> m_opener;
 };
 
 void FolderRevealerTest::init()
@@ -72,17 +73,16 @@ void FolderRevealerTest::init()
             QSKIP("A file manager is on this session bus; run the test on a private bus");
     }
     m_dir = std::make_unique<QTemporaryDir>();
-    QDesktopServices::setUrlHandler("file", &m_opener, "open");
+    m_opener = std::make_unique<FakeOpener>();
 }
 
 void FolderRevealerTest::cleanup()
 {
-    QDesktopServices::unsetUrlHandler("file");
+    m_opener.reset();
     QDBusConnection::sessionBus().unregisterObject(objectPath);
     QDBusConnection::sessionBus().unregisterService(serviceName);
     m_fileManager.shownItems.clear();
     m_fileManager.refuses = false;
-    m_opener.opened.clear();
 }
 
 bool FolderRevealerTest::registerFileManager()
@@ -103,7 +103,7 @@ void FolderRevealerTest::fileManagerShowsTheFolder()
     QCOMPARE(m_fileManager.shownItems[0], QStringList{folder.toString(QUrl::FullyEncoded)});
     // Give a fallback the time it would take to show.
     QTest::qWait(100);
-    QVERIFY(m_opener.opened.isEmpty());
+    QVERIFY(m_opener->openedPaths().isEmpty());
 }
 
 void FolderRevealerTest::withoutAFileManagerTheFolderIsOpened()
@@ -112,8 +112,34 @@ void FolderRevealerTest::withoutAFileManagerTheFolderIsOpened()
     const QUrl folder = QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies"));
     bool nothingOpened = false;
     FolderRevealer::reveal(folder, [&nothingOpened] { nothingOpened = true; });
-    QTRY_COMPARE(m_opener.opened, QList<QUrl>{folder});
+    QTRY_COMPARE(m_opener->openedPaths(), QStringList{folder.toLocalFile()});
+    // Its success is waited for: give a failure the time it would take.
+    QTest::qWait(100);
     QVERIFY(!nothingOpened);
+}
+
+void FolderRevealerTest::anOpenerThatFailsCountsAsNothingOpened_data()
+{
+    QTest::addColumn<int>("exitCode");
+    // -1: no xdg-open at all.
+    QTest::newRow("no method available") << 3;
+    QTest::newRow("the action failed") << 4;
+    QTest::newRow("no xdg-open") << -1;
+}
+
+void FolderRevealerTest::anOpenerThatFailsCountsAsNothingOpened()
+{
+    QFETCH(int, exitCode);
+    if (exitCode < 0)
+        m_opener->remove();
+    else
+        m_opener->setExitCode(exitCode);
+    bool nothingOpened = false;
+    FolderRevealer::reveal(QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies")),
+                           [&nothingOpened] { nothingOpened = true; });
+    QTRY_VERIFY(nothingOpened);
+    if (exitCode >= 0)
+        QCOMPARE(m_opener->openedPaths(), QStringList{m_dir->path()});
 }
 
 void FolderRevealerTest::aRefusingFileManagerFallsBackToOpening()
@@ -123,7 +149,7 @@ void FolderRevealerTest::aRefusingFileManagerFallsBackToOpening()
     m_fileManager.refuses = true;
     QDir(m_dir->path()).mkpath("Card A");
     FolderRevealer::reveal(QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies")));
-    QTRY_COMPARE(m_opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_dir->filePath("Card A"))});
+    QTRY_COMPARE(m_opener->openedPaths(), QStringList{m_dir->filePath("Card A")});
     QCOMPARE(m_fileManager.shownItems.size(), 1);
 }
 

@@ -5,6 +5,8 @@
 #include "app/HelpDialog.h"
 #include "app/HoverableMockupLine.h"
 #include "app/MockupLayout.h"
+#include "app/PulsingHint.h"
+#include "ui/ColorRoles.h"
 #include "ui/PlainLinkText.h"
 #include "ui/WebLinks.h"
 
@@ -90,6 +92,10 @@ private slots:
         mockup.resize(320, 180);
         mockup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&mockup));
+        // Alone in a window the first line takes the focus, and explains
+        // itself; the Help window starts with the focus on Close.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
 
         const QList<HoverableMockupLine*> lines = mockup.lines();
         QCOMPARE(shownTexts(&mockup), displays);
@@ -127,6 +133,52 @@ private slots:
         QTRY_VERIFY(!second->isHovering());
         QCOMPARE(shownTexts(mockup), displays);
         QCOMPARE(second->mapTo(mockup, QPoint(second->width(), 0)).x(), rightEdge);
+    }
+
+    // Tab reaches the lines, and a focused line explains itself as under the pointer.
+    void focusedLineShowsItsMeaning()
+    {
+        HelpDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QTRY_VERIFY(dialog.isActiveWindow());
+        const QList<HoverableMockupLine*> lines = dialog.mockup()->lines();
+        int reached = 0;
+        for (int step = 0; step < 20 && reached < lines.size(); ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focused == lines[reached]) {
+                QVERIFY(lines[reached]->isHovering());
+                QStringList expected = displays;
+                expected[reached] = lines[reached]->accessibleDescription();
+                QCOMPARE(shownTexts(dialog.mockup()), expected);
+                ++reached;
+            }
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        QCOMPARE(reached, lines.size());
+        QCOMPARE(lines[1]->accessibleDescription(), QStringLiteral("internal camera timecode"));
+        // Focus elsewhere: every line shows itself again.
+        QTRY_COMPARE(shownTexts(dialog.mockup()), displays);
+    }
+
+    // The hint stays readable through its whole colour cycle, at its strongest.
+    void hintKeepsItsContrast()
+    {
+        const QColor back = PulsingHint::lightestBackground();
+        for (int hue = 0; hue < 360; hue += 5) {
+            QColor shown = PulsingHint::legibleColour(hue);
+            const qreal opacity = PulsingHint::strongestOpacity();
+            shown = QColor::fromRgbF(float(shown.redF() * opacity + back.redF() * (1 - opacity)),
+                                     float(shown.greenF() * opacity + back.greenF() * (1 - opacity)),
+                                     float(shown.blueF() * opacity + back.blueF() * (1 - opacity)));
+            QVERIFY2(ColorRoles::contrast(shown, back) >= ColorRoles::minimumTextContrast,
+                     qPrintable(QString("hue %1: %2").arg(hue).arg(ColorRoles::contrast(shown, back))));
+        }
+        // Still a red at the start of the cycle.
+        const QColor start = PulsingHint::legibleColour(0).toHsv();
+        QVERIFY(start.hsvHue() < 15 || start.hsvHue() > 345);
     }
 
     void boldSpansAreRenderedWithoutAsterisks_data()

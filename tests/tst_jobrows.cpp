@@ -5,6 +5,7 @@
 #include "ui/BurnInCell.h"
 #include "ui/ColorRoles.h"
 #include "ui/ElidedLabel.h"
+#include "ui/JobListModel.h"
 #include "ui/JobListView.h"
 #include "ui/JobRowText.h"
 #include "ui/JobRowWidget.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 
@@ -39,16 +41,6 @@ bool isShownIn(const JobRowWidget* row, const char* name)
 {
     const QWidget* widget = part<QWidget>(row, name);
     return widget && widget->isVisibleTo(row);
-}
-
-QColor textColor(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::WindowText);
-}
-
-QColor roleColor(ColorRole role)
-{
-    return ColorRoles::textColor(role, QApplication::palette());
 }
 
 void openAdvancedOptions(WindowFixture& window)
@@ -76,6 +68,13 @@ private slots:
     void retryTurnsTheRowIntoAWaitingRow();
     void advancedOptionsShowTheBurnInColumn();
     void longFileNameLosesItsMiddle();
+    void estimateWaitsForMeasuredProgress_data();
+    void estimateWaitsForMeasuredProgress();
+    void encodingTimeIsMeasuredFromTheFirstProgress();
+    void rowsTellTheirPath();
+    void namesakesShowTheirFolders();
+    void longFailureReasonKeepsTheNameVisible();
+    void listFollowsTheRunUntilTheUserScrolls();
     void onlyRowsOnScreenHaveControls();
     void removingARowKeepsTheFocusOnItsNeighbour();
     void tabReachesRowsBelowTheScreen();
@@ -146,13 +145,15 @@ void JobRowsTest::rowContents()
         window.setStatus(id, status, progress,
                          eta.isValid() ? std::optional<double>(eta.toDouble()) : std::optional<double>());
     }
-    const JobRowWidget* row = window.row(id);
+    JobRowWidget* row = window.row(id);
     QVERIFY(row);
+    // As after a few seconds of encoding, when an estimate is trusted.
+    row->setJob(window.engine().jobs().first(), JobRowContext{std::nullopt, JobRowText::minimumEstimateSeconds});
 
     QCOMPARE(part<ElidedLabel>(row, "name")->text(), QString("A001.MOV"));
-    QCOMPARE(part<QLabel>(row, "status")->text(), statusText);
-    QCOMPARE(textColor(part<QLabel>(row, "status")),
-             roleColor(status.isFailed() ? ColorRole::failure : ColorRole::secondary));
+    QCOMPARE(part<ElidedLabel>(row, "status")->text(), statusText);
+    QCOMPARE(part<ElidedLabel>(row, "status")->colorRole(),
+             status.isFailed() ? ColorRole::failure : ColorRole::secondary);
     QCOMPARE(isShownIn(row, "remaining"), !remaining.isEmpty());
     if (!remaining.isEmpty())
         QCOMPARE(part<QLabel>(row, "remaining")->text(), remaining);
@@ -272,8 +273,8 @@ void JobRowsTest::retryTurnsTheRowIntoAWaitingRow()
     QTest::mouseClick(part<QAbstractButton>(row, "retry"), Qt::LeftButton);
     WindowFixture::settle();
     row = window.row(id);
-    QCOMPARE(part<QLabel>(row, "status")->text(), QString("Queued"));
-    QCOMPARE(textColor(part<QLabel>(row, "status")), roleColor(ColorRole::secondary));
+    QCOMPARE(part<ElidedLabel>(row, "status")->text(), QString("Queued"));
+    QCOMPARE(part<ElidedLabel>(row, "status")->colorRole(), ColorRole::secondary);
     QVERIFY(!isShownIn(row, "retry"));
     QVERIFY(!isShownIn(row, "progress"));
     QVERIFY(isShownIn(row, "include"));
@@ -341,6 +342,132 @@ void JobRowsTest::longFileNameLosesItsMiddle()
     const QString shown = part<ElidedLabel>(window.row(id), "name")->displayedText();
     QVERIFY2(shown.startsWith("Interview_B") && shown.endsWith("take_12.MOV"), qPrintable(shown));
     QVERIFY(shown.contains(QString::fromUtf8("\u2026")));
+}
+
+void JobRowsTest::estimateWaitsForMeasuredProgress_data()
+{
+    QTest::addColumn<double>("encodingSeconds");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("first report") << 0.0 << false;
+    QTest::newRow("just short") << JobRowText::minimumEstimateSeconds - 0.1 << false;
+    QTest::newRow("long enough") << JobRowText::minimumEstimateSeconds << true;
+}
+
+void JobRowsTest::estimateWaitsForMeasuredProgress()
+{
+    QFETCH(double, encodingSeconds);
+    QFETCH(bool, shown);
+    ProxyJob job = ProxyJob::create(QUrl::fromLocalFile("/card/A001.MOV"));
+    job.status = JobStatus::encoding();
+    job.progress = 0.01;
+    // What a starting encoder's speed promises for a 4-minute source.
+    job.etaSeconds = 4860.0;
+    const std::optional<QString> text = JobRowText::remainingTimeText(job, encodingSeconds);
+    QCOMPARE(text.has_value(), shown);
+    if (shown)
+        QCOMPARE(*text, QString::fromUtf8("\u00B7 1h 21m left"));
+}
+
+void JobRowsTest::encodingTimeIsMeasuredFromTheFirstProgress()
+{
+    WindowFixture window;
+    const QUuid id = window.enqueue({"A001.MOV"}).value(0);
+    const auto* model = qobject_cast<const JobListModel*>(window.listView()->model());
+    window.setStatus(id, JobStatus::encoding(), 0.0, 4860.0);
+    QCOMPARE(model->context(0).encodingSeconds, 0.0);
+    QVERIFY(!isShownIn(window.row(id), "remaining"));
+    window.setStatus(id, JobStatus::encoding(), 0.01, 4860.0);
+    QTest::qWait(50);
+    window.setStatus(id, JobStatus::encoding(), 0.02, 4000.0);
+    const double measured = model->context(0).encodingSeconds;
+    QVERIFY2(measured > 0.0 && measured < JobRowText::minimumEstimateSeconds, qPrintable(QString::number(measured)));
+    QVERIFY(!isShownIn(window.row(id), "remaining"));
+    // A retried job starts measuring afresh.
+    window.setStatus(id, JobStatus::failed("encode error"), 0.02);
+    QCOMPARE(model->context(0).encodingSeconds, 0.0);
+}
+
+void JobRowsTest::rowsTellTheirPath()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card A/A002.MOV"});
+    QCOMPARE(window.row(ids[0])->toolTip(), window.path("Card A/A001.MOV"));
+    window.setStatus(ids[1], JobStatus::failed("cannot write to /tmp/x/burnin_proxies: Read-only file system"), 0.0);
+    QCOMPARE(window.row(ids[1])->toolTip(),
+             window.path("Card A/A002.MOV") + "\nFailed: cannot write to /tmp/x/burnin_proxies: Read-only file system");
+    QCOMPARE(part<QWidget>(window.row(ids[0]), "include")->toolTip(), QString("Include in the next run"));
+    // Only namesakes carry a folder line.
+    QVERIFY(!isShownIn(window.row(ids[0]), "folder"));
+}
+
+void JobRowsTest::namesakesShowTheirFolders()
+{
+    WindowFixture window;
+    window.view().resize(480, 600);
+    const QList<QUuid> ids = window.enqueue({"Phone A/IMG_0001.MOV", "Phone A/IMG_0002.MOV"});
+    QVERIFY(window.row(ids[0]));
+    const int plainHeight = window.row(ids[0])->height();
+    const QUuid other = window.enqueue({"Phone B/IMG_0001.MOV"}).value(0);
+    for (const auto& [id, folder] : {std::pair{ids[0], QString("Phone A")}, std::pair{other, QString("Phone B")}}) {
+        const JobRowWidget* row = window.row(id);
+        QVERIFY(row);
+        QVERIFY(isShownIn(row, "folder"));
+        QCOMPARE(part<ElidedLabel>(row, "folder")->text(), window.path(folder));
+        QCOMPARE(part<ElidedLabel>(row, "folder")->colorRole(), ColorRole::secondary);
+        // The row grows to hold the line.
+        QVERIFY(row->height() > plainHeight);
+    }
+    QVERIFY(!isShownIn(window.row(ids[1]), "folder"));
+    // With the namesake gone, the folder line goes too.
+    window.engine().removeFromQueue(other);
+    WindowFixture::settle();
+    QVERIFY(!isShownIn(window.row(ids[0]), "folder"));
+    QCOMPARE(window.row(ids[0])->height(), plainHeight);
+}
+
+void JobRowsTest::longFailureReasonKeepsTheNameVisible()
+{
+    WindowFixture window;
+    const QUuid id = window.enqueue({"A001_interview.MOV"}).value(0);
+    const QString reason = "cannot write to " + window.path("burnin_proxies") + ": Read-only file system";
+    window.setStatus(id, JobStatus::failed(reason), 0.0);
+    const JobRowWidget* row = window.row(id);
+    QCOMPARE(part<ElidedLabel>(row, "name")->displayedText(), QString("A001_interview.MOV"));
+    const QString shown = part<ElidedLabel>(row, "status")->displayedText();
+    QVERIFY2(shown.startsWith("Failed: cannot") && shown.endsWith(QString::fromUtf8("\u2026")), qPrintable(shown));
+    QCOMPARE(part<ElidedLabel>(row, "status")->text(), "Failed: " + reason);
+    QVERIFY(row->toolTip().endsWith("Failed: " + reason));
+}
+
+void JobRowsTest::listFollowsTheRunUntilTheUserScrolls()
+{
+    WindowFixture window;
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QString("C%1.MOV").arg(i, 3, 10, QChar('0'));
+    const QList<QUuid> ids = window.enqueue(names);
+    window.setRunning(true);
+    for (int i = 0; i < 40; ++i)
+        window.setStatus(ids[i], JobStatus::done(), 1.0);
+    window.setStatus(ids[40], JobStatus::encoding(), 0.1);
+    window.setStatus(ids[41], JobStatus::encoding(), 0.1);
+    // The first encoding row is in view, and the ones after it with it.
+    QVERIFY(window.row(ids[40]));
+    QVERIFY(!window.row(ids[0]));
+
+    // The user scrolls back up: the list stays there for this run.
+    window.listView()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    WindowFixture::settle();
+    window.setStatus(ids[40], JobStatus::done(), 1.0);
+    window.setStatus(ids[42], JobStatus::encoding(), 0.1);
+    QVERIFY(window.row(ids[0]));
+    QVERIFY(!window.row(ids[42]));
+
+    // The next run follows its work again.
+    window.setRunning(false);
+    window.setRunning(true);
+    window.setStatus(ids[42], JobStatus::encoding(), 0.2);
+    QVERIFY(window.row(ids[42]));
 }
 
 void JobRowsTest::onlyRowsOnScreenHaveControls()

@@ -1,11 +1,13 @@
 #include "NotificationRecorder.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
-#include "UrlRecorder.h"
+#include "FakeTool.h"
+#include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/CompletionNotice.h"
 #include "engine/JobRunner.h"
+#include "media/ProcessRunner.h"
 #include "platform/DesktopNotifier.h"
 #include "ui/RunEndNotice.h"
 
@@ -15,15 +17,17 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-// One run of the window's runner, to its end and its notice.
-bool runWithNotice(BurnInEngine& engine)
+// One run of the window's runner, to its end and its notice; a click on the
+// notice calls showFolder.
+bool runWithNotice(BurnInEngine& engine, const std::function<void()>& showFolder = {})
 {
     JobRunner runner(&engine);
-    RunEndNotice notice(&engine, &runner);
+    RunEndNotice notice(&engine, &runner, showFolder);
     QSignalSpy finished(&runner, &JobRunner::runFinished);
     runner.start();
     return engine.isRunning() && finished.wait(120000);
@@ -39,10 +43,13 @@ private slots:
     void cleanup();
     void bodyTexts_data();
     void bodyTexts();
+    void stoppedTexts_data();
+    void stoppedTexts();
     void countsDoneSkippedAndFailedOnly();
     void notifyCallsTheNotificationsService();
     void runEndNotifiesCountsOfTheWholeList();
     void skippedJobsCountAsDone();
+    void stoppedRunSaysSo();
     void clickingTheNoticeShowsTheOutputFolder();
     void runEndsQuietlyWithoutANotification_data();
     void runEndsQuietlyWithoutANotification();
@@ -84,6 +91,30 @@ void NotificationTest::bodyTexts()
     QCOMPARE(CompletionNotice::bodyText({done, failed}), body);
 }
 
+void NotificationTest::stoppedTexts_data()
+{
+    QTest::addColumn<int>("done");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("with failures") << 6 << 1 << 4 << "Stopped: 6 done, 1 failed, 4 waiting";
+    QTest::newRow("without failures") << 0 << 0 << 3 << "Stopped: 0 done, 3 waiting";
+    QTest::newRow("nothing waiting") << 2 << 0 << 0 << "Stopped: 2 done, 0 waiting";
+}
+
+void NotificationTest::stoppedTexts()
+{
+    QFETCH(int, done);
+    QFETCH(int, failed);
+    QFETCH(int, waiting);
+    QFETCH(QString, text);
+    const CompletionNotice::Counts counts{done, failed, waiting};
+    QCOMPARE(CompletionNotice::stoppedText(counts), text);
+    QCOMPARE(CompletionNotice::runEndText(counts, true), text);
+    // A run that ends by itself keeps its text.
+    QCOMPARE(CompletionNotice::runEndText(counts, false), CompletionNotice::bodyText(counts));
+}
+
 void NotificationTest::countsDoneSkippedAndFailedOnly()
 {
     const QList<JobStatus> statuses{
@@ -100,6 +131,7 @@ void NotificationTest::countsDoneSkippedAndFailedOnly()
     const CompletionNotice::Counts counts = CompletionNotice::countJobs(jobs);
     QCOMPARE(counts.done, qsizetype(3));
     QCOMPARE(counts.failed, qsizetype(2));
+    QCOMPARE(counts.waiting, qsizetype(1));
 }
 
 void NotificationTest::notifyCallsTheNotificationsService()
@@ -142,7 +174,7 @@ void NotificationTest::runEndNotifiesCountsOfTheWholeList()
     QVERIFY(RunnerFixtures::makeClip(folder.outPath("old_proxy.mp4"), 1.0));
     engine.enqueue({folder.url("old.mov")});
     JobRunner runner(&engine);
-    RunEndNotice notice(&engine, &runner);
+    RunEndNotice notice(&engine, &runner, {});
     runner.start();
     engine.retry(engine.jobs().first().id);
     QTRY_VERIFY_WITH_TIMEOUT(!engine.isRunning(), 60000);
@@ -170,30 +202,47 @@ void NotificationTest::skippedJobsCountAsDone()
     QCOMPARE(m_recorder.calls.first().body, QString("2 files done."));
 }
 
+void NotificationTest::stoppedRunSaysSo()
+{
+    QVERIFY(m_recorder.start());
+    QTemporaryDir folder;
+    const QString source = MediaFixtures::makeSource(folder.path(), {});
+    QVERIFY(!source.isEmpty());
+    // An encoder that never finishes by itself.
+    FFmpegLocator::overrideToolPathsForTesting(writeFakeTool(folder.path(), "ffmpeg", "exec sleep 60"), QString());
+    const auto restore = qScopeGuard([] { FFmpegLocator::overrideToolPathsForTesting(QString(), QString()); });
+    QVERIFY(RunnerFixtures::writeFile(folder.filePath("later.mov"), "not a video"));
+    BurnInEngine engine;
+    engine.enqueue({QUrl::fromLocalFile(source)});
+    engine.enqueue({QUrl::fromLocalFile(folder.filePath("later.mov"))});
+    // Not ticked: waiting, and not taken by the run.
+    engine.toggleSelected(engine.jobs().last().id);
+    JobRunner runner(&engine);
+    RunEndNotice notice(&engine, &runner, {});
+    runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.jobs().first().status.state() == JobStatus::State::encoding, 20000);
+    runner.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 20000);
+    QCOMPARE(m_recorder.calls.first().body, QString("Stopped: 0 done, 2 waiting"));
+}
+
 void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString fileManager("org.freedesktop.FileManager1");
-    if (bus.interface()->isServiceRegistered(fileManager)
-        || bus.interface()->activatableServiceNames().value().contains(fileManager))
-        QSKIP("A file manager is on this session bus; run the test on a private bus");
     QVERIFY(m_recorder.start());
-    // No file manager answers: the folder goes to the desktop's opener.
-    UrlRecorder opener;
-    QDesktopServices::setUrlHandler("file", &opener, "open");
-    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
     RunnerFixtures::RunFolder folder;
     QVERIFY(RunnerFixtures::writeFile(folder.path("bad.mov"), "not a video"));
     BurnInEngine engine;
     engine.enqueue({folder.url("bad.mov")});
-    QVERIFY(runWithNotice(engine));
+    // The window hands in what its "Show in Folder" does.
+    int shown = 0;
+    QVERIFY(runWithNotice(engine, [&shown] { ++shown; }));
     QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
     QCOMPARE(m_recorder.calls.first().actions, QStringList({"default", "Show in Folder"}));
 
     // Other notifications' clicks are not this one's.
     m_recorder.sendActionInvoked(99, "default");
     m_recorder.sendActionInvoked(1, "default");
-    QTRY_COMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder.outDir())});
+    QTRY_COMPARE(shown, 1);
     // Once closed, a notification's click does nothing any more. The server's
     // signals come in order: a later notification's click marks the moment
     // by which the closed one's would have been handled.
@@ -204,7 +253,7 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     m_recorder.sendActionInvoked(1, "default");
     m_recorder.sendActionInvoked(2, "default");
     QTRY_VERIFY(laterClicked);
-    QCOMPARE(opener.opened.size(), 1);
+    QCOMPARE(shown, 1);
 }
 
 void NotificationTest::runEndsQuietlyWithoutANotification_data()

@@ -29,7 +29,7 @@ QStringList openedChoices(OutputFolderChoice* choice)
     QStringList choices;
     for (const QAction* action : choice->menu()->actions()) {
         if (!action->isSeparator())
-            choices.append(action->text() + (action->isChecked() ? " (in use)" : ""));
+            choices.append(QString(action->text()).remove(QLatin1Char('&')) + (action->isChecked() ? " (in use)" : ""));
     }
     choice->menu()->hide();
     return choices;

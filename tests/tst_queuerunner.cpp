@@ -213,7 +213,7 @@ void QueueRunnerTest::queueOfShortLongAndBrokenSources()
 
     // As the window runs it: the notice comes from the window's side.
     JobRunner runner(&engine);
-    RunEndNotice notice(&engine, &runner);
+    RunEndNotice notice(&engine, &runner, {});
     QSignalSpy finished(&runner, &JobRunner::runFinished);
     runner.start();
     QVERIFY(finished.wait(120000));

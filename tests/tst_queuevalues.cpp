@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
 
+#include "ui/ExportFolders.h"
 #include "ui/QueueValues.h"
+#include "ui/RunEstimate.h"
 
 #include <QTest>
 
@@ -9,12 +11,15 @@ namespace {
 // A job per letter of states: q queued and selected, u queued and not
 // selected, p probing, e encoding, d done, s skipped, f failed. Jobs that
 // are under way stand at half their work.
-QList<ProxyJob> jobsIn(const QString& states)
+// With folders, the job of each letter comes from the folder of the same
+// place: "AB" puts the first job in /media/A, the second in /media/B.
+QList<ProxyJob> jobsIn(const QString& states, const QString& folders = QString())
 {
     QList<ProxyJob> jobs;
     int number = 0;
     for (QChar state : states) {
-        ProxyJob job = ProxyJob::create(QUrl::fromLocalFile(QString("/card/C%1.MOV").arg(++number)));
+        const QString folder = folders.isEmpty() ? QString("/card") : QString("/media/") + folders.at(number);
+        ProxyJob job = ProxyJob::create(QUrl::fromLocalFile(QString("%1/C%2.MOV").arg(folder).arg(++number)));
         switch (state.toLatin1()) {
         case 'u':
             job.isSelected = false;
@@ -53,7 +58,14 @@ class QueueValuesTest : public QObject {
 private slots:
     void derivedValues_data();
     void derivedValues();
-    void outputDirIsTheFirstJobsFolder();
+    void countTextAgreesWithTheBar_data();
+    void countTextAgreesWithTheBar();
+    void exportFolders_data();
+    void exportFolders();
+    void chosenFolderTakesPrecedence();
+    void exportLineForSeveralFolders();
+    void runTimeLeft_data();
+    void runTimeLeft();
 };
 
 void QueueValuesTest::derivedValues_data()
@@ -89,14 +101,106 @@ void QueueValuesTest::derivedValues()
     QCOMPARE(QueueValues::overallProgress(jobs), overallProgress);
 }
 
-void QueueValuesTest::outputDirIsTheFirstJobsFolder()
+void QueueValuesTest::countTextAgreesWithTheBar_data()
 {
-    QCOMPARE(QueueValues::outputDir({}), std::nullopt);
-    const ProxyJob first = ProxyJob::create(QUrl::fromLocalFile("/media/Card A/A001.MOV"));
-    const ProxyJob second = ProxyJob::create(QUrl::fromLocalFile("/media/Card B/B001.MOV"));
-    QCOMPARE(QueueValues::outputDir({first, second}),
-             std::optional<QUrl>(QUrl::fromLocalFile("/media/Card A/burnin_proxies")));
-    QCOMPARE(QueueValues::outputDir({second, first})->toLocalFile(), QString("/media/Card B/burnin_proxies"));
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing finished") << "qq" << false << "0 of 2 done";
+    QTest::newRow("done and skipped") << "dsq" << false << "2 of 3 done";
+    // The bar stands at half: the text says why.
+    QTest::newRow("one failed, one waiting") << "fq" << false << "0 of 2 done, 1 failed";
+    QTest::newRow("stopped") << "ddddddfqqqq" << true << "Stopped: 6 done, 1 failed, 4 waiting";
+    QTest::newRow("stopped without failures") << "dquu" << true << "Stopped: 1 done, 3 waiting";
+}
+
+void QueueValuesTest::countTextAgreesWithTheBar()
+{
+    QFETCH(QString, states);
+    QFETCH(bool, stopped);
+    QFETCH(QString, text);
+    const QList<ProxyJob> jobs = jobsIn(states);
+    QCOMPARE(QueueValues::countText(QueueValues::summarize(jobs), jobs.size(), stopped), text);
+}
+
+void QueueValuesTest::exportFolders_data()
+{
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<QString>("folders");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("none") << "" << "" << QStringList{};
+    // The first job is not ticked: its folder gets nothing.
+    QTest::newRow("selected waiting ones") << "uqq" << "ABB" << QStringList{"B"};
+    QTest::newRow("each folder once, in queue order") << "qqqq" << "BABA" << QStringList{"B", "A"};
+    QTest::newRow("the run's jobs and those it will take") << "deq" << "ABC" << QStringList{"B", "C"};
+    // Nothing left to take: where the proxies went.
+    QTest::newRow("finished proxies") << "fdsu" << "ABCD" << QStringList{"B", "C"};
+    QTest::newRow("nothing done") << "fu" << "AB" << QStringList{"A", "B"};
+}
+
+void QueueValuesTest::exportFolders()
+{
+    QFETCH(QString, states);
+    QFETCH(QString, folders);
+    QFETCH(QStringList, expected);
+    QStringList shown;
+    for (const QUrl& folder : ExportFolders::of(jobsIn(states, folders), std::nullopt)) {
+        QVERIFY2(folder.toLocalFile().endsWith("/burnin_proxies"), qPrintable(folder.toLocalFile()));
+        shown << folder.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).fileName();
+    }
+    QCOMPARE(shown, expected);
+}
+
+void QueueValuesTest::chosenFolderTakesPrecedence()
+{
+    const QUrl chosen = QUrl::fromLocalFile("/srv/proxies");
+    QCOMPARE(ExportFolders::of(jobsIn("qqd", "ABC"), chosen), QList<QUrl>{chosen});
+    QCOMPARE(ExportFolders::of({}, chosen), QList<QUrl>{chosen});
+}
+
+void QueueValuesTest::exportLineForSeveralFolders()
+{
+    const QList<QUrl> one{QUrl::fromLocalFile("/media/A/burnin_proxies")};
+    QCOMPARE(ExportFolders::lineText(one), QString("/media/A/burnin_proxies"));
+    QCOMPARE(ExportFolders::toolTip(one), QString());
+    const QList<QUrl> three{QUrl::fromLocalFile("/media/A/burnin_proxies"), QUrl::fromLocalFile("/media/B/burnin_proxies"),
+                            QUrl::fromLocalFile("/media/C d/burnin_proxies")};
+    QCOMPARE(ExportFolders::lineText(three), QString("3 folders"));
+    QCOMPARE(ExportFolders::toolTip(three),
+             QString("/media/A/burnin_proxies\n/media/B/burnin_proxies\n/media/C d/burnin_proxies"));
+}
+
+void QueueValuesTest::runTimeLeft_data()
+{
+    QTest::addColumn<QString>("states");
+    QTest::addColumn<double>("elapsed");
+    QTest::addColumn<std::optional<double>>("expected");
+    // Two of four jobs' worth in 60 s: 60 s more.
+    QTest::newRow("half way") << "ddqq" << 60.0 << std::optional<double>(60.0);
+    QTest::newRow("jobs under way count their part") << "dedd" << 70.0 << std::optional<double>(10.0);
+    QTest::newRow("too early to tell") << "deqq" << 4.0 << std::optional<double>();
+    QTest::newRow("no progress yet") << "qqqq" << 30.0 << std::optional<double>();
+    // Found already done at once: the rate comes from the jobs that took time.
+    QTest::newRow("already done left out") << "ssdq" << 30.0 << std::optional<double>(30.0);
+    QTest::newRow("everything finished") << "dfd" << 30.0 << std::optional<double>(0.0);
+}
+
+void QueueValuesTest::runTimeLeft()
+{
+    QFETCH(QString, states);
+    QFETCH(double, elapsed);
+    QFETCH(std::optional<double>, expected);
+    const QList<ProxyJob> jobs = jobsIn(states);
+    QSet<QUuid> run;
+    for (const ProxyJob& job : jobs)
+        run.insert(job.id);
+    // A job outside the run, waiting, changes nothing.
+    QList<ProxyJob> withOther = jobs;
+    withOther.append(ProxyJob::create(QUrl::fromLocalFile("/card/later.MOV")));
+    const std::optional<double> left = RunEstimate::secondsLeft(RunEstimate::workOf(withOther, run), elapsed);
+    QCOMPARE(left.has_value(), expected.has_value());
+    if (expected)
+        QVERIFY2(qAbs(*left - *expected) < 1e-9, qPrintable(QString::number(*left)));
 }
 
 int main(int argc, char** argv)

@@ -86,6 +86,5 @@ AboutDialog::AboutDialog(QWidget* parent)
 
 QString AboutDialog::versionText()
 {
-    return QStringLiteral("Version ") + VersionInfo::versionString(VersionInfo::shortVersion(),
-                                                                   VersionInfo::buildVersion());
+    return QStringLiteral("Version ") + VersionInfo::versionString(VersionInfo::shortVersion());
 }

@@ -9,6 +9,6 @@ class AboutDialog : public QDialog {
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
 
-    // "Version 1.2 (34)".
+    // "Version 1.0".
     static QString versionText();
 };

@@ -98,7 +98,7 @@ QString DiagnosticsDialog::shownReport() const
 
 QString DiagnosticsDialog::buildReport() const
 {
-    const ReportContext context{VersionInfo::shortVersion(), VersionInfo::buildVersion(),
+    const ReportContext context{VersionInfo::shortVersion(),
                                 SystemDescription::versionText(), FFmpegVersion::versionLine(),
                                 QDateTime::currentDateTime()};
     return DiagnosticsReport::reportText(m_jobs, context);

@@ -38,7 +38,7 @@ QString reportText(const QList<ProxyJob>& jobs, const ReportContext& context)
         QStringLiteral("Frameloom diagnostic report"),
         QStringLiteral("Generated: ") + context.generated.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
         QString(),
-        QStringLiteral("App version: ") + VersionInfo::versionString(context.shortVersion, context.buildVersion),
+        QStringLiteral("App version: ") + VersionInfo::versionString(context.shortVersion),
         QStringLiteral("System: ") + context.systemVersion,
         SystemDescription::architectureLine(),
         QStringLiteral("ffmpeg: ") + context.ffmpegVersionLine,

@@ -11,7 +11,6 @@
 // report itself is a pure function.
 struct ReportContext {
     QString shortVersion;
-    QString buildVersion;
     QString systemVersion;
     QString ffmpegVersionLine;
     QDateTime generated;

@@ -6,6 +6,7 @@
 #include "ui/TextStyle.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -51,6 +52,10 @@ HelpDialog::HelpDialog(QWidget* parent)
     layout->addWidget(scrollArea, 1);
     layout->addWidget(DialogParts::divider(this));
     layout->addLayout(DialogParts::buttonBar(this));
+    // The window opens with every line showing itself: the focus starts on
+    // "Close", not on the first line, which would explain itself at once.
+    if (auto* close = findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        close->setFocus();
 }
 
 QWidget* HelpDialog::content()

@@ -16,6 +16,10 @@ HoverableMockupLine::HoverableMockupLine(const MockupLine& line, QWidget* parent
     , m_weight(line.weight)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Tab reaches each line, so the explanations need no mouse.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(m_display);
+    setAccessibleDescription(m_explanation);
 }
 
 void HoverableMockupLine::setSize(qreal size)
@@ -42,12 +46,26 @@ QSize HoverableMockupLine::sizeHint() const
 
 void HoverableMockupLine::enterEvent(QEnterEvent*)
 {
-    setHovering(true);
+    m_pointerOver = true;
+    showExplanation();
 }
 
 void HoverableMockupLine::leaveEvent(QEvent*)
 {
-    setHovering(false);
+    m_pointerOver = false;
+    showExplanation();
+}
+
+void HoverableMockupLine::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    showExplanation();
+}
+
+void HoverableMockupLine::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    showExplanation();
 }
 
 void HoverableMockupLine::paintEvent(QPaintEvent*)
@@ -67,8 +85,9 @@ void HoverableMockupLine::paintEvent(QPaintEvent*)
     painter.drawText(QPointF(horizontalPadding(), verticalPadding() + metrics.ascent()), text());
 }
 
-void HoverableMockupLine::setHovering(bool hovering)
+void HoverableMockupLine::showExplanation()
 {
+    const bool hovering = m_pointerOver || hasFocus();
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;

@@ -5,7 +5,8 @@
 #include <QWidget>
 
 // One overlay line of the help illustration. While the pointer is over it,
-// it shows what the line means, on an accent-coloured background.
+// or it has the keyboard focus, it shows what the line means, on an
+// accent-coloured background.
 class HoverableMockupLine : public QWidget {
     Q_OBJECT
 
@@ -27,10 +28,12 @@ signals:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void setHovering(bool hovering);
+    void showExplanation();
     QFont lineFont() const;
     qreal horizontalPadding() const { return m_size * 0.25; }
     qreal verticalPadding() const { return m_size / 10.0; }
@@ -40,4 +43,5 @@ private:
     qreal m_size;
     QFont::Weight m_weight;
     bool m_isHovering = false;
+    bool m_pointerOver = false;
 };

@@ -5,6 +5,7 @@
 #include "app/HelpDialog.h"
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
+#include "platform/Settings.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 
@@ -27,7 +28,20 @@ MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpS
     buildMenus();
     bindSheets();
     connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::commitData);
-    resize(sizeHint());
+    if (!restoreRememberedGeometry())
+        resize(sizeHint());
+}
+
+bool MainWindow::restoreRememberedGeometry()
+{
+    const std::optional<QString> stored = Settings::value(geometryKey);
+    return stored && restoreGeometry(QByteArray::fromBase64(stored->toLatin1()));
+}
+
+void MainWindow::rememberGeometry()
+{
+    // Size, place and whether it is maximised, for the next launch.
+    Settings::setValue(geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 void MainWindow::bringToFront()
@@ -38,22 +52,39 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
+void MainWindow::quitWithoutAsking()
+{
+    m_quitConfirmed = true;
+    if (m_quitQuestion)
+        m_quitQuestion->reject();
+    close();
+}
+
 void MainWindow::buildMenus()
 {
     // The commands only set their flag; the window follows the flags.
     // Alt with the underlined letter opens a menu or picks an item.
-    QMenu* appMenu = menuBar()->addMenu(QStringLiteral("&Frameloom"));
-    appMenu->addAction(QStringLiteral("&About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
-    appMenu->addSeparator();
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->addAction(m_contentView->addFilesAction());
+    fileMenu->addAction(m_contentView->addFolderAction());
+    // Where the proxies go: the same choices as the button beside "Exporting to:".
+    QMenu* exportMenu = fileMenu->addMenu(QStringLiteral("E&xport To"));
+    connect(exportMenu, &QMenu::aboutToShow, this,
+            [this, exportMenu] { m_contentView->fillOutputFolderMenu(exportMenu); });
+    fileMenu->addSeparator();
     // Quitting closes the window, as its close button does.
-    QAction* quit = appMenu->addAction(QStringLiteral("&Quit Frameloom"), this, &QWidget::close);
-    // Spelled out: some platform themes give the standard Quit key no binding.
+    QAction* quit = fileMenu->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    // Keys spelled out: some platform themes bind no key to the standard ones.
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    helpMenu->addAction(QStringLiteral("Frameloom &Help"), this, [this] { m_helpState->setShowHelp(true); });
+    QAction* help = helpMenu->addAction(QStringLiteral("Frameloom &Help"), this,
+                                        [this] { m_helpState->setShowHelp(true); });
+    help->setShortcut(QKeySequence(Qt::Key_F1));
     helpMenu->addAction(QStringLiteral("&Report a Problem\u2026"), this,
                         [this] { m_helpState->setShowDiagnostics(true); });
+    helpMenu->addSeparator();
+    helpMenu->addAction(QStringLiteral("&About Frameloom"), this, [this] { m_helpState->setShowAbout(true); });
 }
 
 void MainWindow::bindSheets()
@@ -99,6 +130,7 @@ void MainWindow::present(Sheet& sheet, bool shown)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_quitConfirmed || !m_runner->isRunning()) {
+        rememberGeometry();
         QMainWindow::closeEvent(event);
         return;
     }
@@ -154,7 +186,3 @@ void MainWindow::commitData(QSessionManager& manager)
     m_quitConfirmed = true;
 }
 
-void MainWindow::chooseOutputFolder()
-{
-    m_contentView->chooseOutputFolder();
-}

@@ -23,10 +23,11 @@ public:
     MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_contentView; }
-    // Where the proxies go, through the desktop's folder dialog; for the File menu.
-    void chooseOutputFolder();
     // Shows the window in front of the others, for a later launch.
     void bringToFront();
+    // Quits as "Stop Encodes and Quit" does, without asking: for a signal to
+    // quit, which cannot wait for an answer.
+    void quitWithoutAsking();
 
     // The auxiliary window shown for each flag, or null.
     QDialog* helpDialog() const { return m_help.dialog; }
@@ -47,6 +48,11 @@ private:
         QPointer<QDialog> dialog;
     };
 
+    // The settings key of the window's size, place and maximised state.
+    static inline const QString geometryKey = QStringLiteral("windowGeometry");
+
+    bool restoreRememberedGeometry();
+    void rememberGeometry();
     void buildMenus();
     void bindSheets();
     QDialog* createDiagnosticsDialog();

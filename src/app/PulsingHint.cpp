@@ -1,5 +1,6 @@
 #include "app/PulsingHint.h"
 
+#include "ui/ColorRoles.h"
 #include "ui/TextStyle.h"
 
 #include <QFontMetricsF>
@@ -31,7 +32,43 @@ QPropertyAnimation* opacityStep(PulsingHint* hint, qreal from, qreal to)
     return step;
 }
 
+QColor blended(const QColor& front, const QColor& back, qreal opacity)
+{
+    return QColor::fromRgbF(float(front.redF() * opacity + back.redF() * (1 - opacity)),
+                            float(front.greenF() * opacity + back.greenF() * (1 - opacity)),
+                            float(front.blueF() * opacity + back.blueF() * (1 - opacity)));
+}
+
+QColor towardsWhite(const QColor& colour, qreal amount)
+{
+    return blended(Qt::white, colour, amount);
+}
+
 } // namespace
+
+QColor PulsingHint::lightestBackground()
+{
+    return QColor::fromRgbF(0.35f, 0.35f, 0.35f);
+}
+
+qreal PulsingHint::strongestOpacity()
+{
+    return strongOpacity;
+}
+
+QColor PulsingHint::legibleColour(qreal hue)
+{
+    QColor turned = baseRed.toHsv();
+    turned.setHsvF(std::fmod(turned.hsvHueF() + hue / 360.0, 1.0), turned.hsvSaturationF(), turned.valueF());
+    const QColor back = lightestBackground();
+    QColor colour = turned.toRgb();
+    for (int step = 1; step <= 20; ++step) {
+        if (ColorRoles::contrast(blended(colour, back, strongOpacity), back) >= ColorRoles::minimumTextContrast)
+            break;
+        colour = towardsWhite(turned.toRgb(), step / 20.0);
+    }
+    return colour;
+}
 
 PulsingHint::PulsingHint(qreal size, QWidget* parent)
     : QWidget(parent)
@@ -79,9 +116,8 @@ void PulsingHint::showEvent(QShowEvent*)
 
 void PulsingHint::paintEvent(QPaintEvent*)
 {
-    QColor colour = baseRed.toHsv();
-    colour.setHsvF(std::fmod(colour.hsvHueF() + m_hue / 360.0, 1.0), colour.hsvSaturationF(), colour.valueF(),
-                   m_opacity);
+    QColor colour = legibleColour(m_hue);
+    colour.setAlphaF(float(m_opacity));
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);

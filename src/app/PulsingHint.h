@@ -22,6 +22,14 @@ public:
 
     QSize sizeHint() const override;
 
+    // The red turned by hue degrees, lightened where it would be hard to
+    // read: at its strongest it keeps the contrast every text of the program
+    // keeps against the lightest grey of the illustration.
+    static QColor legibleColour(qreal hue);
+    // That grey, and the strongest opacity the hint is drawn at.
+    static QColor lightestBackground();
+    static qreal strongestOpacity();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

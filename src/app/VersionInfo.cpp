@@ -2,21 +2,14 @@
 
 namespace VersionInfo {
 
-QString versionString(const QString& shortVersion, const QString& buildVersion)
+QString versionString(const QString& shortVersion)
 {
-    const QString shortText = shortVersion.isEmpty() ? QStringLiteral("1.0") : shortVersion;
-    const QString buildText = buildVersion.isEmpty() ? QStringLiteral("1") : buildVersion;
-    return shortText + QStringLiteral(" (") + buildText + QLatin1Char(')');
+    return shortVersion.isEmpty() ? QStringLiteral("1.0") : shortVersion;
 }
 
 QString shortVersion()
 {
     return QStringLiteral(FRAMELOOM_SHORT_VERSION);
-}
-
-QString buildVersion()
-{
-    return QStringLiteral(FRAMELOOM_BUILD_VERSION);
 }
 
 } // namespace VersionInfo

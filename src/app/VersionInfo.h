@@ -2,16 +2,14 @@
 
 #include <QString>
 
-// The program's version text, "short (build)", as the About window and the
-// diagnostics report show it.
+// The program's version text, as the About window, the diagnostics report
+// and --version show it: the version alone, no build number.
 namespace VersionInfo {
 
-// Each part falls back on its own when empty: "1.0" for the short version,
-// "1" for the build.
-QString versionString(const QString& shortVersion, const QString& buildVersion);
+// shortVersion, or "1.0" when it is empty.
+QString versionString(const QString& shortVersion);
 
-// The short version and build this program was built with.
+// The version this program was built with.
 QString shortVersion();
-QString buildVersion();
 
 } // namespace VersionInfo

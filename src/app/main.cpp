@@ -1,6 +1,8 @@
 #include "app/AppIcon.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "app/PlatformTheme.h"
+#include "app/QuitSignals.h"
 #include "app/RunIndicators.h"
 #include "app/VersionInfo.h"
 #include "engine/BurnInEngine.h"
@@ -43,11 +45,11 @@ int main(int argc, char** argv)
     // Before the engine reads the remembered preset.
     QCoreApplication::setApplicationName(QStringLiteral("Frameloom"));
     QCoreApplication::setOrganizationName(QStringLiteral("Frameloom"));
-    QCoreApplication::setApplicationVersion(
-        VersionInfo::versionString(VersionInfo::shortVersion(), VersionInfo::buildVersion()));
+    QCoreApplication::setApplicationVersion(VersionInfo::versionString(VersionInfo::shortVersion()));
     if (CommandLine::asksForTextOnly(rawArguments(argc, argv)))
         return printText(argc, argv);
 
+    PlatformTheme::apply();
     QApplication app(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral("frameloom"));
     QApplication::setWindowIcon(AppIcon::icon());
@@ -72,10 +74,13 @@ int main(int argc, char** argv)
     // Destroyed after the window and before the engine: it stops and joins a
     // run in progress.
     JobRunner runner(&engine);
-    RunEndNotice runEndNotice(&engine, &runner);
     // Keeps the session awake and the taskbar informed while a run is going.
     RunIndicators indicators(&engine);
     MainWindow window(&engine, &runner, &helpState);
+    // A click on the run's end notice does what "Show in Folder" does.
+    RunEndNotice runEndNotice(&engine, &runner, [&window] { window.contentView()->revealOutputDir(); });
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &MainWindow::quitWithoutAsking);
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&instance, &SessionInstance::openRequested, window.contentView(), &ContentView::addItems);
     window.show();

@@ -8,15 +8,24 @@
 // The text of the notification at the end of a run. Pure.
 namespace CompletionNotice {
 
-// Jobs counted as done (done or skipped) and as failed; others count as neither.
+// Jobs counted as done (done or skipped), as failed, and as still waiting
+// (queued); jobs in any other state count as none of them.
 struct Counts {
     qsizetype done = 0;
     qsizetype failed = 0;
+    qsizetype waiting = 0;
 };
 
 Counts countJobs(const QList<ProxyJob>& jobs);
 
-// "1 file done.", "3 files done.", "2 done, 1 failed."
+// A run that ended by itself: "1 file done.", "3 files done.", "2 done, 1 failed."
 QString bodyText(Counts counts);
+
+// A run that was stopped: "Stopped: 6 done, 1 failed, 4 waiting", the
+// failures left out when there are none.
+QString stoppedText(Counts counts);
+
+// bodyText, or stoppedText for a stopped run.
+QString runEndText(Counts counts, bool stopped);
 
 } // namespace CompletionNotice

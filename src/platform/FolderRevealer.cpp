@@ -1,9 +1,10 @@
 #include "platform/FolderRevealer.h"
 
+#include "platform/FolderOpener.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,8 +12,7 @@ namespace {
 
 void openWithDefaultHandler(const QUrl& folder, const std::function<void()>& nothingOpened)
 {
-    if (!QDesktopServices::openUrl(FolderRevealer::nearestExistingFolder(folder)) && nothingOpened)
-        nothingOpened();
+    FolderOpener::open(FolderRevealer::nearestExistingFolder(folder), nothingOpened);
 }
 
 } // namespace

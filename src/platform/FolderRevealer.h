@@ -10,7 +10,7 @@ namespace FolderRevealer {
 // Asks the file manager (org.freedesktop.FileManager1.ShowItems on the session
 // bus) to show folder, whether or not it exists yet; when no file manager
 // answers, opens the folder, or its nearest existing parent, with the
-// desktop's default handler; when that opens nothing either, calls
+// desktop's default handler (FolderOpener); when that fails too, calls
 // nothingOpened, on this thread. Returns at once.
 void reveal(const QUrl& folder, const std::function<void()>& nothingOpened = {});
 

@@ -7,29 +7,38 @@
 #include "ui/ColorRoles.h"
 #include "ui/ControlBar.h"
 #include "ui/DropZone.h"
+#include "ui/EnqueueNotice.h"
+#include "ui/ExportFolders.h"
 #include "ui/HeaderView.h"
 #include "ui/JobListHeader.h"
 #include "ui/JobListModel.h"
 #include "ui/JobListView.h"
-#include "ui/EnqueueNotice.h"
 #include "ui/JobRowDelegate.h"
 #include "ui/NestedVideosOffer.h"
+#include "ui/JobRowText.h"
+#include "ui/LastProxyFolder.h"
 #include "ui/NoticeBanner.h"
 #include "ui/OutputFolderChoice.h"
 #include "ui/PlainButton.h"
 #include "ui/QueueValues.h"
 #include "ui/RunBar.h"
+#include "ui/RunEstimate.h"
 #include "ui/SummaryBar.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -84,11 +93,19 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     , m_model(new JobListModel(m_engine, this))
     , m_burnInHelp(new BurnInHelpPopover(this))
     , m_notice(new NoticeBanner(this))
+    , m_lastProxyFolder(new LastProxyFolder(m_engine, this))
+    , m_addFiles(new QAction(QStringLiteral("&Add Files\u2026"), this))
+    , m_addFolder(new QAction(QStringLiteral("Add &Folder\u2026"), this))
     , m_burnInColumn(new QVariantAnimation(this))
 {
     setAcceptDrops(true);
     setMinimumSize(480, 360);
+    // The view itself holds the focus at first, and again after a click on
+    // its background: no button is focused then, so Return presses "Go".
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus();
     m_dropZone->setObjectName(QStringLiteral("dropZone"));
+    makeAddActions();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,11 +114,13 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     layout->addWidget(m_dropZone, 1);
     m_jobList = makeJobList();
     layout->addWidget(m_jobList, 1);
-    m_summaryBar = new SummaryBar(this);
+    m_summaryBar = new SummaryBar(m_addFiles, m_addFolder, this);
     m_summaryBar->setObjectName(QStringLiteral("summaryBar"));
     m_outputFolderChoice = new OutputFolderChoice(m_engine, this);
     m_summaryBar->addToExportRow(m_outputFolderChoice);
     layout->addWidget(m_summaryBar);
+    // "Exporting to:" and the count stay readable under a notice.
+    m_notice->keepAbove(m_summaryBar);
 
     m_burnInColumn->setDuration(150);
     m_burnInColumn->setEasingCurve(QEasingCurve::InOutQuad);
@@ -140,14 +159,47 @@ QWidget* ContentView::makeJobList()
     return block;
 }
 
+void ContentView::makeAddActions()
+{
+    m_addFiles->setObjectName(QStringLiteral("addFilesAction"));
+    m_addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_addFolder->setObjectName(QStringLiteral("addFolderAction"));
+    m_addFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    // Held by the view too, so the keys work wherever the view is shown.
+    addAction(m_addFiles);
+    addAction(m_addFolder);
+    connect(m_addFiles, &QAction::triggered, this, [this] { chooseItems(QFileDialog::ExistingFiles); });
+    connect(m_addFolder, &QAction::triggered, this, [this] { chooseItems(QFileDialog::Directory); });
+
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &ContentView::pressFocusedButtonOrGo);
+    }
+}
+
+void ContentView::pressFocusedButtonOrGo()
+{
+    // Check boxes and the quality segments are not buttons one presses.
+    auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (focused && isAncestorOf(focused) && !focused->isCheckable()) {
+        focused->animateClick();
+        return;
+    }
+    QPushButton* go = m_controlBar->goButton();
+    if (go->isVisibleTo(this) && go->isEnabled())
+        go->animateClick();
+}
+
 void ContentView::connectControls()
 {
     connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::outputFolderChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
+    // A longer description takes more of the window's height.
+    connect(m_engine, &BurnInEngine::qualityPresetChanged, this, &ContentView::scheduleRefresh);
 
-    connect(m_dropZone, &DropZone::addFilesClicked, this, [this] { chooseItems(QFileDialog::ExistingFiles); });
-    connect(m_dropZone, &DropZone::addFolderClicked, this, [this] { chooseItems(QFileDialog::Directory); });
+    connect(m_dropZone, &DropZone::addFilesClicked, m_addFiles, &QAction::trigger);
+    connect(m_dropZone, &DropZone::addFolderClicked, m_addFolder, &QAction::trigger);
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
@@ -155,7 +207,11 @@ void ContentView::connectControls()
     connect(m_runBar, &RunBar::stopClicked, m_runner, &JobRunner::stop);
     connect(m_engine, &BurnInEngine::isRunningChanged, m_runBar, [this](bool running) {
         if (running)
-            m_runBar->reset();
+            runStarted();
+    });
+    connect(m_runner, &JobRunner::runFinished, this, [this](bool stopped) {
+        m_runWasStopped = stopped;
+        scheduleRefresh();
     });
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
 
@@ -216,21 +272,91 @@ void ContentView::refresh()
     m_dropZone->setVisible(isEmpty);
     m_jobList->setVisible(!isEmpty);
     m_summaryBar->setVisible(!isEmpty);
+    if (m_notice->isVisible())
+        m_notice->place();
 
     const QueueValues::Summary summary = QueueValues::summarize(jobs);
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
+    if (isEmpty)
+        m_runWasStopped = false;
+    if (m_engine->isRunning()) {
+        followRunJobs(jobs);
+        m_listView->keepInView(firstEncodingRow(jobs));
+    }
     m_listHeader->setVisible(hasQueuedJobs);
     m_controlBar->setVisible(!m_engine->isRunning());
     m_runBar->setVisible(m_engine->isRunning());
     m_controlBar->showState(hasQueuedJobs, summary.allQueuedSelected, summary.hasCompletedJobs,
                             m_engine->hasSelectedQueuedJobs());
-    m_summaryBar->showValues(summary.overallProgress, summary.doneCount, static_cast<int>(jobs.size()),
-                             QueueValues::outputDir(jobs, m_engine->outputFolder()));
+    // However tall the header's description, one row of the list stays in view.
+    layout()->activate();
+    setMinimumHeight(std::max(360, layout()->minimumSize().height()));
+    m_summaryBar->showValues({summary.overallProgress,
+                              QueueValues::countText(summary, jobs.size(), m_runWasStopped),
+                              runTimeLeft(jobs), ExportFolders::of(jobs, chosenFolder())});
+}
+
+int ContentView::firstEncodingRow(const QList<ProxyJob>& jobs)
+{
+    for (qsizetype row = 0; row < jobs.size(); ++row) {
+        if (jobs[row].status.state() == JobStatus::State::encoding)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+void ContentView::runStarted()
+{
+    m_runBar->reset();
+    m_runWasStopped = false;
+    m_runJobs.clear();
+    followRunJobs(m_engine->jobs());
+    m_runClock.start();
+    m_listView->followRun();
+}
+
+void ContentView::followRunJobs(const QList<ProxyJob>& jobs)
+{
+    for (const ProxyJob& job : jobs) {
+        if (job.status.isWaiting() && !job.isSelected)
+            m_runJobs.remove(job.id);
+        else if (job.status.isWaiting() || !job.status.isFinished())
+            m_runJobs.insert(job.id);
+    }
+}
+
+std::optional<QString> ContentView::runTimeLeft(const QList<ProxyJob>& jobs) const
+{
+    if (!m_engine->isRunning() || !m_runClock.isValid())
+        return std::nullopt;
+    const std::optional<double> seconds =
+        RunEstimate::secondsLeft(RunEstimate::workOf(jobs, m_runJobs), m_runClock.elapsed() / 1000.0);
+    if (!seconds)
+        return std::nullopt;
+    const QString text = JobRowText::formatETA(*seconds);
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+std::optional<QUrl> ContentView::chosenFolder() const
+{
+    if (const std::optional<QString>& folder = m_engine->outputFolder())
+        return QUrl::fromLocalFile(*folder);
+    return std::nullopt;
+}
+
+std::optional<QUrl> ContentView::revealFolder() const
+{
+    if (const std::optional<QUrl> folder = m_lastProxyFolder->folder())
+        return folder;
+    const QList<QUrl> folders = ExportFolders::of(m_engine->jobs(), chosenFolder());
+    if (folders.isEmpty())
+        return std::nullopt;
+    return folders.first();
 }
 
 void ContentView::revealOutputDir()
 {
-    const std::optional<QUrl> folder = QueueValues::outputDir(m_engine->jobs(), m_engine->outputFolder());
+    const std::optional<QUrl> folder = revealFolder();
     if (!folder)
         return;
     // Long enough to read the path, or select and copy it.
@@ -314,6 +440,11 @@ void ContentView::addItems(const QList<QUrl>& urls)
 void ContentView::chooseOutputFolder()
 {
     m_outputFolderChoice->chooseFolder();
+}
+
+void ContentView::fillOutputFolderMenu(QMenu* menu)
+{
+    m_outputFolderChoice->fillMenu(menu);
 }
 
 void ContentView::showNotice(const QString& text, std::chrono::milliseconds duration)

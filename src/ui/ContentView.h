@@ -1,11 +1,17 @@
 #pragma once
 
+#include "engine/ProxyJob.h"
+
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QSet>
+#include <QUuid>
 #include <QList>
 #include <QUrl>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class BurnInEngine;
 class BurnInHelpPopover;
@@ -17,7 +23,10 @@ class HelpState;
 class JobListHeader;
 class JobListModel;
 class JobListView;
+class LastProxyFolder;
 class NoticeBanner;
+class QAction;
+class QMenu;
 class QVariantAnimation;
 class RunBar;
 class SummaryBar;
@@ -58,8 +67,22 @@ public:
     OutputFolderChoice* outputFolderChoice() const { return m_outputFolderChoice; }
     // Asks the desktop's folder dialog where the proxies go.
     void chooseOutputFolder();
+    // The output folder choices, for the File menu.
+    void fillOutputFolderMenu(QMenu* menu);
+
+    // "Add Files…" (Ctrl+O) and "Add Folder…" (Ctrl+Shift+O): the desktop's
+    // file dialog, whose choice goes through addItems like a drop.
+    QAction* addFilesAction() const { return m_addFiles; }
+    QAction* addFolderAction() const { return m_addFolder; }
 
     QSize sizeHint() const override;
+
+    // What "Show in Folder" opens: the folder the last finished proxy went
+    // to, or before any is finished, the first folder the run exports to.
+    std::optional<QUrl> revealFolder() const;
+    // Opens revealFolder() in the file manager; where nothing opens it, says
+    // where it is in a notice.
+    void revealOutputDir();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -72,12 +95,24 @@ protected:
 
 private:
     QWidget* makeJobList();
+    void makeAddActions();
     void connectControls();
+    // Return and Enter: the focused button when a button has the focus,
+    // otherwise "Go" while it is shown.
+    void pressFocusedButtonOrGo();
     // Redraws once per turn of the event loop, however many changes came in.
     void scheduleRefresh();
     void refresh();
     void setTargeted(bool targeted);
-    void revealOutputDir();
+    // A run starts: which jobs it takes, and from when its rate is measured.
+    void runStarted();
+    // The jobs the current run takes now; those it took earlier stay.
+    void followRunJobs(const QList<ProxyJob>& jobs);
+    std::optional<QString> runTimeLeft(const QList<ProxyJob>& jobs) const;
+    // The first job being encoded, or -1.
+    static int firstEncodingRow(const QList<ProxyJob>& jobs);
+    // The output folder chosen for the next run's proxies, if any.
+    std::optional<QUrl> chosenFolder() const;
     // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
     void chooseItems(QFileDialog::FileMode mode);
 
@@ -88,6 +123,9 @@ private:
     bool m_showAdvancedOptions = false;
     bool m_showBurnInHelp = false;
     bool m_refreshPending = false;
+    bool m_runWasStopped = false;
+    QSet<QUuid> m_runJobs;
+    QElapsedTimer m_runClock;
 
     HeaderView* m_header;
     DropZone* m_dropZone;
@@ -101,6 +139,9 @@ private:
     OutputFolderChoice* m_outputFolderChoice;
     BurnInHelpPopover* m_burnInHelp;
     NoticeBanner* m_notice;
+    LastProxyFolder* m_lastProxyFolder;
+    QAction* m_addFiles;
+    QAction* m_addFolder;
     // Slides the burn-in column in and out.
     QVariantAnimation* m_burnInColumn;
 };

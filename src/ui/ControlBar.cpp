@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
 ControlBar::ControlBar(QWidget* parent)
     : QWidget(parent)
@@ -25,12 +24,6 @@ ControlBar::ControlBar(QWidget* parent)
     ColorRoles::tintText(m_hint, ColorRole::secondary);
 
     m_go->setObjectName(QStringLiteral("go"));
-    // A button's shortcut only works while the button is shown and enabled,
-    // so Return does nothing while "Go" is hidden (during a run, or with no
-    // selected waiting job).
-    m_go->setShortcut(QKeySequence(Qt::Key_Return));
-    auto* enter = new QShortcut(QKeySequence(Qt::Key_Enter), m_go);
-    connect(enter, &QShortcut::activated, m_go, &QAbstractButton::animateClick);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);

@@ -7,12 +7,14 @@ class QPushButton;
 
 // The bar below the job list, hidden during a run: select all or none of the
 // waiting jobs, clear the finished ones, and "Go", the window's default
-// button, which Return presses while it is shown.
+// button.
 class ControlBar : public QWidget {
     Q_OBJECT
 
 public:
     explicit ControlBar(QWidget* parent = nullptr);
+
+    QPushButton* goButton() const { return m_go; }
 
     void showState(bool hasQueuedJobs, bool allQueuedSelected, bool hasCompletedJobs, bool hasSelectedQueuedJobs);
 

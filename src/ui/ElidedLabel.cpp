@@ -1,6 +1,8 @@
 #include "ui/ElidedLabel.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
 
 ElidedLabel::ElidedLabel(QWidget* parent)
     : QWidget(parent)
@@ -20,13 +22,21 @@ void ElidedLabel::setText(const QString& text)
 
 void ElidedLabel::setColorRole(ColorRole role)
 {
+    if (role == m_role)
+        return;
     m_role = role;
+    update();
+}
+
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
     update();
 }
 
 QString ElidedLabel::displayedText() const
 {
-    return fontMetrics().elidedText(m_text, Qt::ElideMiddle, width());
+    return fontMetrics().elidedText(m_text, m_elideMode, width());
 }
 
 // Small fonts put the underscore below their nominal descent; the extra
@@ -38,7 +48,8 @@ int ElidedLabel::lineHeight() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    return QSize(fontMetrics().horizontalAdvance(m_text), lineHeight());
+    // Rounded up: at the rounded-down advance the text would be shortened.
+    return QSize(qCeil(QFontMetricsF(font()).horizontalAdvance(m_text)), lineHeight());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

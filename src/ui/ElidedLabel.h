@@ -14,7 +14,9 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString& text);
+    ColorRole colorRole() const { return m_role; }
     void setColorRole(ColorRole role);
+    void setElideMode(Qt::TextElideMode mode);
     // The text as it is drawn at the current width.
     QString displayedText() const;
 
@@ -29,4 +31,5 @@ private:
 
     QString m_text;
     ColorRole m_role = ColorRole::primary;
+    Qt::TextElideMode m_elideMode = Qt::ElideMiddle;
 };

@@ -1,13 +1,18 @@
 #include "ui/JobListModel.h"
 
 #include "engine/BurnInEngine.h"
+#include "ui/JobRowText.h"
+
+#include <utility>
 
 JobListModel::JobListModel(BurnInEngine* engine, QObject* parent)
     : QAbstractListModel(parent)
     , m_engine(engine)
 {
-    for (const ProxyJob& job : engine->jobs())
+    for (const ProxyJob& job : engine->jobs()) {
         m_shownStates.append(job.status.state());
+        ++m_nameCounts[job.sourceURL.fileName()];
+    }
 
     connect(engine, &BurnInEngine::jobsAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
@@ -15,12 +20,21 @@ JobListModel::JobListModel(BurnInEngine* engine, QObject* parent)
         for (int row = first; row <= last; ++row)
             m_shownStates.insert(row, job(row).status.state());
         endInsertRows();
+        for (int row = first; row <= last; ++row)
+            countName(job(row).sourceURL.fileName(), 1);
     });
-    connect(engine, &BurnInEngine::jobsAboutToBeRemoved, this,
-            [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+    connect(engine, &BurnInEngine::jobsAboutToBeRemoved, this, [this](int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            m_removedNames.append(job(row).sourceURL.fileName());
+            m_encodingSince.remove(job(row).id);
+        }
+        beginRemoveRows(QModelIndex(), first, last);
+    });
     connect(engine, &BurnInEngine::jobsRemoved, this, [this](int first, int last) {
         m_shownStates.remove(first, last - first + 1);
         endRemoveRows();
+        for (const QString& name : std::exchange(m_removedNames, {}))
+            countName(name, -1);
     });
     connect(engine, &BurnInEngine::jobChanged, this, &JobListModel::jobChanged);
 }
@@ -52,8 +66,49 @@ const ProxyJob& JobListModel::job(int row) const
     return m_engine->jobs().at(row);
 }
 
+JobRowContext JobListModel::context(int row) const
+{
+    const ProxyJob& shown = job(row);
+    JobRowContext context;
+    if (m_nameCounts.value(shown.sourceURL.fileName()) > 1)
+        context.folder = JobRowText::folderText(shown);
+    const auto since = m_encodingSince.constFind(shown.id);
+    if (since != m_encodingSince.cend())
+        context.encodingSeconds = since->elapsed() / 1000.0;
+    return context;
+}
+
+void JobListModel::countName(const QString& name, int step)
+{
+    int& count = m_nameCounts[name];
+    const bool hadNamesake = count > 1;
+    count += step;
+    const bool hasNamesake = count > 1;
+    if (count <= 0)
+        m_nameCounts.remove(name);
+    if (hadNamesake == hasNamesake)
+        return;
+    for (int row = 0; row < rowCount(); ++row) {
+        if (job(row).sourceURL.fileName() == name)
+            emit dataChanged(index(row), index(row), {FolderRole});
+    }
+}
+
+void JobListModel::timeEncoding(const ProxyJob& job)
+{
+    if (job.status.state() != JobStatus::State::encoding) {
+        m_encodingSince.remove(job.id);
+        return;
+    }
+    // Measured from the first report that shows progress: probing and the
+    // encoder's start take time that says nothing about its rate.
+    if (job.progress > 0.0 && !m_encodingSince.contains(job.id))
+        m_encodingSince[job.id].start();
+}
+
 void JobListModel::jobChanged(int row)
 {
+    timeEncoding(job(row));
     const JobStatus::State state = job(row).status.state();
     const QModelIndex changed = index(row);
     if (state == m_shownStates[row]) {

@@ -3,7 +3,12 @@
 #include "engine/JobStatus.h"
 #include "engine/ProxyJob.h"
 
+#include "ui/JobRowWidget.h"
+
 #include <QAbstractListModel>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QUuid>
 
 class BurnInEngine;
 
@@ -18,6 +23,8 @@ public:
         JobIdRole = Qt::UserRole,
         // Reported as changed when a job moves to another status.
         StatusRole,
+        // Reported as changed when a job gains or loses a namesake.
+        FolderRole,
     };
 
     explicit JobListModel(BurnInEngine* engine, QObject* parent = nullptr);
@@ -26,12 +33,24 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const ProxyJob& job(int row) const;
+    // What the row shows beside the job: its folder while another source has
+    // the same name, and how long it has been encoding.
+    JobRowContext context(int row) const;
 
 private:
     void jobChanged(int row);
+    void timeEncoding(const ProxyJob& job);
+    // Counts a name in (step 1) or out (-1); rows of a name that gains or
+    // loses its namesake are reported changed.
+    void countName(const QString& name, int step);
 
     BurnInEngine* m_engine;
     // The status each row last reported, to tell a status change from a
     // progress report.
     QList<JobStatus::State> m_shownStates;
+    // How many jobs have each file name.
+    QHash<QString, int> m_nameCounts;
+    QStringList m_removedNames;
+    // Since when each encoding job has reported progress.
+    QHash<QUuid, QElapsedTimer> m_encodingSince;
 };

@@ -59,6 +59,28 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     setResizeMode(QListView::Adjust);
     // The panel is drawn in paintEvent; outside it the window shows through.
     viewport()->setAutoFillBackground(false);
+    // Only the user's own moves of the scroll bar trigger actions.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_userScrolled = true; });
+}
+
+void JobListView::followRun()
+{
+    m_userScrolled = false;
+}
+
+void JobListView::keepInView(int row)
+{
+    if (m_userScrolled || row < 0 || row >= model()->rowCount())
+        return;
+    const QModelIndex index = model()->index(row, 0);
+    if (!viewport()->rect().contains(visualRect(index)))
+        scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void JobListView::wheelEvent(QWheelEvent* event)
+{
+    m_userScrolled = true;
+    QListView::wheelEvent(event);
 }
 
 void JobListView::setBurnInColumnWidth(int width)
@@ -86,7 +108,7 @@ void JobListView::setTabPredecessor(QWidget* widget)
 
 QSize JobListView::minimumSizeHint() const
 {
-    return QSize(0, 0);
+    return QSize(0, m_delegate->tallestRowHeight());
 }
 
 void JobListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
@@ -94,7 +116,7 @@ void JobListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
     // The list lays every row out again on any change of data, in case a
     // height changed. A row's height follows only its status, so a progress
     // report skips that and just updates its row.
-    if (roles.contains(JobListModel::StatusRole))
+    if (roles.contains(JobListModel::StatusRole) || roles.contains(JobListModel::FolderRole))
         QListView::dataChanged(topLeft, bottomRight, roles);
     else
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
@@ -128,10 +150,12 @@ bool JobListView::focusNextPrevChild(bool next)
     if (focusBeyondScreen(next))
         return true;
     const bool moved = QListView::focusNextPrevChild(next);
-    // A row the focus lands in is shown whole.
+    // A row the focus lands in is shown whole, and stays where the user took it.
     const qsizetype row = openRowHolding(QApplication::focusWidget());
-    if (row >= 0)
+    if (row >= 0) {
+        m_userScrolled = true;
         scrollTo(m_openRows[row]);
+    }
     return moved;
 }
 
@@ -157,6 +181,7 @@ bool JobListView::focusBeyondScreen(bool next)
     const int step = next ? 1 : -1;
     for (int row = m_openRows[open].row() + step; row >= 0 && row < model()->rowCount(); row += step) {
         const QModelIndex index = model()->index(row, 0);
+        m_userScrolled = true;
         scrollTo(index);
         const auto* shown = qobject_cast<JobRowWidget*>(indexWidget(index));
         const qsizetype start = next ? -1 : (shown ? shown->focusableControls().size() : 0);

@@ -27,7 +27,14 @@ public:
     // rows sit in the window's tab order where they sit on the screen.
     void setTabPredecessor(QWidget* widget);
 
-    // The list takes whatever height the window's other parts leave it.
+    // A run starts: the list follows its work again, until the user scrolls.
+    void followRun();
+    // Brings row to the top when it is not wholly in view, unless the user
+    // has scrolled since the run started.
+    void keepInView(int row);
+
+    // The list takes whatever height the window's other parts leave it, and
+    // always at least one row's.
     QSize minimumSizeHint() const override;
 
 protected:
@@ -36,6 +43,7 @@ protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void wheelEvent(QWheelEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -61,6 +69,8 @@ private:
     JobRowDelegate* m_delegate;
     QWidget* m_tabPredecessor = nullptr;
     std::optional<FocusPlace> m_focusToRestore;
+    // The user moved the list (wheel, scroll bar, Tab to a row) in this run.
+    bool m_userScrolled = false;
     // The rows whose controls are open, in list order.
     QList<QPersistentModelIndex> m_openRows;
 };

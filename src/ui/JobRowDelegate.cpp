@@ -4,6 +4,8 @@
 #include "ui/ContentView.h"
 #include "ui/JobListModel.h"
 
+#include <algorithm>
+
 namespace {
 
 const JobListModel* jobModel(const QModelIndex& index)
@@ -39,19 +41,24 @@ void JobRowDelegate::paint(QPainter*, const QStyleOptionViewItem&, const QModelI
 QSize JobRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     // No width of its own: a row is as wide as the list.
-    return QSize(0, heightOf(JobRowWidget::shapeFor(jobModel(index)->job(index.row()).status)));
+    const JobListModel* model = jobModel(index);
+    return QSize(0, heightOf(JobRowWidget::shapeFor(model->job(index.row()).status),
+                             model->context(index.row()).folder.has_value()));
 }
 
-int JobRowDelegate::heightOf(JobRowWidget::Shape shape) const
+int JobRowDelegate::heightOf(JobRowWidget::Shape shape, bool withFolder) const
 {
-    int& height = m_heights[static_cast<size_t>(shape)];
+    int& height = m_heights[static_cast<size_t>(shape) * 2 + (withFolder ? 1 : 0)];
     if (height < 0) {
         ProxyJob sample = ProxyJob::create(QUrl::fromLocalFile(QStringLiteral("/sample.mov")));
         sample.status = sampleStatus(shape);
         JobRowWidget row;
         // Measured with the burn-in column open, which a waiting row may show.
         row.setBurnInColumnWidth(ContentView::burnInColumnWidth);
-        row.setJob(sample);
+        JobRowContext context;
+        if (withFolder)
+            context.folder = QStringLiteral("/sample");
+        row.setJob(sample, context);
         height = row.sizeHint().height();
     }
     return height;
@@ -71,13 +78,20 @@ QWidget* JobRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 
 void JobRowDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    static_cast<JobRowWidget*>(editor)->setJob(jobModel(index)->job(index.row()));
+    const JobListModel* model = jobModel(index);
+    static_cast<JobRowWidget*>(editor)->setJob(model->job(index.row()), model->context(index.row()));
 }
 
 void JobRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                           const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
+}
+
+int JobRowDelegate::tallestRowHeight() const
+{
+    return std::max({heightOf(JobRowWidget::Shape::waiting, false), heightOf(JobRowWidget::Shape::progress, false),
+                     heightOf(JobRowWidget::Shape::failed, false)});
 }
 
 void JobRowDelegate::setBurnInColumnWidth(int width)

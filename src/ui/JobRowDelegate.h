@@ -27,14 +27,18 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    // The height of the tallest row without a folder line.
+    int tallestRowHeight() const;
+
     // The width rows created from now on give their burn-in column.
     void setBurnInColumnWidth(int width);
 
 private:
-    int heightOf(JobRowWidget::Shape shape) const;
+    int heightOf(JobRowWidget::Shape shape, bool withFolder) const;
 
     BurnInEngine* m_engine;
     int m_burnInColumnWidth = 0;
-    // Each shape's height, measured once on a sample row.
-    mutable std::array<int, 3> m_heights{-1, -1, -1};
+    // Each shape's height, without and with the folder line, measured once
+    // on a sample row.
+    mutable std::array<int, 6> m_heights{-1, -1, -1, -1, -1, -1};
 };

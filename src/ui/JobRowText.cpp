@@ -23,14 +23,28 @@ QString formatETA(double seconds)
     return QStringLiteral("%1h %2m left").arg(s / 3600).arg((s / 60) % 60);
 }
 
-std::optional<QString> remainingTimeText(const ProxyJob& job)
+std::optional<QString> remainingTimeText(const ProxyJob& job, double encodingSeconds)
 {
-    if (job.status.state() != JobStatus::State::encoding || !job.etaSeconds || !(*job.etaSeconds > 1.0))
+    if (job.status.state() != JobStatus::State::encoding || !job.etaSeconds || !(*job.etaSeconds > 1.0)
+        || encodingSeconds < minimumEstimateSeconds)
         return std::nullopt;
     const QString eta = formatETA(*job.etaSeconds);
     if (eta.isEmpty())
         return std::nullopt;
     return QStringLiteral("\u00B7 ") + eta;
+}
+
+QString folderText(const ProxyJob& job)
+{
+    return job.sourceURL.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toLocalFile();
+}
+
+QString toolTip(const ProxyJob& job)
+{
+    const QString path = job.sourceURL.isLocalFile() ? job.sourceURL.toLocalFile() : job.sourceURL.toString();
+    if (!job.status.isFailed())
+        return path;
+    return path + QLatin1Char('\n') + statusLabel(job);
 }
 
 } // namespace JobRowText

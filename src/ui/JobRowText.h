@@ -17,8 +17,20 @@ QString statusLabel(const ProxyJob& job);
 // 2^63 seconds, which no real estimate gives.
 QString formatETA(double seconds);
 
+// How long a job must have encoded before its estimate is shown: the first
+// reports of an encoder, still starting up, promise hours for minutes.
+inline constexpr double minimumEstimateSeconds = 5.0;
+
 // "· " and the remaining time, while the job is encoding with an estimate of
-// more than a second.
-std::optional<QString> remainingTimeText(const ProxyJob& job);
+// more than a second that rests on encodingSeconds of measured progress, at
+// least minimumEstimateSeconds.
+std::optional<QString> remainingTimeText(const ProxyJob& job, double encodingSeconds);
+
+// The source's folder, shown under the names of sources that share a name.
+QString folderText(const ProxyJob& job);
+
+// What the pointer over a row shows: the source's full path and, for a
+// failure, the whole status text.
+QString toolTip(const ProxyJob& job);
 
 } // namespace JobRowText

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void setTextIfChanged(QLabel* label, const QString& text)
@@ -38,13 +40,15 @@ JobRowWidget::JobRowWidget(QWidget* parent)
     , m_include(new MirrorCheckBox(m_includeColumn))
     , m_burnIn(new BurnInCell(this))
     , m_name(new ElidedLabel(this))
-    , m_status(new QLabel(this))
+    , m_status(new ElidedLabel(this))
+    , m_folder(new ElidedLabel(this))
     , m_remaining(new QLabel(this))
     , m_progress(new LinearProgressBar(this))
     , m_remove(new PlainButton(QString(), this))
     , m_retry(new QPushButton(QStringLiteral("Retry"), this))
 {
     m_include->setObjectName(QStringLiteral("include"));
+    m_include->setToolTip(QStringLiteral("Include in the next run"));
     m_includeColumn->setFixedWidth(ContentView::includeColumnWidth);
     auto* includeLayout = new QHBoxLayout(m_includeColumn);
     includeLayout->setContentsMargins(0, 0, 0, 0);
@@ -82,26 +86,34 @@ QWidget* JobRowWidget::makeJobColumn()
     m_name->setFont(Fonts::system(12, QFont::Medium));
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setFont(Fonts::system(11));
+    // A long failure reason loses its end (see resizeEvent).
+    m_status->setElideMode(Qt::ElideRight);
+    m_status->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_folder->setObjectName(QStringLiteral("folder"));
+    m_folder->setFont(Fonts::system(10));
+    m_folder->setColorRole(ColorRole::secondary);
+    m_folder->hide();
     m_remaining->setObjectName(QStringLiteral("remaining"));
     m_remaining->setFont(Fonts::system(11));
     ColorRoles::tintText(m_remaining, ColorRole::secondary);
     m_progress->setObjectName(QStringLiteral("progress"));
 
     auto* column = new QWidget(this);
-    auto* line = new QHBoxLayout;
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(m_name, 1);
-    line->addWidget(m_status);
-    line->addWidget(m_remaining);
+    m_line = new QHBoxLayout;
+    m_line->setContentsMargins(0, 0, 0, 0);
+    m_line->addWidget(m_name, 1);
+    m_line->addWidget(m_status);
+    m_line->addWidget(m_remaining);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addLayout(line);
+    layout->addLayout(m_line);
+    layout->addWidget(m_folder);
     layout->addWidget(m_progress);
     return column;
 }
 
-void JobRowWidget::setJob(const ProxyJob& job)
+void JobRowWidget::setJob(const ProxyJob& job, const JobRowContext& context)
 {
     if (job.id != m_jobId) {
         m_jobId = job.id;
@@ -109,8 +121,9 @@ void JobRowWidget::setJob(const ProxyJob& job)
         nameControls(job.sourceURL.fileName());
     }
     showControlsFor(job);
-    showTexts(job);
+    showTexts(job, context);
     showProgress(job);
+    fitStatusWidth();
 }
 
 void JobRowWidget::nameControls(const QString& fileName)
@@ -135,11 +148,16 @@ void JobRowWidget::showControlsFor(const ProxyJob& job)
     m_retry->setVisible(job.status.isFailed());
 }
 
-void JobRowWidget::showTexts(const ProxyJob& job)
+void JobRowWidget::showTexts(const ProxyJob& job, const JobRowContext& context)
 {
-    setTextIfChanged(m_status, JobRowText::statusLabel(job));
-    ColorRoles::tintText(m_status, job.status.isFailed() ? ColorRole::failure : ColorRole::secondary);
-    const std::optional<QString> remaining = JobRowText::remainingTimeText(job);
+    m_status->setText(JobRowText::statusLabel(job));
+    m_status->setColorRole(job.status.isFailed() ? ColorRole::failure : ColorRole::secondary);
+    const QString tip = JobRowText::toolTip(job);
+    if (toolTip() != tip)
+        setToolTip(tip);
+    m_folder->setVisible(context.folder.has_value());
+    m_folder->setText(context.folder.value_or(QString()));
+    const std::optional<QString> remaining = JobRowText::remainingTimeText(job, context.encodingSeconds);
     m_remaining->setVisible(remaining.has_value());
     if (remaining)
         setTextIfChanged(m_remaining, *remaining);
@@ -158,6 +176,24 @@ void JobRowWidget::showProgress(const ProxyJob& job)
         m_progress->setTint(ColorRole::failure);
     else
         m_progress->setTint(ColorRole::accent);
+}
+
+void JobRowWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitStatusWidth();
+}
+
+void JobRowWidget::fitStatusWidth()
+{
+    // The row's layout has placed the job's column already. The file name
+    // keeps its whole width, up to half the line; the status text gets the
+    // rest, however long a failure reason is.
+    const int line = m_name->parentWidget()->width();
+    const int spacing = m_line->spacing();
+    const int name = std::min(m_name->sizeHint().width(), line / 2);
+    const int remaining = m_remaining->isVisibleTo(this) ? m_remaining->sizeHint().width() + spacing : 0;
+    m_status->setMaximumWidth(std::max(0, line - name - spacing - remaining));
 }
 
 void JobRowWidget::setBurnInColumnWidth(int width)

@@ -3,15 +3,26 @@
 #include "engine/ProxyJob.h"
 
 #include <QUuid>
+
+#include <optional>
 #include <QWidget>
 
 class BurnInCell;
 class ElidedLabel;
 class LinearProgressBar;
+class QHBoxLayout;
 class MirrorCheckBox;
 class PlainButton;
 class QLabel;
 class QPushButton;
+
+// What a job's row shows beside the job's own fields.
+struct JobRowContext {
+    // The source's folder, when another job's source has the same name.
+    std::optional<QString> folder;
+    // How long the job has reported encoding progress, in seconds.
+    double encodingSeconds = 0.0;
+};
 
 // The controls and texts of one job's row in the job list. It shows a copy
 // of its job and reports clicks on its controls with the job's id; the owner
@@ -20,18 +31,24 @@ class JobRowWidget : public QWidget {
     Q_OBJECT
 
 public:
-    // The row's shapes, which differ in height.
+    // The row's shapes, which differ in height; each also comes with the
+    // folder line that sources of the same name show.
     enum class Shape { waiting, progress, failed };
     static Shape shapeFor(const JobStatus& status);
+
+
 
     explicit JobRowWidget(QWidget* parent = nullptr);
 
     QUuid jobId() const { return m_jobId; }
-    void setJob(const ProxyJob& job);
+    void setJob(const ProxyJob& job, const JobRowContext& context = JobRowContext());
     // The burn-in column's current width; 0 hides it.
     void setBurnInColumnWidth(int width);
     // The controls a keyboard user reaches with Tab, in row order.
     QList<QWidget*> focusableControls() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     void includeClicked(const QUuid& jobId);
@@ -43,8 +60,9 @@ private:
     QWidget* makeJobColumn();
     void nameControls(const QString& fileName);
     void showControlsFor(const ProxyJob& job);
-    void showTexts(const ProxyJob& job);
+    void showTexts(const ProxyJob& job, const JobRowContext& context);
     void showProgress(const ProxyJob& job);
+    void fitStatusWidth();
 
     QUuid m_jobId;
     bool m_isWaiting = true;
@@ -53,8 +71,10 @@ private:
     QWidget* m_includeColumn;
     MirrorCheckBox* m_include;
     BurnInCell* m_burnIn;
+    QHBoxLayout* m_line;
     ElidedLabel* m_name;
-    QLabel* m_status;
+    ElidedLabel* m_status;
+    ElidedLabel* m_folder;
     QLabel* m_remaining;
     LinearProgressBar* m_progress;
     PlainButton* m_remove;

@@ -45,7 +45,8 @@ void NoticeBanner::place()
     const QWidget* area = parentWidget();
     const int width = qMin(sizeHint().width(), area->width() - 2 * sideInset);
     const int height = heightForWidth(width);
-    setGeometry((area->width() - width) / 2, area->height() - bottomInset - height, width, height);
+    const int bottom = m_below && m_below->isVisible() ? m_below->y() : area->height();
+    setGeometry((area->width() - width) / 2, bottom - bottomInset - height, width, height);
 }
 
 void NoticeBanner::paintEvent(QPaintEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 
 #include <chrono>
 
@@ -17,12 +18,16 @@ public:
 
     // Shows text for duration, in place of any message still shown.
     void showMessage(const QString& text, std::chrono::milliseconds duration);
-    // Keeps the banner centred near the bottom of its parent.
+    // Keeps the banner centred near the bottom of its parent, above below
+    // while that is shown.
     void place();
+    // A part of the parent's bottom the banner must not cover.
+    void keepAbove(QWidget* below) { m_below = below; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QTimer* m_hideTimer;
+    QPointer<QWidget> m_below;
 };

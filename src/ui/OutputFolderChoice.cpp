@@ -47,28 +47,28 @@ OutputFolderChoice::OutputFolderChoice(BurnInEngine* engine, QWidget* parent)
     if (m_engine->outputFolder())
         m_lastFolder = m_engine->outputFolder();
     connect(this, &QAbstractButton::clicked, this, [this] {
-        fillMenu();
+        fillMenu(m_menu);
         m_menu->popup(mapToGlobal(rect().bottomLeft()));
     });
 }
 
-void OutputFolderChoice::fillMenu()
+void OutputFolderChoice::fillMenu(QMenu* menu)
 {
-    m_menu->clear();
-    auto* group = new QActionGroup(m_menu);
-    QAction* beside = m_menu->addAction(u"Beside Each Source"_s, this, &OutputFolderChoice::chooseBesideEachSource);
+    menu->clear();
+    auto* group = new QActionGroup(menu);
+    QAction* beside = menu->addAction(u"&Beside Each Source"_s, this, &OutputFolderChoice::chooseBesideEachSource);
     beside->setCheckable(true);
     beside->setChecked(!m_engine->outputFolder());
     group->addAction(beside);
     if (m_lastFolder) {
-        QAction* last = m_menu->addAction(QDir::toNativeSeparators(*m_lastFolder), this,
+        QAction* last = menu->addAction(QDir::toNativeSeparators(*m_lastFolder), this,
                                           [this] { apply(m_lastFolder); });
         last->setCheckable(true);
         last->setChecked(m_engine->outputFolder().has_value());
         group->addAction(last);
     }
-    m_menu->addSeparator();
-    m_menu->addAction(u"Choose Folder…"_s, this, &OutputFolderChoice::chooseFolder);
+    menu->addSeparator();
+    menu->addAction(u"&Choose Folder…"_s, this, &OutputFolderChoice::chooseFolder);
 }
 
 void OutputFolderChoice::chooseFolder()

@@ -26,6 +26,8 @@ public:
     void setFolderDialog(FolderDialog dialog) { m_folderDialog = std::move(dialog); }
     // The choices, with the one in use checked.
     QMenu* menu() const { return m_menu; }
+    // Puts the choices into menu (the button's own, or the File menu's), in place of what it held.
+    void fillMenu(QMenu* menu);
 
     // Asks for a folder and, unless cancelled, sends the proxies there.
     void chooseFolder();
@@ -33,7 +35,6 @@ public:
     void chooseBesideEachSource();
 
 private:
-    void fillMenu();
     void apply(const std::optional<QString>& folder);
 
     BurnInEngine* m_engine;

@@ -1,6 +1,6 @@
 #include "ui/QueueValues.h"
 
-#include "engine/OutputLocations.h"
+#include "engine/CompletionNotice.h"
 
 namespace QueueValues {
 
@@ -13,9 +13,12 @@ Summary summarize(const QList<ProxyJob>& jobs)
     for (const ProxyJob& job : jobs) {
         if (job.status.isDoneOrSkipped())
             ++summary.doneCount;
+        else if (job.status.isFailed())
+            ++summary.failedCount;
         if (job.status.isFinished())
             summary.hasCompletedJobs = true;
         if (job.status.isWaiting()) {
+            ++summary.waitingCount;
             anyWaiting = true;
             anyWaitingUnselected = anyWaitingUnselected || !job.isSelected;
         }
@@ -46,11 +49,14 @@ double overallProgress(const QList<ProxyJob>& jobs)
     return summarize(jobs).overallProgress;
 }
 
-std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs, const std::optional<QString>& outputFolder)
+QString countText(const Summary& summary, qsizetype jobCount, bool runWasStopped)
 {
-    if (jobs.isEmpty())
-        return std::nullopt;
-    return OutputLocations::forSource(jobs.first().sourceURL, outputFolder).outDir;
+    if (runWasStopped)
+        return CompletionNotice::stoppedText({summary.doneCount, summary.failedCount, summary.waitingCount});
+    QString text = QStringLiteral("%1 of %2 done").arg(summary.doneCount).arg(jobCount);
+    if (summary.failedCount > 0)
+        text += QStringLiteral(", %1 failed").arg(summary.failedCount);
+    return text;
 }
 
 } // namespace QueueValues

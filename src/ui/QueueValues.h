@@ -3,9 +3,7 @@
 #include "engine/ProxyJob.h"
 
 #include <QList>
-#include <QUrl>
-
-#include <optional>
+#include <QString>
 
 // What the main window derives from the job list each time it is drawn.
 namespace QueueValues {
@@ -18,18 +16,23 @@ bool hasCompletedJobs(const QList<ProxyJob>& jobs);
 bool allQueuedSelected(const QList<ProxyJob>& jobs);
 // The mean over all jobs of their progress, finished jobs counting as 1; 0 for no jobs.
 double overallProgress(const QList<ProxyJob>& jobs);
-// The folder the first job's proxy goes to (outputFolder when one is chosen);
-// none for no jobs.
-std::optional<QUrl> outputDir(const QList<ProxyJob>& jobs, const std::optional<QString>& outputFolder = std::nullopt);
 
-// The four values above that look at every job, from one pass over the list:
-// the window redraws on every progress report, also with thousands of jobs.
+// The values above that look at every job, and the failed and waiting
+// counts, from one pass over the list: the window redraws on every progress
+// report, also with thousands of jobs.
 struct Summary {
     int doneCount = 0;
+    int failedCount = 0;
+    int waitingCount = 0;
     bool hasCompletedJobs = false;
     bool allQueuedSelected = false;
     double overallProgress = 0.0;
 };
 Summary summarize(const QList<ProxyJob>& jobs);
+
+// "2 of 5 done", and ", 1 failed" when some failed: the overall bar counts
+// failed jobs as finished, so the text counts them too. After a stopped run,
+// "Stopped: 6 done, 1 failed, 4 waiting".
+QString countText(const Summary& summary, qsizetype jobCount, bool runWasStopped);
 
 } // namespace QueueValues

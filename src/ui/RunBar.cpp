@@ -8,8 +8,6 @@ RunBar::RunBar(QWidget* parent)
     , m_stop(new QPushButton(QStringLiteral("Stop"), this))
 {
     m_stop->setObjectName(QStringLiteral("stop"));
-    // Return starts nothing and stops nothing during a run.
-    m_stop->setAutoDefault(false);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->addStretch(1);

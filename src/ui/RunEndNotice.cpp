@@ -4,21 +4,19 @@
 #include "engine/CompletionNotice.h"
 #include "engine/JobRunner.h"
 #include "platform/DesktopNotifier.h"
-#include "platform/FolderRevealer.h"
 
-RunEndNotice::RunEndNotice(BurnInEngine* engine, JobRunner* runner, QObject* parent)
+RunEndNotice::RunEndNotice(BurnInEngine* engine, JobRunner* runner, std::function<void()> showFolder,
+                           QObject* parent)
     : QObject(parent)
     , m_engine(engine)
+    , m_showFolder(std::move(showFolder))
 {
     connect(runner, &JobRunner::runFinished, this, &RunEndNotice::notify);
 }
 
-void RunEndNotice::notify()
+void RunEndNotice::notify(bool stopped)
 {
-    const QList<ProxyJob>& jobs = m_engine->jobs();
-    std::function<void()> showFolder;
-    if (!jobs.isEmpty())
-        showFolder = [folder = m_engine->outputFolderFor(jobs.first().sourceURL)] { FolderRevealer::reveal(folder); };
-    DesktopNotifier::notify(QStringLiteral("Frameloom"), CompletionNotice::bodyText(CompletionNotice::countJobs(jobs)),
-                            showFolder, QStringLiteral("Show in Folder"));
+    const CompletionNotice::Counts counts = CompletionNotice::countJobs(m_engine->jobs());
+    DesktopNotifier::notify(QStringLiteral("Frameloom"), CompletionNotice::runEndText(counts, stopped), m_showFolder,
+                            QStringLiteral("Show in Folder"));
 }

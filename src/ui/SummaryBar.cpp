@@ -1,7 +1,9 @@
 #include "ui/SummaryBar.h"
 
+#include "ui/AddButton.h"
 #include "ui/ColorRoles.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ExportFolders.h"
 #include "ui/Fonts.h"
 #include "ui/LinearProgressBar.h"
 
@@ -10,10 +12,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SummaryBar::SummaryBar(QWidget* parent)
+SummaryBar::SummaryBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
     : QWidget(parent)
     , m_progress(new LinearProgressBar(this))
     , m_count(new QLabel(this))
+    , m_timeLeft(new QLabel(this))
+    , m_add(new AddButton(addFiles, addFolder, this))
     , m_reveal(new QPushButton(QStringLiteral("Show in Folder"), this))
     , m_exportPath(new ElidedLabel(this))
 {
@@ -22,13 +26,19 @@ SummaryBar::SummaryBar(QWidget* parent)
     m_count->setObjectName(QStringLiteral("doneCount"));
     m_count->setFont(Fonts::system(11));
     ColorRoles::tintText(m_count, ColorRole::secondary);
+    m_timeLeft->setObjectName(QStringLiteral("runTimeLeft"));
+    m_timeLeft->setFont(Fonts::system(11));
+    ColorRoles::tintText(m_timeLeft, ColorRole::secondary);
+    m_timeLeft->hide();
     m_reveal->setObjectName(QStringLiteral("reveal"));
     m_reveal->setFont(Fonts::system(11));
     connect(m_reveal, &QAbstractButton::clicked, this, &SummaryBar::revealClicked);
 
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(m_count, 0, Qt::AlignVCenter);
+    countRow->addWidget(m_timeLeft, 0, Qt::AlignVCenter);
     countRow->addStretch(1);
+    countRow->addWidget(m_add, 0, Qt::AlignVCenter);
     countRow->addWidget(m_reveal, 0, Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(this);
@@ -60,17 +70,22 @@ QWidget* SummaryBar::makeExportRow()
     return row;
 }
 
-void SummaryBar::showValues(double overallProgress, int doneCount, int jobCount,
-                            const std::optional<QUrl>& outputDir)
+void SummaryBar::showValues(const Values& values)
 {
-    m_progress->setValue(overallProgress);
-    const QString count = QStringLiteral("%1 of %2 done").arg(doneCount).arg(jobCount);
-    if (m_count->text() != count)
-        m_count->setText(count);
-    m_reveal->setVisible(outputDir.has_value());
-    m_exportRow->setVisible(outputDir.has_value());
-    if (outputDir)
-        m_exportPath->setText(outputDir->toLocalFile());
+    m_progress->setValue(values.overallProgress);
+    if (m_count->text() != values.countText)
+        m_count->setText(values.countText);
+    m_timeLeft->setVisible(values.timeLeft.has_value());
+    const QString timeLeft = QStringLiteral("\u00B7 ") + values.timeLeft.value_or(QString());
+    if (values.timeLeft && m_timeLeft->text() != timeLeft)
+        m_timeLeft->setText(timeLeft);
+    const bool known = !values.exportFolders.isEmpty();
+    m_reveal->setVisible(known);
+    m_exportRow->setVisible(known);
+    if (!known)
+        return;
+    m_exportPath->setText(ExportFolders::lineText(values.exportFolders));
+    m_exportPath->setToolTip(ExportFolders::toolTip(values.exportFolders));
 }
 
 void SummaryBar::addToExportRow(QWidget* widget)

@@ -1,24 +1,37 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <optional>
 
 class ElidedLabel;
+class QAction;
 class LinearProgressBar;
 class QLabel;
 class QPushButton;
 
-// The bar at the bottom while the queue is not empty: the overall progress,
-// "2 of 5 done", and the output folder with "Show in Folder".
+// The bar at the bottom while the queue is not empty, during a run too: the
+// overall progress, "2 of 5 done" with the run's time left, "Add…" to add
+// more, and where the proxies go, with "Show in Folder".
 class SummaryBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SummaryBar(QWidget* parent = nullptr);
+    struct Values {
+        double overallProgress = 0.0;
+        QString countText;
+        // "12m left", once the run's rate is known.
+        std::optional<QString> timeLeft;
+        QList<QUrl> exportFolders;
+    };
 
-    void showValues(double overallProgress, int doneCount, int jobCount, const std::optional<QUrl>& outputDir);
+    // addFiles and addFolder are offered by its "Add…" button.
+    SummaryBar(QAction* addFiles, QAction* addFolder, QWidget* parent = nullptr);
+
+    void showValues(const Values& values);
     // Puts widget (the output folder choice) at the end of the export row.
     void addToExportRow(QWidget* widget);
 
@@ -30,6 +43,8 @@ private:
 
     LinearProgressBar* m_progress;
     QLabel* m_count;
+    QLabel* m_timeLeft;
+    QPushButton* m_add;
     QPushButton* m_reveal;
     QWidget* m_exportRow;
     ElidedLabel* m_exportPath;

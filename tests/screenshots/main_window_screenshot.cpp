@@ -15,7 +15,8 @@
 namespace {
 
 // One job in each status, the way a card looks midway through a run's
-// queue, with the burn-in column open.
+// queue, with the burn-in column open; a long failure reason, and a clip of
+// the same name from another day, whose rows show their folders.
 void fillQueue(WindowFixture& window)
 {
     const QList<QUuid> ids = window.enqueue({
@@ -26,10 +27,13 @@ void fillQueue(WindowFixture& window)
         "Interview Day 1/A001_C006_0612PW.MOV",
         "Interview Day 1/A001_C007_0612ZA.MOV",
         "Interview Day 1/B-camera wide shot of the whole panel, second half.MOV",
+        "Interview Day 2/A001_C007_0612ZA.MOV",
     });
     window.setStatus(ids[0], JobStatus::done(), 1.0);
     window.setStatus(ids[1], JobStatus::skipped(), 1.0);
-    window.setStatus(ids[2], JobStatus::failed(QStringLiteral("encode error")), 0.62);
+    window.setStatus(ids[2], JobStatus::failed(QStringLiteral("cannot write to ") + window.path("Interview Day 1/burnin_proxies")
+                                                    + QStringLiteral(": No space left on device")),
+                     0.62);
     window.setStatus(ids[3], JobStatus::encoding(), 0.45, 45.0);
     window.setStatus(ids[4], JobStatus::probing(), 0.0);
     window.engine().toggleSelected(ids[6]);
@@ -47,7 +51,7 @@ int main(int argc, char** argv)
         return 2;
     }
     WindowFixture window(QDir::temp().filePath("Footage-XXXXXX"));
-    window.view().resize(480, 600);
+    window.view().resize(480, 680);
     fillQueue(window);
     // Lets the burn-in column finish sliding in.
     QTest::qWait(400);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <optional>
+
+class BurnInEngine;
+
+// The folder of the proxy that was finished last (done, or found already
+// done), whichever job of the queue it was: with several encodes at once,
+// queue order is not the order jobs finish in.
+class LastProxyFolder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit LastProxyFolder(BurnInEngine* engine, QObject* parent = nullptr);
+
+    // None until a proxy is finished, and again once the queue is empty.
+    std::optional<QUrl> folder() const { return m_folder; }
+
+private:
+    void jobChanged(int index);
+    void jobsRemoved();
+
+    BurnInEngine* m_engine;
+    QSet<QUuid> m_finished;
+    std::optional<QUrl> m_folder;
+};
