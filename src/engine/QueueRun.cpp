@@ -392,7 +392,7 @@ void QueueRun::finishJob(ActiveJob& job)
     }
     // A short proxy is still put in place, for what it holds, but the job fails.
     const std::optional<double> missing =
-        succeeded ? ProxyLength::missingSeconds(job.plan.finishedPath, job.meta.duration, &m_toolStop) : std::nullopt;
+        succeeded ? ProxyLength::missingSeconds(job.plan.finishedPath, ProxyLength::declaredSeconds(job.meta), &m_toolStop) : std::nullopt;
     QByteArray line;
     if (succeeded) {
         const auto outcome = missing ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done;
@@ -419,7 +419,7 @@ void QueueRun::finishJob(ActiveJob& job)
             proxyJob.progress = 1.0;
             proxyJob.etaSeconds.reset();
             if (missing)
-                proxyJob.errorDetail = shortDetail(job.out.finalOutput.toLocalFile(), *missing, job.meta.duration);
+                proxyJob.errorDetail = shortDetail(job.out.finalOutput.toLocalFile(), *missing, ProxyLength::declaredSeconds(job.meta));
         });
         // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
         if (ManifestLog::append(job.out.outDir.toLocalFile(), line, &m_toolStop))
