@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 using MediaFixtures::runTool;
 
@@ -41,7 +42,7 @@ bool makeSource(const QString& kind, const QString& path)
         // 2 s at 29.97 is 60 frames: the keyframes at 61 and 122 come one frame
         // after each boundary, and the frames just before them are their leading frames.
         return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 7) + QStringList{
-                                           "-c:v", "libx264", "-preset", "ultrafast", "-bf", "3", "-x264-params",
+                                           "-c:v", "libx264", "-bf", "3", "-x264-params",
                                            "open-gop=1:keyint=1000:scenecut=0", "-force_key_frames",
                                            "expr:eq(n,61)+eq(n,122)+eq(n,185)", path}));
     if (kind == "hevc x265 defaults, 23.976")
@@ -123,7 +124,7 @@ QSize pictureSize(const QString& path)
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
 
-// A flash of white and a beep together every 2.5 s, from 1 s, on a 29.97
+// A flash of white and a beep together every 2 s, from 1 s, on a 29.97
 // picture; the sound starts soundLate seconds after the picture (before it
 // when negative), and both start at streamStart.
 bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart, const QString& audioCodec)
@@ -131,13 +132,13 @@ bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart,
     const double pictureDelay = std::max(0.0, -soundLate);
     const double soundDelay = std::max(0.0, soundLate);
     const QString flash =
-        QString(",geq=lum='if(between(mod(T+%1\\,2.5)\\,1\\,1.1)\\,235\\,lum(X\\,Y))':cb='cb(X,Y)':cr='cr(X,Y)',"
+        QString(",geq=lum='if(between(mod(T+%1\\,2)\\,1\\,1.1)\\,235\\,lum(X\\,Y))':cb='cb(X,Y)':cr='cr(X,Y)',"
                 "setpts=PTS+%1/TB")
             .arg(pictureDelay);
-    const QString beep = QString("sine=f=1000:sample_rate=48000:duration=9,"
-                                 "volume='if(between(mod(t+%1,2.5),1,1.1),1,0)':eval=frame,asetpts=PTS+%1/TB")
+    const QString beep = QString("sine=f=1000:sample_rate=48000:duration=6,"
+                                 "volume='if(between(mod(t+%1,2),1,1.1),1,0)':eval=frame,asetpts=PTS+%1/TB")
                              .arg(soundDelay);
-    return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 9, flash)
+    return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 6, flash)
                                    + QStringList{"-f", "lavfi", "-i", beep, "-map", "0:v", "-map", "1:a", "-c:v",
                                                  "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "30", "-c:a",
                                                  audioCodec, "-copyts", "-output_ts_offset",
@@ -197,16 +198,19 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<double>("chunkSeconds");
-    for (const auto& [kind, fileName] :
-         QList<std::pair<QString, QString>>{{"h264 open GOP, keyframe one after a boundary", "open.mov"},
-                                            {"hevc x265 defaults, 23.976", "hevc.mov"},
-                                            {"mpeg-2 long GOP in MOV", "m2v.mov"},
-                                            {"mpeg-2 long GOP in MXF", "m2v.mxf"},
-                                            {"vfr phone file, turned", "phone.mp4"},
-                                            {"vfr with an edit list", "cut.mp4"},
-                                            {"intra 29.97", "intra.mov"}}) {
-        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << shortChunks;
-    }
+    // Chunk lengths put the boundaries on leading frames: 249 frames at 23.976
+    // is one before x265's keyframe at 250; 59 frames at 29.97 is one before
+    // an MPEG-2 I-frame every 15.
+    const QList<std::tuple<QString, QString, double>> kinds = {
+        {"h264 open GOP, keyframe one after a boundary", "open.mov", shortChunks},
+        {"hevc x265 defaults, 23.976", "hevc.mov", 249.0 * 1001.0 / 24000.0},
+        {"mpeg-2 long GOP in MOV", "m2v.mov", 59.0 * 1001.0 / 30000.0},
+        {"mpeg-2 long GOP in MXF", "m2v.mxf", 59.0 * 1001.0 / 30000.0},
+        {"vfr phone file, turned", "phone.mp4", shortChunks},
+        {"vfr with an edit list", "cut.mp4", shortChunks},
+        {"intra 29.97", "intra.mov", shortChunks}};
+    for (const auto& [kind, fileName, chunkSeconds] : kinds)
+        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds;
     QTest::newRow("vfr phone file, turned, one step") << "vfr phone file, turned" << "phone.mp4" << noChunks;
     QTest::newRow("vfr with an edit list, one step") << "vfr with an edit list" << "cut.mp4" << noChunks;
 }
@@ -224,7 +228,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     QVERIFY(meta);
     const QString proxy = dir.filePath("proxy.mp4");
     const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, false, proxy, chunkSeconds);
-    QCOMPARE(plan.isChunked, chunkSeconds == shortChunks);
+    QCOMPARE(plan.isChunked, chunkSeconds < noChunks);
     const PlanRunner::Outcome outcome = PlanRunner::run(plan, proxy);
     QVERIFY2(outcome.success, qPrintable(outcome.tail));
 
@@ -294,7 +298,7 @@ void FrameExactTest::soundKeepsItsPlace()
     const QList<double> sourceBeeps = onsets(source, true);
     const QList<double> proxyFlashes = onsets(proxy, false);
     const QList<double> proxyBeeps = onsets(proxy, true);
-    QCOMPARE(sourceFlashes.size(), 4);
+    QCOMPARE(sourceFlashes.size(), 3);
     // The silence at the end also ends, at the end of the stream.
     QCOMPARE(sourceBeeps.size(), sourceFlashes.size() + 1);
     QCOMPARE(proxyFlashes.size(), sourceFlashes.size());
@@ -316,7 +320,7 @@ void FrameExactTest::lateStartIsCompleteAndDone()
     RunnerFixtures::RunFolder folder;
     QVERIFY(makeFlashAndBeep(folder.path("late.mov"), 0.0, 10.0, "aac"));
     // The container counts its length from 0, its streams from 10 s.
-    QVERIFY(MediaFixtures::probeEntry(folder.path("late.mov"), "format=duration").toDouble() > 18.0);
+    QVERIFY(MediaFixtures::probeEntry(folder.path("late.mov"), "format=duration").toDouble() > 15.0);
 
     BurnInEngine engine;
     engine.enqueue({folder.url("late.mov")});
