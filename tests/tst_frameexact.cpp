@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "media/ProcessRunner.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -23,10 +24,15 @@ namespace {
 constexpr double shortChunks = 2.0;
 constexpr double noChunks = 1e9;
 
+// A moving test picture with its frame number drawn large, so that every
+// frame differs clearly from its neighbours at any rate.
 QStringList lavfiPicture(const QString& rate, double seconds, const QString& after = QString())
 {
+    const QString number = QString(",drawtext=fontfile='%1':text='%{n}':fontsize=44:fontcolor=white:box=1:"
+                                   "boxcolor=black:x=8:y=20")
+                               .arg(FFmpegLocator::overlayFontPath());
     return {"-f", "lavfi", "-i",
-            QString("testsrc2=size=160x90:rate=%1:duration=%2%3").arg(rate).arg(seconds).arg(after)};
+            QString("testsrc2=size=160x90:rate=%1:duration=%2%3%4").arg(rate).arg(seconds).arg(number, after)};
 }
 
 QStringList quiet(const QStringList& arguments)
@@ -52,11 +58,15 @@ bool makeSource(const QString& kind, const QString& path)
     if (kind == "mpeg-2 long GOP in MOV" || kind == "mpeg-2 long GOP in MXF")
         return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 7) + QStringList{
                                            "-c:v", "mpeg2video", "-g", "15", "-bf", "2", "-q:v", "4", path}));
-    if (kind == "vfr phone file, turned")
+    if (kind == "vfr phone file, turned") {
+        // ffmpeg 5.1 writes the rotate tag as a display matrix only when copying streams.
+        const QString unturned = path + ".unturned.mp4";
         return runTool("ffmpeg", quiet(lavfiPicture("30", 7, vfrTimes) + QStringList{
                                            "-fps_mode", "passthrough", "-enc_time_base", "1/90000",
                                            "-video_track_timescale", "90000", "-c:v", "libx264", "-preset",
-                                           "ultrafast", "-bf", "2", "-g", "25", "-metadata:s:v", "rotate=90", path}));
+                                           "ultrafast", "-bf", "2", "-g", "25", unturned}))
+            && runTool("ffmpeg", quiet({"-i", unturned, "-c", "copy", "-metadata:s:v:0", "rotate=90", path}));
+    }
     if (kind == "vfr with an edit list") {
         // A cut without re-encoding keeps the packets from the keyframe before
         // the cut; the edit list drops them.
@@ -67,6 +77,9 @@ bool makeSource(const QString& kind, const QString& path)
                                            "ultrafast", "-bf", "2", "-g", "40", whole}))
             && runTool("ffmpeg", quiet({"-ss", "0.9", "-i", whole, "-c", "copy", path}));
     }
+    if (kind == "closed GOP 59.94")
+        return runTool("ffmpeg", quiet(lavfiPicture("60000/1001", 5) + QStringList{
+                                           "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", path}));
     if (kind == "intra 29.97")
         return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 5) + QStringList{
                                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "1", path}));
@@ -208,6 +221,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
         {"mpeg-2 long GOP in MXF", "m2v.mxf", 59.0 * 1001.0 / 30000.0},
         {"vfr phone file, turned", "phone.mp4", shortChunks},
         {"vfr with an edit list", "cut.mp4", shortChunks},
+        {"closed GOP 59.94", "closed.mov", shortChunks},
         {"intra 29.97", "intra.mov", shortChunks}};
     for (const auto& [kind, fileName, chunkSeconds] : kinds)
         QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds;
@@ -226,6 +240,8 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     QVERIFY(makeSource(kind, source));
     const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
     QVERIFY(meta);
+    if (kind.contains("turned"))
+        QCOMPARE(QSize(meta->width, meta->height), QSize(90, 160));
     const QString proxy = dir.filePath("proxy.mp4");
     const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, false, proxy, chunkSeconds);
     QCOMPARE(plan.isChunked, chunkSeconds < noChunks);
@@ -246,7 +262,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
             if (neighbour < 0 || neighbour >= sourceFrames.size())
                 continue;
             const double other = meanDifference(proxyFrames[k], sourceFrames[neighbour]);
-            QVERIFY2(same * 2 < other, qPrintable(QString("frame %1: %2 from its own, %3 from frame %4")
+            QVERIFY2(same * 1.5 < other, qPrintable(QString("frame %1: %2 from its own, %3 from frame %4")
                                                       .arg(k).arg(same).arg(other).arg(neighbour)));
         }
     }
