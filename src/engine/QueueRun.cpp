@@ -12,6 +12,7 @@
 #include "media/SourceIdentity.h"
 #include "media/SourceKind.h"
 #include "media/StderrTail.h"
+#include "media/VideoFrames.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -49,6 +50,38 @@ QString shortDetail(const QString& proxyPath, double missingSeconds, double decl
                           "counts it as done, so remove it to encode a complete copy of the source.")
         .arg(secondsText(declaredSeconds), secondsText(declaredSeconds - missingSeconds), secondsText(missingSeconds),
              proxyPath);
+}
+
+// What a finished proxy lacks, as its job's failure.
+struct Shortfall {
+    QString reason;
+    QString detail;
+};
+
+QString lostFramesDetail(const QString& proxyPath, qint64 proxyFrames, qint64 sourceFrames)
+{
+    return QStringLiteral("The source shows %1 frames, but the proxy holds %2: frames were lost or repeated on the "
+                          "way. %3 is kept with what it holds; a later run counts it as done, so remove it to "
+                          "encode again.")
+        .arg(sourceFrames)
+        .arg(proxyFrames)
+        .arg(proxyPath);
+}
+
+// What the finished file lacks of its source: length, or frames.
+std::optional<Shortfall> shortfallOf(const QString& finishedPath, const QString& proxyPath, const ProbedMetadata& meta,
+                                     const StopToken* stop)
+{
+    const double declared = ProxyLength::declaredSeconds(meta);
+    if (const std::optional<double> missing = ProxyLength::missingSeconds(finishedPath, declared, stop))
+        return Shortfall{shortReason(*missing), shortDetail(proxyPath, *missing, declared)};
+    // Every frame the source shows is one frame of the proxy; a seek that
+    // missed its frame shows up here rather than as a done job.
+    const qint64 proxyFrames = VideoFrames::count(finishedPath, stop);
+    if (meta.frameCount > 0 && proxyFrames != meta.frameCount && !stop->stopRequested())
+        return Shortfall{QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(meta.frameCount),
+                         lostFramesDetail(proxyPath, proxyFrames, meta.frameCount)};
+    return std::nullopt;
 }
 
 } // namespace
@@ -390,12 +423,14 @@ void QueueRun::finishJob(ActiveJob& job)
         EncodeSteps::discard(job.plan);
         succeeded = false;
     }
-    // A short proxy is still put in place, for what it holds, but the job fails.
-    const std::optional<double> missing =
-        succeeded ? ProxyLength::missingSeconds(job.plan.finishedPath, ProxyLength::declaredSeconds(job.meta), &m_toolStop) : std::nullopt;
+    // A short proxy, or one that lost frames, is still put in place, for what
+    // it holds, but the job fails.
+    std::optional<Shortfall> shortfall;
+    if (succeeded)
+        shortfall = shortfallOf(job.plan.finishedPath, job.out.finalOutput.toLocalFile(), job.meta, &m_toolStop);
     QByteArray line;
     if (succeeded) {
-        const auto outcome = missing ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done;
+        const auto outcome = shortfall ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done;
         line = ManifestLog::dataLine(QFileInfo(job.source.toLocalFile()).fileName(), job.out.proxyName(), job.meta,
                                      outcome, QDateTime::currentDateTimeUtc())
                    .toUtf8();
@@ -414,12 +449,12 @@ void QueueRun::finishJob(ActiveJob& job)
     // Every report posted before this point reaches the job first, so none
     // overwrites its final state.
     if (succeeded) {
-        changeJob(job.id, [&missing, &job](ProxyJob& proxyJob) {
-            proxyJob.status = missing ? JobStatus::failed(shortReason(*missing)) : JobStatus::done();
+        changeJob(job.id, [&shortfall](ProxyJob& proxyJob) {
+            proxyJob.status = shortfall ? JobStatus::failed(shortfall->reason) : JobStatus::done();
             proxyJob.progress = 1.0;
             proxyJob.etaSeconds.reset();
-            if (missing)
-                proxyJob.errorDetail = shortDetail(job.out.finalOutput.toLocalFile(), *missing, ProxyLength::declaredSeconds(job.meta));
+            if (shortfall)
+                proxyJob.errorDetail = shortfall->detail;
         });
         // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
         if (ManifestLog::append(job.out.outDir.toLocalFile(), line, &m_toolStop))
