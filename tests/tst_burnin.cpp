@@ -230,7 +230,8 @@ void BurnInTest::namesInOtherScriptsShowTheirLetters()
     QVERIFY(!path.isEmpty());
 
     const QSize frame(480, 270);
-    const OverlayBlock block = blockFor(frame, QualityPreset::tiny, meta->tc, FilterGraph::elapsedShape(), meta->fileDate);
+    const OverlayBlock block =
+        blockFor(frame, QualityPreset::tiny, meta->tc, FilterGraph::elapsedShape(), meta->fileDate);
     const FittedName fitted = NameLine::fit(name, block, FFmpegLocator::overlayFontPath());
     QString joined;
     GlyphMetrics metrics;
@@ -274,7 +275,8 @@ void BurnInTest::controlCharactersStayOnTheNameLine()
         QCOMPARE(frames.last().size(), qsizetype(480 * 270));
     }
 
-    const OverlayBlock block = blockFor(frame, QualityPreset::tiny, "00:00:00:00", FilterGraph::elapsedShape(), "unavailable");
+    const OverlayBlock block =
+        blockFor(frame, QualityPreset::tiny, "00:00:00:00", FilterGraph::elapsedShape(), "unavailable");
     const FittedName fitted = NameLine::fit("line\nfeed\ttab.mov", block, FFmpegLocator::overlayFontPath());
     const QRect box = nameBox(block, fitted);
     // Below the name line nothing differs from a proxy of an ordinary name.

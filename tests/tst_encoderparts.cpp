@@ -142,16 +142,16 @@ void EncoderPartsTest::argumentLists_data()
         << QualityPreset::standard << qint64(2) << false
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "2M",
-                       "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough", "-enc_time_base", "-1",
-                       "-c:a", "aac", "-b:a", "128k",
+                       "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
+                       "-enc_time_base", "-1", "-c:a", "aac", "-b:a", "128k",
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
                        "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("smaller, one audio stream")
         << QualityPreset::smaller << qint64(1) << false
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "1.2M",
-                       "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough", "-enc_time_base", "-1",
-                       "-c:a", "aac", "-b:a", "96k",
+                       "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
+                       "-enc_time_base", "-1", "-c:a", "aac", "-b:a", "96k",
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
                        "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("tiny middle chunk")

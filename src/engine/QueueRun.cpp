@@ -79,8 +79,9 @@ std::optional<Shortfall> shortfallOf(const QString& finishedPath, const QString&
     // missed its frame shows up here rather than as a done job.
     const qint64 proxyFrames = VideoFrames::count(finishedPath, stop);
     if (meta.frameCount > 0 && proxyFrames != meta.frameCount && !stop->stopRequested())
-        return Shortfall{QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(meta.frameCount),
-                         lostFramesDetail(proxyPath, proxyFrames, meta.frameCount)};
+        return Shortfall{
+            QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(meta.frameCount),
+            lostFramesDetail(proxyPath, proxyFrames, meta.frameCount)};
     return std::nullopt;
 }
 

@@ -18,8 +18,8 @@ EncoderArguments::EncodeInput EncodeRequest::wholeInput(const QString& srcTC, do
                                                         const QString& fontPath) const
 {
     return {sourcePath,
-            FilterGraph::build(burnInValues(*this, srcTC, elapsedOffset), meta.audioCount, format, burnInEnabled, fontPath,
-                               QSize(meta.width, meta.height)),
+            FilterGraph::build(burnInValues(*this, srcTC, elapsedOffset), meta.audioCount, format, burnInEnabled,
+                               fontPath, QSize(meta.width, meta.height)),
             meta.audioCount, format};
 }
 

@@ -72,8 +72,8 @@ QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyF
                       const QString& outputPath)
 {
     QStringList arguments = preamble;
-    arguments << u"-copyts"_s << u"-i"_s << sourcePath << u"-filter_complex"_s << FilterGraph::audioPart(audioCount) << u"-map"_s
-              << u"[a]"_s << audioCodec(format) << outputPath;
+    arguments << u"-copyts"_s << u"-i"_s << sourcePath << u"-filter_complex"_s << FilterGraph::audioPart(audioCount)
+              << u"-map"_s << u"[a]"_s << audioCodec(format) << outputPath;
     return arguments;
 }
 

@@ -192,7 +192,8 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* 
     meta.frameTimes = frames.times;
     meta.keyFrames = frames.keyFrames;
     meta.containerStart = frames.containerStart;
-    const std::optional<double> audioStart = meta.audioCount > 0 ? streamEntry(prober, u"a"_s, u"start_time"_s) : std::nullopt;
+    const std::optional<double> audioStart =
+        meta.audioCount > 0 ? streamEntry(prober, u"a"_s, u"start_time"_s) : std::nullopt;
     meta.audioStart = audioStart ? *audioStart - frames.containerStart : meta.videoStart;
     if (prober.stopped())
         return std::nullopt;
