@@ -146,6 +146,7 @@ private slots:
     void controlCharactersStayOnTheNameLine();
     void landscapeKeepsItsFormerPositions_data();
     void landscapeKeepsItsFormerPositions();
+    void clipElapsedIsEachFramesTime();
 };
 
 void BurnInTest::countersAndNameReadBack_data()
@@ -372,6 +373,39 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
             QVERIFY2(std::abs(inkNow.width() - inkBefore.width()) <= 2, qPrintable(where));
             QVERIFY2(std::abs(inkNow.height() - inkBefore.height()) <= 2, qPrintable(where));
         }
+    }
+}
+
+void BurnInTest::clipElapsedIsEachFramesTime()
+{
+    QTemporaryDir dir;
+    MediaFixtures::SourceSpec clip;
+    clip.size = {480, 270};
+    clip.rate = "24000/1001";
+    clip.durationSeconds = 3.9;
+    clip.picture = "color=c=white";
+    clip.keyframeInterval = 24;
+    const QString source = MediaFixtures::makeSource(dir.path(), clip);
+    QVERIFY(!source.isEmpty());
+    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    QVERIFY(meta);
+    const QString proxy = dir.filePath("proxy.mp4");
+    // Chunks of 2 s: the second starts on frame 48, after a seek.
+    const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, true, proxy, 2.0);
+    QCOMPARE(plan.steps.size(), 2);
+    QCOMPARE(plan.steps[1].firstFrame, qint64(48));
+    const PlanRunner::Outcome outcome = PlanRunner::run(plan, proxy);
+    QVERIFY2(outcome.success, qPrintable(outcome.tail));
+
+    // Frame n of 23.976 starts n * 1001/24000 s in: true time, where a count
+    // of 24 labels a second would read 00:00:01:23, 00:00:02:00 and 00:00:03:19.
+    const OverlayBlock block = blockFor({480, 270}, QualityPreset::tiny, meta->tc, FilterGraph::elapsedShape(),
+                                        meta->fileDate);
+    for (const auto& [frame, expected] : QList<std::pair<int, QString>>{{0, "00:00:00.000"},
+                                                                       {47, "00:00:01.960"},
+                                                                       {48, "00:00:02.002"},
+                                                                       {91, "00:00:03.795"}}) {
+        QCOMPARE(TextReading::readLine(proxy, frame, block.elapsedCounter.backing, digits + "."), expected);
     }
 }
 
