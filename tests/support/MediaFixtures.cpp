@@ -1,5 +1,6 @@
 #include "MediaFixtures.h"
 
+#include "media/FrameRate.h"
 #include "media/ProcessRunner.h"
 
 #include <QFile>
@@ -60,8 +61,11 @@ QString makeSource(const QString& dir, const SourceSpec& clip)
         maps << "-map" << QString("%1:a").arg(input++);
     }
     arguments << maps << codecArguments(QFileInfo(path).suffix().toLower(), clip);
-    if (clip.keyframeInterval > 0)
-        arguments << "-g" << QString::number(clip.keyframeInterval);
+    const std::optional<FrameRate> rate = FrameRate::parse(clip.rate);
+    const qint64 keyframeInterval =
+        clip.keyframeInterval > 0 ? clip.keyframeInterval : (rate ? rate->framesIn(1.0) : 0);
+    if (clip.hasVideo && keyframeInterval > 0)
+        arguments << "-g" << QString::number(keyframeInterval);
     if (!clip.timecode.isEmpty())
         arguments << "-timecode" << clip.timecode;
     for (const auto& tag : clip.tags)

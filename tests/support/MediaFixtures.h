@@ -34,7 +34,8 @@ struct SourceSpec {
     QString container;
     // Degrees the player turns the picture by (a display matrix), MOV and MP4 only.
     int rotation = 0;
-    // Frames from one keyframe to the next; 0 leaves it to the encoder.
+    // Frames from one keyframe to the next; 0 is a second's worth, as
+    // cameras write (chunks start on keyframes).
     int keyframeInterval = 0;
     // Each frame's number drawn large in the lower half of the picture, so
     // that neighbouring frames differ clearly there at any rate.
