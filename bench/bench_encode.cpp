@@ -91,7 +91,7 @@ void plainRuns(const QStringList& sources, const QString& outFolder)
         const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
         if (!meta)
             qFatal("Could not probe %s", qPrintable(source));
-        const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, "00:00:00:00",
+        const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, -meta->videoStart,
                                                          meta->rate, meta->audioCount, meta->fileDate, preset, true,
                                                          QSize(meta->width, meta->height));
         const QStringList arguments =

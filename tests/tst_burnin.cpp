@@ -8,6 +8,7 @@
 #include "media/FilterGraph.h"
 #include "media/GlyphMetrics.h"
 #include "media/NameLine.h"
+#include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
 #include "media/ProcessRunner.h"
 #include "media/ProxyFrame.h"
@@ -145,6 +146,7 @@ private slots:
     void controlCharactersStayOnTheNameLine();
     void landscapeKeepsItsFormerPositions_data();
     void landscapeKeepsItsFormerPositions();
+    void clipElapsedIsEachFramesTime();
 };
 
 void BurnInTest::countersAndNameReadBack_data()
@@ -195,9 +197,9 @@ void BurnInTest::countersAndNameReadBack()
     QCOMPARE(videoSize(path), proxy);
 
     // The second frame: the counters have moved on by one.
-    const OverlayBlock block = blockFor(proxy, preset, startTimecode, "00:00:00:00", "unavailable");
+    const OverlayBlock block = blockFor(proxy, preset, startTimecode, FilterGraph::elapsedShape(), "unavailable");
     QCOMPARE(TextReading::readLine(path, 1, block.sourceCounter.backing, digits), "10:23:45:19");
-    QCOMPARE(TextReading::readLine(path, 1, block.elapsedCounter.backing, digits), "00:00:00:01");
+    QCOMPARE(TextReading::readLine(path, 1, block.elapsedCounter.backing, digits + "."), "00:00:00.040");
     const FittedName name = NameLine::fit(clip.fileName, block, FFmpegLocator::overlayFontPath());
     QCOMPARE(name.text, clip.fileName);
     const QString nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_.";
@@ -229,7 +231,8 @@ void BurnInTest::namesInOtherScriptsShowTheirLetters()
     QVERIFY(!path.isEmpty());
 
     const QSize frame(480, 270);
-    const OverlayBlock block = blockFor(frame, QualityPreset::tiny, meta->tc, "00:00:00:00", meta->fileDate);
+    const OverlayBlock block =
+        blockFor(frame, QualityPreset::tiny, meta->tc, FilterGraph::elapsedShape(), meta->fileDate);
     const FittedName fitted = NameLine::fit(name, block, FFmpegLocator::overlayFontPath());
     QString joined;
     GlyphMetrics metrics;
@@ -273,7 +276,8 @@ void BurnInTest::controlCharactersStayOnTheNameLine()
         QCOMPARE(frames.last().size(), qsizetype(480 * 270));
     }
 
-    const OverlayBlock block = blockFor(frame, QualityPreset::tiny, "00:00:00:00", "00:00:00:00", "unavailable");
+    const OverlayBlock block =
+        blockFor(frame, QualityPreset::tiny, "00:00:00:00", FilterGraph::elapsedShape(), "unavailable");
     const FittedName fitted = NameLine::fit("line\nfeed\ttab.mov", block, FFmpegLocator::overlayFontPath());
     const QRect box = nameBox(block, fitted);
     // Below the name line nothing differs from a proxy of an ordinary name.
@@ -323,7 +327,7 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
          "y=h*0.11:fontsize=h/19:borderw=1", 29, 19},
         {"text='CLIP ELAPSED'", false, "x=w*0.609375:y=h*0.152778:fontsize=h/29:borderw=2",
          "x=w*0.36:y=h*0.19:fontsize=h/19:borderw=1", 29, 19},
-        {"timecode='00\\:00\\:00\\:00':rate=25", true, "y=h*0.152778:fontsize=h/29:borderw=2",
+        {"text='%{pts\\:hms\\:0.000000}'", true, "y=h*0.152778:fontsize=h/29:borderw=2",
          "y=h*0.19:fontsize=h/19:borderw=1", 29, 19},
         {"text='FILE DATE  2024-05-01 14\\:03\\:22'", true, "y=h*0.201389:fontsize=h/46:borderw=1",
          "y=h*0.28:fontsize=h/24:borderw=1", 46, 24},
@@ -336,7 +340,7 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
                 + (compact ? line.compact : line.regular);
     }
     const QString graph =
-        FilterGraph::videoPart({"A001_C002.mov", "01:00:00:00", "00:00:00:00", "25", "2024-05-01 14:03:22"},
+        FilterGraph::videoPart({"A001_C002.mov", "01:00:00:00", 0.0, "25", "2024-05-01 14:03:22"},
                                proxyFormatFor(preset), true, FFmpegLocator::overlayFontPath(), frame);
     const QByteArray now = rendered(graph.chopped(QStringLiteral("[v]").size()), frame);
     const QByteArray before = rendered("[0:v:0]" + former.join(','), frame);
@@ -344,7 +348,8 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
     QCOMPARE(before.size(), now.size());
 
     const QList<OverlayLine> lines =
-        blockFor(frame, preset, "01:00:00:00", "00:00:00:00", "2024-05-01 14:03:22").lines();
+        blockFor(frame, preset, "01:00:00:00", FilterGraph::elapsedShape(), "2024-05-01 14:03:22").lines();
+    bool elapsedLabelGaveWay = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QRect region = lines[i].backing.adjusted(-4, -4, 4, 4) & QRect(QPoint(0, 0), frame);
         const QRect inkNow = ink(now, frame.width(), region);
@@ -352,14 +357,55 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
         const QString where = QString("line %1: %2 before, %3 now").arg(i).arg(describe(inkBefore), describe(inkNow));
         const bool rightAligned = formerLines[i].rightAligned;
         QVERIFY2(std::abs(inkNow.top() - inkBefore.top()) <= 2, qPrintable(where));
-        QVERIFY2(std::abs(rightAligned ? inkNow.right() - inkBefore.right() : inkNow.left() - inkBefore.left()) <= 2,
-                 qPrintable(where));
+        // CLIP ELAPSED's counter is one character longer than a timecode: on a
+        // narrow frame its label gives way by up to that character.
+        const int givesWay = i == 3 ? OverlayFontMetrics::textWidth(lines[i].size, 1) : 0;
+        const int moved = rightAligned ? inkNow.right() - inkBefore.right() : inkNow.left() - inkBefore.left();
+        QVERIFY2(moved <= 2 && moved >= -2 - givesWay, qPrintable(where));
+        // Where the label gave way, each of the two measures the other's ink too.
+        if (i == 3)
+            elapsedLabelGaveWay = moved < -2;
+        if (elapsedLabelGaveWay && (i == 3 || i == 4))
+            continue;
         // Lines that were under the readable size have grown; the others kept theirs.
         const double divisor = compact ? formerLines[i].compactDivisor : formerLines[i].regularDivisor;
         if (std::lround(frame.height() / divisor) >= OverlayLayout::minimumSize) {
             QVERIFY2(std::abs(inkNow.width() - inkBefore.width()) <= 2, qPrintable(where));
             QVERIFY2(std::abs(inkNow.height() - inkBefore.height()) <= 2, qPrintable(where));
         }
+    }
+}
+
+void BurnInTest::clipElapsedIsEachFramesTime()
+{
+    QTemporaryDir dir;
+    MediaFixtures::SourceSpec clip;
+    clip.size = {480, 270};
+    clip.rate = "24000/1001";
+    clip.durationSeconds = 3.9;
+    clip.picture = "color=c=white";
+    clip.keyframeInterval = 24;
+    const QString source = MediaFixtures::makeSource(dir.path(), clip);
+    QVERIFY(!source.isEmpty());
+    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    QVERIFY(meta);
+    const QString proxy = dir.filePath("proxy.mp4");
+    // Chunks of 2 s: the second starts on frame 48, after a seek.
+    const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, true, proxy, 2.0);
+    QCOMPARE(plan.steps.size(), 2);
+    QCOMPARE(plan.steps[1].firstFrame, qint64(48));
+    const PlanRunner::Outcome outcome = PlanRunner::run(plan, proxy);
+    QVERIFY2(outcome.success, qPrintable(outcome.tail));
+
+    // Frame n of 23.976 starts n * 1001/24000 s in: true time, where a count
+    // of 24 labels a second would read 00:00:01:23, 00:00:02:00 and 00:00:03:19.
+    const OverlayBlock block = blockFor({480, 270}, QualityPreset::tiny, meta->tc, FilterGraph::elapsedShape(),
+                                        meta->fileDate);
+    for (const auto& [frame, expected] : QList<std::pair<int, QString>>{{0, "00:00:00.000"},
+                                                                       {47, "00:00:01.960"},
+                                                                       {48, "00:00:02.002"},
+                                                                       {91, "00:00:03.795"}}) {
+        QCOMPARE(TextReading::readLine(proxy, frame, block.elapsedCounter.backing, digits + "."), expected);
     }
 }
 

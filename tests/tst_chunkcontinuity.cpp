@@ -17,27 +17,31 @@ constexpr int proxyWidth = 480;
 const QRect counterLines(0, 28, proxyWidth, 44);
 const QRect pictureBand(0, 150, proxyWidth, 100);
 
-constexpr double realChunkSeconds = 90.0;
+// Short chunks keep the sources short; the seek points still fall inside a
+// frame interval at rates with a 1001 denominator.
+constexpr double chunkSeconds = 4.0;
 // One step for the whole source, whatever its length.
 constexpr double noChunks = 1e9;
 
 // A variable-rate source: frames at 1/30 s, every third one held a little
 // longer, so no constant rate fits and every seek point comes from the
-// source's own frame times.
+// source's own frame times (kept in a fine time base: in one of 1/30 s they
+// would round back onto the grid).
 bool makeVariableRateSource(const QString& path, double seconds)
 {
     const QString generator = QString("testsrc2=size=480x270:rate=30:duration=%1").arg(seconds);
     return MediaFixtures::runTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", generator, "-vf",
-                                             "setpts='(N+floor(N/3)*0.4)/30/TB'", "-fps_mode", "passthrough",
-                                             "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", path});
+                                             "settb=1/90000,setpts='(N+floor(N/3)*0.4)/30/TB'", "-fps_mode",
+                                             "passthrough", "-enc_time_base", "1/90000", "-video_track_timescale",
+                                             "90000", "-c:v", "libx264", "-preset", "ultrafast", "-g", "50", path});
 }
 
 } // namespace
 
 // A chunked proxy holds exactly the source's frames, and shows on each the
-// counters and the picture of a single-pass proxy's same frame: at the real
-// chunk length, where seek points fall inside a frame interval at rates with
-// a 1001 denominator, and on a source without a constant rate.
+// counters and the picture of a single-pass proxy's same frame, where seek
+// points fall inside a frame interval at rates with a 1001 denominator, and
+// on a source without a constant rate.
 class ChunkContinuityTest : public QObject {
     Q_OBJECT
 
@@ -52,10 +56,11 @@ void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly_data()
     QTest::addColumn<double>("seconds");
     QTest::addColumn<QString>("timecode");
     QTest::addColumn<bool>("variableRate");
-    // Crosses minutes whose first two frame numbers drop-frame counting skips.
-    QTest::newRow("29.97 drop-frame, three chunks") << "30000/1001" << 185.0 << "00:00:59;00" << false;
-    QTest::newRow("59.94") << "60000/1001" << 95.0 << "01:00:00:00" << false;
-    QTest::newRow("variable rate") << "" << 100.0 << "00:00:00:00" << true;
+    // Crosses minutes whose first two frame numbers drop-frame counting skips,
+    // the second at a chunk's first frame (00:01:00;02, 4 s in).
+    QTest::newRow("29.97 drop-frame, three chunks") << "30000/1001" << 9.0 << "00:00:56;00" << false;
+    QTest::newRow("59.94") << "60000/1001" << 5.0 << "01:00:00:00" << false;
+    QTest::newRow("variable rate") << "" << 9.0 << "00:00:00:00" << true;
 }
 
 void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
@@ -77,6 +82,8 @@ void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
         clip.size = QSize(480, 270);
         clip.audioStreams = 1;
         clip.timecode = timecode;
+        clip.keyframeInterval = 30;
+        clip.frameNumbersDrawn = true;
         source = MediaFixtures::makeSource(dir.path(), clip);
         QVERIFY(!source.isEmpty());
     }
@@ -89,7 +96,7 @@ void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
 
     const QString chunked = dir.filePath("chunked.mp4");
     const QString single = dir.filePath("single.mp4");
-    const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, true, chunked, realChunkSeconds);
+    const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, true, chunked, chunkSeconds);
     QVERIFY(plan.isChunked);
     const PlanRunner::Outcome chunkedResult = PlanRunner::run(plan, chunked);
     QVERIFY2(chunkedResult.success, qPrintable(chunkedResult.tail));
@@ -128,9 +135,11 @@ void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
             const qsizetype before = MediaFixtures::differingPixels(chunkedFrame, singleFrame(frame - 1));
             const qsizetype after = MediaFixtures::differingPixels(chunkedFrame, singleFrame(frame + 1));
             QVERIFY2(same < before && same < after,
-                     qPrintable(QString("frame %1: %2 pixels differ from its own, %3 from the one before, %4 from "
-                                        "the one after")
-                                    .arg(frame).arg(same).arg(before).arg(after)));
+                     qPrintable(QString("frame %1, %2: %3 pixels differ from its own, %4 from the one before, %5 "
+                                        "from the one after")
+                                    .arg(frame)
+                                    .arg(region == counterLines ? "counters" : "picture")
+                                    .arg(same).arg(before).arg(after)));
         }
     }
 

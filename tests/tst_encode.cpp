@@ -323,10 +323,11 @@ void EncodeTest::chunkWithoutVideoFails()
     clip.durationSeconds = 4.0;
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
-    // A container that claims more frames than its video holds.
+    // A container that claims more frames, and keyframes, than its video holds.
     ProbedMetadata meta = probe(source);
     QCOMPARE(meta.frameCount, 40);
     meta.frameCount = 90;
+    meta.keyFrames.append(60);
     const QString finalPath = m_dir->filePath("burnin_proxies/clip_proxy.mp4");
 
     const PlanRunner::Outcome result = PlanRunner::encode(source, meta, QualityPreset::tiny, true, finalPath, 3.0);

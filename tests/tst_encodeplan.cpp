@@ -20,6 +20,21 @@ ProbedMetadata constantRate(const QString& rate, qint64 frames, const QString& t
     meta.audioCount = audioCount;
     meta.fileDate = "unavailable";
     meta.frameCount = frames;
+    // Every frame a keyframe, as in intra sources, unless a test says otherwise.
+    for (qint64 frame = 0; frame < std::min(frames, qint64(100000)); ++frame)
+        meta.keyFrames.append(frame);
+    return meta;
+}
+
+// A long-GOP source: a keyframe every gop frames, plus the ones listed.
+ProbedMetadata longGop(const QString& rate, qint64 frames, qint64 gop, const QList<qint64>& extraKeys)
+{
+    ProbedMetadata meta = constantRate(rate, frames, "01:00:00:00");
+    meta.keyFrames.clear();
+    for (qint64 frame = 0; frame < frames; ++frame) {
+        if (frame % gop == 0 || extraKeys.contains(frame))
+            meta.keyFrames.append(frame);
+    }
     return meta;
 }
 
@@ -58,7 +73,11 @@ private slots:
     void chunksHoldEveryFrameOnce();
     void shortOrUnknownSourcesAreOneStep_data();
     void shortOrUnknownSourcesAreOneStep();
+    void chunksStartOnKeyframes_data();
+    void chunksStartOnKeyframes();
     void variableRateChunksFollowTheFrameTimes();
+    void soundKeepsItsPlaceBesideThePicture_data();
+    void soundKeepsItsPlaceBesideThePicture();
     void soundIsOnePassJoinedWithThePicture();
     void seekText_data();
     void seekText();
@@ -140,7 +159,45 @@ void EncodePlanTest::chunksHoldEveryFrameOnce()
         QVERIFY(!valueAfter(chunk.arguments, "-filter_complex").contains("amix"));
     }
     QCOMPARE(next, frames);
-    QVERIFY(chunks.first().elapsedTC == "00:00:00:00");
+    // CLIP ELAPSED adds back what the seek took off the frames' times.
+    QCOMPARE(chunks.first().elapsedOffset, 0.0);
+    for (qsizetype i = 1; i < chunks.size(); ++i)
+        QCOMPARE(chunks[i].elapsedOffset, seeks[i].toDouble());
+}
+
+void EncodePlanTest::chunksStartOnKeyframes_data()
+{
+    QTest::addColumn<qint64>("gop");
+    QTest::addColumn<QList<qint64>>("extraKeys");
+    QTest::addColumn<QList<qint64>>("starts");
+    // 2697 frames is 90 s at 29.97: the boundary moves on to the next keyframe.
+    QTest::newRow("keyframe one frame after the boundary") << qint64(1000) << QList<qint64>{2698, 5395}
+                                                           << QList<qint64>{0, 2698, 5395};
+    QTest::newRow("keyframes every 250 frames") << qint64(250) << QList<qint64>{} << QList<qint64>{0, 2750, 5500};
+    QTest::newRow("keyframe on the boundary") << qint64(2697) << QList<qint64>{} << QList<qint64>{0, 2697, 5394};
+    QTest::newRow("keyframes far apart make long chunks") << qint64(100000) << QList<qint64>{50, 5395}
+                                                          << QList<qint64>{0, 5395};
+    QTest::newRow("too few keyframes to cut") << qint64(100000) << QList<qint64>{50} << QList<qint64>{0};
+}
+
+void EncodePlanTest::chunksStartOnKeyframes()
+{
+    QFETCH(qint64, gop);
+    QFETCH(QList<qint64>, extraKeys);
+    QFETCH(QList<qint64>, starts);
+    const ProbedMetadata meta = longGop("30000/1001", 6000, gop, extraKeys);
+    const EncodePlan plan = planOf(meta);
+    QList<qint64> firstFrames;
+    for (const EncodeStep& step : plan.steps)
+        firstFrames.append(step.firstFrame);
+    QCOMPARE(firstFrames, starts);
+    QCOMPARE(plan.isChunked, starts.size() > 1);
+    for (const EncodeStep& chunk : chunksOf(plan)) {
+        QVERIFY(meta.keyFrames.contains(chunk.firstFrame));
+        const QString limit = valueAfter(chunk.arguments, "-frames:v");
+        if (chunk.firstFrame + chunk.frameCount < meta.frameCount)
+            QCOMPARE(limit, QString::number(chunk.frameCount));
+    }
 }
 
 void EncodePlanTest::shortOrUnknownSourcesAreOneStep_data()
@@ -174,8 +231,11 @@ void EncodePlanTest::variableRateChunksFollowTheFrameTimes()
     // Frames a 30th of a second apart, every third held longer.
     ProbedMetadata meta = constantRate("30/1", 0, "00:00:00:00");
     double time = 0.5;
+    meta.keyFrames.clear();
     for (int frame = 0; frame < 4000; ++frame) {
         meta.frameTimes.append(time);
+        if (frame % 7 == 0)
+            meta.keyFrames.append(frame);
         time += frame % 3 == 2 ? 0.05 : 1.0 / 30.0;
     }
     meta.frameCount = meta.frameTimes.size();
@@ -190,10 +250,11 @@ void EncodePlanTest::variableRateChunksFollowTheFrameTimes()
         next += chunk.frameCount;
         if (chunk.firstFrame == 0)
             continue;
-        // The chunk starts on the first frame 90 s or more after the last chunk's start.
+        // The chunk starts on the first keyframe 90 s or more after the last chunk's start.
         const double start = meta.frameTimes[chunk.firstFrame];
         QCOMPARE(valueAfter(chunk.arguments, "-ss"), EncodePlanning::seekText(start));
-        QVERIFY(start - meta.frameTimes[chunk.firstFrame - chunk.frameCount] >= 0.0);
+        QVERIFY(meta.keyFrames.contains(chunk.firstFrame));
+        QCOMPARE(chunk.elapsedOffset, EncodePlanning::seekText(start).toDouble() - meta.videoStart);
     }
     QCOMPARE(next, meta.frameCount);
     // The concat list gives each part the exact span of its frames.
@@ -224,6 +285,43 @@ void EncodePlanTest::soundIsOnePassJoinedWithThePicture()
     QVERIFY(std::none_of(silent.steps.cbegin(), silent.steps.cend(),
                          [](const EncodeStep& step) { return step.kind == EncodeStep::Kind::audio; }));
     QVERIFY(!silent.joinArguments.contains("-map"));
+}
+
+void EncodePlanTest::soundKeepsItsPlaceBesideThePicture_data()
+{
+    QTest::addColumn<double>("containerStart");
+    QTest::addColumn<double>("videoStart");
+    QTest::addColumn<double>("audioStart");
+    QTest::addColumn<QString>("pictureDelay");
+    QTest::addColumn<QString>("soundOffset");
+    // The sound file keeps the source's own times; the parts count from the first frame.
+    QTest::newRow("together") << 0.0 << 0.0 << 0.0 << "0.0" << "0.0";
+    QTest::newRow("sound 0.5 s late") << 0.0 << 0.0 << 0.5 << "0.0" << "0.0";
+    QTest::newRow("picture 0.5 s late") << 0.0 << 0.5 << 0.0 << "0.5" << "0.0";
+    QTest::newRow("both from 10 s") << 10.0 << 0.0 << 0.0 << "0.0" << "-10.0";
+    QTest::newRow("picture late, from 10 s") << 10.0 << 0.25 << 0.0 << "0.25" << "-10.0";
+}
+
+void EncodePlanTest::soundKeepsItsPlaceBesideThePicture()
+{
+    QFETCH(double, containerStart);
+    QFETCH(double, videoStart);
+    QFETCH(double, audioStart);
+    QFETCH(QString, pictureDelay);
+    QFETCH(QString, soundOffset);
+    ProbedMetadata meta = constantRate("25/1", 5000, "01:00:00:00", 1);
+    meta.containerStart = containerStart;
+    meta.videoStart = videoStart;
+    meta.audioStart = audioStart;
+    const QStringList join = planOf(meta).joinArguments;
+    QVERIFY(join.contains("-copyts"));
+    const qsizetype concat = join.indexOf("concat");
+    const qsizetype audio = join.indexOf("/out/.chunks_A001/audio.m4a");
+    QCOMPARE(join.indexOf("-itsoffset"), concat - 3);
+    QCOMPARE(join[concat - 2], pictureDelay);
+    QCOMPARE(join[audio - 3], QString("-itsoffset"));
+    QCOMPARE(join[audio - 2], soundOffset);
+    QVERIFY(planOf(meta).steps.first().arguments.contains("-copyts"));
 }
 
 void EncodePlanTest::seekText_data()

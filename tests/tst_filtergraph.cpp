@@ -26,8 +26,8 @@ const QSize sourceSize(proxyWidth, proxyHeight);
 
 OverlayBlock tinyBlock(const QString& date)
 {
-    return OverlayLayout::place(sourceSize, proxyFormatFor(QualityPreset::tiny).overlay, "01:00:00:00", "00:00:00:00",
-                                "FILE DATE  " + date);
+    return OverlayLayout::place(sourceSize, proxyFormatFor(QualityPreset::tiny).overlay, "01:00:00:00",
+                                FilterGraph::elapsedShape(), "FILE DATE  " + date);
 }
 
 // The rows of a line's box, across the whole frame.
@@ -108,7 +108,7 @@ void FilterGraphTest::engineDrawsWithItsOwnFont()
 {
     QFETCH(QualityPreset, preset);
     QFETCH(QString, scale);
-    const QString graph = BurnInEngine::buildFilter("A001_C002.mov", "01:00:00:00", "00:00:00:00", "30000/1001", 2,
+    const QString graph = BurnInEngine::buildFilter("A001_C002.mov", "01:00:00:00", -0.5, "30000/1001", 2,
                                                     "2024-05-01 14:03:22", preset, true, QSize(1920, 1080));
     QVERIFY(graph.startsWith(scale));
     QVERIFY(graph.endsWith("[v];[0:a:0][0:a:1]amix=inputs=2:duration=longest:normalize=0,"
@@ -118,10 +118,10 @@ void FilterGraphTest::engineDrawsWithItsOwnFont()
     QCOMPARE(graph.count("drawtext="), 6);
     QCOMPARE(graph.count("drawbox="), 6);
     for (const char* drawn : {"text='A001_C002.mov'", "text='SOURCE TC'", "timecode='01\\:00\\:00\\:00'",
-                                 "text='CLIP ELAPSED'", "timecode='00\\:00\\:00\\:00'",
+                                 "text='CLIP ELAPSED'", "text='%{pts\\:hms\\:-0.500000}'",
                                  "text='FILE DATE  2024-05-01 14\\:03\\:22'"})
         QVERIFY2(graph.contains(drawn), qPrintable(drawn));
-    QCOMPARE(graph.count(":rate=30000/1001:"), 2);
+    QCOMPARE(graph.count(":rate=30000/1001:"), 1);
 }
 
 void FilterGraphTest::withoutBurnIn_data()
@@ -150,7 +150,7 @@ void FilterGraphTest::withoutBurnIn()
     QFETCH(qint64, audioCount);
     QFETCH(QSize, source);
     QFETCH(QString, expected);
-    QCOMPARE(BurnInEngine::buildFilter("it's: 50%.mov", "01:00:00:00", "00:00:00:00", "25/1", audioCount, "unavailable",
+    QCOMPARE(BurnInEngine::buildFilter("it's: 50%.mov", "01:00:00:00", 0.0, "25/1", audioCount, "unavailable",
                                        preset, false, source),
              expected);
 }
@@ -251,7 +251,7 @@ void FilterGraphTest::awkwardFontPathStillWorks()
     // The same graph with the font at its usual place and at the awkward one.
     QList<QByteArray> frames;
     for (const QString& fontPath : {FFmpegLocator::overlayFontPath(), font}) {
-        const QString graph = FilterGraph::build({"clip.mov", "01:00:00:00", "00:00:00:00", "10/1", "2024-05-01"}, 0,
+        const QString graph = FilterGraph::build({"clip.mov", "01:00:00:00", 0.0, "10/1", "2024-05-01"}, 0,
                                                  proxyFormatFor(QualityPreset::tiny), true, fontPath, sourceSize);
         const QString output = dir.filePath(QString("out%1.mp4").arg(frames.size()));
         QVERIFY(MediaFixtures::runTool(

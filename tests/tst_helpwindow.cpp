@@ -27,7 +27,7 @@ QStringList shownTexts(const BurnInMockup* mockup)
 }
 
 const QStringList displays{QStringLiteral("CAM001.MXF"), QStringLiteral("SOURCE TC  01:12:04:18"),
-                           QStringLiteral("CLIP ELAPSED  00:00:14:02"),
+                           QStringLiteral("CLIP ELAPSED  00:00:14.083"),
                            QStringLiteral("FILE DATE  2026-03-11 09:41:02")};
 
 QLabel* labelContaining(const QWidget* window, const QString& text)

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/PresetFormat.h"
+#include "media/FilterGraph.h"
 #include "media/DrawnText.h"
 #include "media/GlyphMetrics.h"
 #include "media/NameLine.h"
@@ -15,8 +16,8 @@ const QChar ellipsis(0x2026);
 
 OverlayBlock tinyBlock()
 {
-    return OverlayLayout::place({480, 270}, presetFacts(QualityPreset::tiny).overlay, "01:00:00:00", "00:00:00:00",
-                                "FILE DATE  unavailable");
+    return OverlayLayout::place({480, 270}, presetFacts(QualityPreset::tiny).overlay, "01:00:00:00",
+                                FilterGraph::elapsedShape(), "FILE DATE  unavailable");
 }
 
 QString joined(const QList<NameRun>& runs)

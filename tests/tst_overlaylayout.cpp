@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/PresetFormat.h"
+#include "media/FilterGraph.h"
 #include "media/GlyphMetrics.h"
 #include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
@@ -20,7 +21,7 @@ const QString dateLine = QStringLiteral("FILE DATE  2024-05-01 14:03:22");
 
 OverlayBlock placed(const QSize& frame, QualityPreset preset, const QString& date = dateLine)
 {
-    return OverlayLayout::place(frame, presetFacts(preset).overlay, timecode, "00:00:00:00", date);
+    return OverlayLayout::place(frame, presetFacts(preset).overlay, timecode, FilterGraph::elapsedShape(), date);
 }
 
 QString describe(const QRect& rect)
@@ -159,7 +160,12 @@ void OverlayLayoutTest::landscapeKeepsItsFormerPlaces()
 
     for (const auto& [line, formerLine] : {std::pair{block.sourceLabel, former.sourceLabel},
                                            std::pair{block.elapsedLabel, former.elapsedLabel}}) {
-        QVERIFY2(near(line.left, std::trunc(formerLine.x * w)), qPrintable(QString::number(line.left)));
+        // CLIP ELAPSED's counter is one character longer than a timecode: on a
+        // narrow frame its label gives way by up to that character.
+        const int givesWay = line.text == block.elapsedLabel.text ? OverlayFontMetrics::textWidth(line.size, 1) : 0;
+        const double formerLeft = std::trunc(formerLine.x * w);
+        QVERIFY2(near(line.left, formerLeft) || (line.left <= formerLeft && line.left >= formerLeft - givesWay - 2),
+                 qPrintable(QString::number(line.left)));
         QVERIFY(near(capTop(line), std::trunc(formerLine.top * h)));
         QCOMPARE(line.size, formerSize(formerLine));
     }

@@ -124,20 +124,27 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded_data()
 {
     QTest::addColumn<Tags>("tags");
     QTest::addColumn<QList<QStringList>>("expected");
-    // Last, the video stream's frames: a constant-rate MOV states their count in its header.
-    const QStringList framesQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                     "stream=nb_frames,r_frame_rate,avg_frame_rate,start_time:format=start_time",
-                                     "-of", "json"};
+    // The picture stream's declared length comes with the others; last, its
+    // frames: the rates, then every packet (keyframes and edit lists are only
+    // known from there).
+    const QStringList lengthQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration",
+                                     "-of", "default=nw=1:nk=1"};
+    const QStringList headerQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                     "stream=r_frame_rate,avg_frame_rate:format=start_time", "-of", "json"};
+    const QStringList packetQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,flags",
+                                     "-of", "csv=p=0"};
 
     QTest::newRow("format timecode and modification date")
         << Tags{{"modification_date", "2024-05-01T14:03:22Z"}}
         << QList<QStringList>{valueQuery("format_tags=timecode"), rateQuery, audioQuery, valueQuery("format=duration"),
-                              valueQuery("format_tags=modification_date"), sizeQuery, framesQuery};
+                              lengthQuery, valueQuery("format_tags=modification_date"), sizeQuery, headerQuery,
+                              packetQuery};
     QTest::newRow("timecode track and creation time")
         << Tags{{"creation_time", "2023-11-30T08:15:00Z"}}
         << QList<QStringList>{valueQuery("format_tags=timecode"), valueQuery("stream_tags=timecode"), rateQuery,
-                              audioQuery, valueQuery("format=duration"), valueQuery("format_tags=modification_date"),
-                              valueQuery("format_tags=creation_time"), sizeQuery, framesQuery};
+                              audioQuery, valueQuery("format=duration"), lengthQuery,
+                              valueQuery("format_tags=modification_date"), valueQuery("format_tags=creation_time"),
+                              sizeQuery, headerQuery, packetQuery};
 }
 
 void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()

@@ -35,7 +35,7 @@ QList<MockupLine> lines(qreal width)
         {QStringLiteral("CAM001.MXF"), QStringLiteral("filename"), width / 16.0, QFont::Bold},
         {QStringLiteral("SOURCE TC  01:12:04:18"), QStringLiteral("internal camera timecode"), width / 22.0,
          QFont::DemiBold},
-        {QStringLiteral("CLIP ELAPSED  00:00:14:02"), QStringLiteral("time elapsed in this clip"), width / 22.0,
+        {QStringLiteral("CLIP ELAPSED  00:00:14.083"), QStringLiteral("time elapsed in this clip"), width / 22.0,
          QFont::DemiBold},
         {QStringLiteral("FILE DATE  2026-03-11 09:41:02"), QStringLiteral("time/date file was created"),
          width / 34.0, QFont::Normal},

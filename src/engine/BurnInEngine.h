@@ -67,7 +67,7 @@ public:
     // while the tools run.
     static std::optional<ProbedMetadata> probe(const QUrl& source);
     static QString probeFailureDetail(const QUrl& source);
-    static QString buildFilter(const QString& filename, const QString& srcTC, const QString& elapsedTC,
+    static QString buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,
                                const QString& rate, qint64 audioCount, const QString& fileDate,
                                QualityPreset preset, bool burnInEnabled, const QSize& sourceSize);
     static std::optional<double> parseTimeSeconds(const QString& line);

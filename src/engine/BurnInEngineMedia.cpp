@@ -18,11 +18,11 @@ QString BurnInEngine::probeFailureDetail(const QUrl& source)
     return MetadataProbe::failureDetail(source.toLocalFile());
 }
 
-QString BurnInEngine::buildFilter(const QString& filename, const QString& srcTC, const QString& elapsedTC,
+QString BurnInEngine::buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,
                                   const QString& rate, qint64 audioCount, const QString& fileDate,
                                   QualityPreset preset, bool burnInEnabled, const QSize& sourceSize)
 {
-    return FilterGraph::build({filename, srcTC, elapsedTC, rate, fileDate}, audioCount, proxyFormatFor(preset),
+    return FilterGraph::build({filename, srcTC, elapsedOffset, rate, fileDate}, audioCount, proxyFormatFor(preset),
                               burnInEnabled, FFmpegLocator::overlayFontPath(), sourceSize);
 }
 

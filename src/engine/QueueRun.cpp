@@ -15,6 +15,7 @@
 #include "media/StderrTail.h"
 #include "media/TimecodeMath.h"
 #include "platform/WorkFolder.h"
+#include "media/VideoFrames.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
@@ -60,6 +61,39 @@ QString unloggedDetail(const QString& proxyPath, const QString& reason)
     return QStringLiteral("%1 is complete and in place, but its line could not be added to the log (%2). The line is "
                           "kept, and the next run that meets this source and can write the log adds it.")
         .arg(proxyPath, reason);
+}
+
+// What a finished proxy lacks, as its job's failure.
+struct Shortfall {
+    QString reason;
+    QString detail;
+};
+
+QString lostFramesDetail(const QString& proxyPath, qint64 proxyFrames, qint64 sourceFrames)
+{
+    return QStringLiteral("The source shows %1 frames, but the proxy holds %2: frames were lost or repeated on the "
+                          "way. %3 is kept with what it holds; a later run counts it as done, so remove it to "
+                          "encode again.")
+        .arg(sourceFrames)
+        .arg(proxyFrames)
+        .arg(proxyPath);
+}
+
+// What the finished file lacks of its source: length, or frames.
+std::optional<Shortfall> shortfallOf(const QString& finishedPath, const QString& proxyPath, const ProbedMetadata& meta,
+                                     const StopToken* stop)
+{
+    const double declared = ProxyLength::declaredSeconds(meta);
+    if (const std::optional<double> missing = ProxyLength::missingSeconds(finishedPath, declared, stop))
+        return Shortfall{shortReason(*missing), shortDetail(proxyPath, *missing, declared)};
+    // Every frame the source shows is one frame of the proxy; a seek that
+    // missed its frame shows up here rather than as a done job.
+    const qint64 proxyFrames = VideoFrames::count(finishedPath, stop);
+    if (meta.frameCount > 0 && proxyFrames != meta.frameCount && !stop->stopRequested())
+        return Shortfall{
+            QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(meta.frameCount),
+            lostFramesDetail(proxyPath, proxyFrames, meta.frameCount)};
+    return std::nullopt;
 }
 
 } // namespace
@@ -450,12 +484,14 @@ void QueueRun::finishJob(ActiveJob& job)
                      .arg(job.source.toLocalFile());
         succeeded = false;
     }
-    // A short proxy is still put in place, for what it holds, but the job fails.
-    const std::optional<double> missing =
-        succeeded ? ProxyLength::missingSeconds(job.plan.finishedPath, job.meta.duration, &m_toolStop) : std::nullopt;
+    // A short proxy, or one that lost frames, is still put in place, for what
+    // it holds, but the job fails.
+    std::optional<Shortfall> shortfall;
+    if (succeeded)
+        shortfall = shortfallOf(job.plan.finishedPath, job.out.finalOutput.toLocalFile(), job.meta, &m_toolStop);
     QByteArray line;
     if (succeeded) {
-        const auto outcome = missing ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done;
+        const auto outcome = shortfall ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done;
         line = ManifestLog::dataLine(QFileInfo(job.source.toLocalFile()).fileName(), job.out.proxyName(), job.meta,
                                      outcome, QDateTime::currentDateTimeUtc())
                    .toUtf8();
@@ -481,15 +517,15 @@ void QueueRun::finishJob(ActiveJob& job)
             job.claim.clearPending();
         else
             notLogged = QStringLiteral("manifest.csv could not be written: %1").arg(notLogged);
-        changeJob(job.id, [&missing, &job, &notLogged](ProxyJob& proxyJob) {
-            proxyJob.status = missing           ? JobStatus::failed(shortReason(*missing))
+        changeJob(job.id, [&shortfall, &job, &notLogged](ProxyJob& proxyJob) {
+            proxyJob.status = shortfall           ? JobStatus::failed(shortfall->reason)
                 : notLogged.isEmpty() ? JobStatus::done()
                                       : JobStatus::failed(notLogged);
             proxyJob.proxyURL = job.out.finalOutput;
             proxyJob.progress = 1.0;
             proxyJob.etaSeconds.reset();
-            if (missing)
-                proxyJob.errorDetail = shortDetail(job.out.finalOutput.toLocalFile(), *missing, job.meta.duration);
+            if (shortfall)
+                proxyJob.errorDetail = shortfall->detail;
             else if (!notLogged.isEmpty())
                 proxyJob.errorDetail = unloggedDetail(job.out.finalOutput.toLocalFile(), notLogged);
         });

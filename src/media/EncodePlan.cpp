@@ -18,8 +18,6 @@ namespace EncodePlanning {
 
 namespace {
 
-const QString zeroTimecode = u"00:00:00:00"_s;
-
 // Where each frame of the source starts, from the container's start: at the
 // constant rate, or from the source's own frame times.
 class FrameClock {
@@ -40,25 +38,33 @@ public:
 
     double start(qint64 frame) const
     {
-        if (m_meta.frameTimes.size() == m_meta.frameCount)
+        if (!isConstantRate())
             return m_meta.frameTimes[frame];
         return m_meta.videoStart + m_rate->frameStart(frame);
     }
 
-    // The first frame of every chunk: a fixed number of frames at a constant
-    // rate, else the first frame at or after each multiple of chunkSeconds.
+    bool isConstantRate() const { return m_meta.frameTimes.size() != m_meta.frameCount; }
+
+    // The first frame of every chunk: a keyframe, the first one at or after
+    // a fixed number of frames at a constant rate, or at or after each
+    // multiple of chunkSeconds from the chunk before. A seek to the start of
+    // any other frame may land on the keyframe that follows it: a leading
+    // frame of an open GOP is stored after its keyframe, and ffmpeg 5.1 then
+    // returns the keyframe first (shown with framemd5 on an H.264 MOV). A
+    // seek to a keyframe's own start returns that keyframe; its leading
+    // frames belong to the chunk before, which decodes them as it reads on.
     QList<qint64> chunkStarts(double chunkSeconds) const
     {
         QList<qint64> starts{0};
-        if (m_meta.frameTimes.size() != m_meta.frameCount) {
-            const qint64 perChunk = m_rate->framesIn(chunkSeconds);
-            for (qint64 first = perChunk; first < m_meta.frameCount; first += perChunk)
-                starts.append(first);
-            return starts;
-        }
-        for (qint64 frame = 1; frame < m_meta.frameCount; ++frame) {
-            if (start(frame) - start(starts.last()) >= chunkSeconds)
-                starts.append(frame);
+        const bool byCount = isConstantRate();
+        const qint64 perChunk = byCount ? m_rate->framesIn(chunkSeconds) : 0;
+        for (const qint64 keyFrame : m_meta.keyFrames) {
+            if (keyFrame <= starts.last() || keyFrame >= m_meta.frameCount)
+                continue;
+            const bool farEnough = byCount ? keyFrame - starts.last() >= perChunk
+                                            : start(keyFrame) - start(starts.last()) >= chunkSeconds;
+            if (farEnough)
+                starts.append(keyFrame);
         }
         return starts;
     }
@@ -79,9 +85,9 @@ EncodeStep wholeSourceStep(const EncodeRequest& request, const PlanPaths& paths,
     step.kind = EncodeStep::Kind::wholeSource;
     step.frameCount = request.meta.frameCount;
     step.srcTC = request.meta.tc;
-    step.elapsedTC = zeroTimecode;
+    step.elapsedOffset = -request.meta.videoStart;
     step.outputPath = paths.tmpPath;
-    step.arguments = EncoderArguments::singlePass(request.wholeInput(step.srcTC, step.elapsedTC, fontPath),
+    step.arguments = EncoderArguments::singlePass(request.wholeInput(step.srcTC, step.elapsedOffset, fontPath),
                                                   request.meta.tc, step.outputPath);
     return step;
 }
@@ -97,12 +103,13 @@ EncodeStep chunkStep(const EncodeRequest& request, const FrameClock& clock, qint
     step.frameCount = count;
     // Counters start from the chunk's own first frame, as one uninterrupted counter would read there.
     step.srcTC = FrameTimecode::advance(request.meta.tc, first, fps);
-    step.elapsedTC = FrameTimecode::advance(zeroTimecode, first, fps);
     step.outputPath = QDir(chunkFolder).filePath(partFileName(index));
     const bool isLast = first + count == request.meta.frameCount;
     const std::optional<QString> seek = first == 0 ? std::nullopt : std::optional(seekText(clock.start(first)));
+    // After a seek the filters see times counted from the seek point.
+    step.elapsedOffset = seek ? seek->toDouble() - request.meta.videoStart : -request.meta.videoStart;
     const std::optional<qint64> limit = isLast ? std::nullopt : std::optional(count);
-    step.arguments = EncoderArguments::videoChunk(request.pictureInput(step.srcTC, step.elapsedTC, fontPath), seek,
+    step.arguments = EncoderArguments::videoChunk(request.pictureInput(step.srcTC, step.elapsedOffset, fontPath), seek,
                                                   limit, step.outputPath);
     return step;
 }
@@ -123,6 +130,16 @@ QByteArray concatListText(const QList<EncodeStep>& chunks, const FrameClock& clo
         }
     }
     return text;
+}
+
+// The sound file keeps the source's own times; the parts count from the first
+// frame. Whichever starts first starts the proxy, as in a single pass.
+std::optional<EncoderArguments::SoundPlace> soundPlace(const ProbedMetadata& meta, const std::optional<QString>& path)
+{
+    if (!path)
+        return std::nullopt;
+    const double pictureDelay = std::max(0.0, meta.videoStart - meta.audioStart);
+    return EncoderArguments::SoundPlace{*path, pictureDelay, pictureDelay - (meta.containerStart + meta.videoStart)};
 }
 
 } // namespace
@@ -173,7 +190,7 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     // Not named after the proxy, whose name may use up all a file name may hold.
     plan.finishedPath = folder.filePath(u"joined.mp4"_s);
     plan.joinArguments =
-        EncoderArguments::join(plan.concatListPath, audioPath, request.meta.tc,
+        EncoderArguments::join(plan.concatListPath, soundPlace(request.meta, audioPath), request.meta.tc,
                                request.originName(), plan.finishedPath);
     return plan;
 }

@@ -22,9 +22,11 @@ struct EncodeStep {
     // The source frames this step encodes: [firstFrame, firstFrame + frameCount).
     qint64 firstFrame = 0;
     qint64 frameCount = 0;
-    // Where the burned-in counters start on the step's first frame.
+    // Where SOURCE TC starts on the step's first frame.
     QString srcTC;
-    QString elapsedTC;
+    // Added to a frame's time as the step's filters see it, this gives the
+    // time since the source's first frame (CLIP ELAPSED).
+    double elapsedOffset = 0.0;
     QString outputPath;
     QStringList arguments;
 };

@@ -18,11 +18,12 @@ struct EncodeRequest {
     // The origin tag's text.
     QString originName() const;
 
-    // What an encoder run of the whole source (picture and sound) needs, its
-    // counters starting at srcTC and elapsedTC.
-    EncoderArguments::EncodeInput wholeInput(const QString& srcTC, const QString& elapsedTC,
+    // What an encoder run of the whole source (picture and sound) needs,
+    // SOURCE TC starting at srcTC, CLIP ELAPSED reading each frame's time
+    // plus elapsedOffset.
+    EncoderArguments::EncodeInput wholeInput(const QString& srcTC, double elapsedOffset,
                                              const QString& fontPath) const;
     // The same for the picture alone.
-    EncoderArguments::EncodeInput pictureInput(const QString& srcTC, const QString& elapsedTC,
+    EncoderArguments::EncodeInput pictureInput(const QString& srcTC, double elapsedOffset,
                                                const QString& fontPath) const;
 };

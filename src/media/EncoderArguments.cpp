@@ -1,5 +1,6 @@
 #include "media/EncoderArguments.h"
 
+#include "media/DecimalText.h"
 #include "media/FilterGraph.h"
 #include "media/ProxyOrigin.h"
 
@@ -24,8 +25,12 @@ const QStringList preamble = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-stats"_s
 
 // Every source frame becomes one proxy frame with its own time: a
 // constant-rate output would repeat or drop frames to fill its grid, after a
-// seek as well as on a source whose frames come irregularly.
-const QStringList framesAsTheyCome = {u"-fps_mode"_s, u"passthrough"_s};
+// seek as well as on a source whose frames come irregularly. Passthrough
+// alone still gives the encoder a time base of one over the frame rate in
+// ffmpeg 5.1, which moves a variable-rate source's frames onto that grid
+// (shown on a jittered 1/90000 MP4: 169 of 180 frame times moved, several
+// onto the time of the frame before); the source's own time base keeps them.
+const QStringList framesAsTheyCome = {u"-fps_mode"_s, u"passthrough"_s, u"-enc_time_base"_s, u"-1"_s};
 
 } // namespace
 
@@ -65,20 +70,28 @@ QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyF
                       const QString& outputPath)
 {
     QStringList arguments = preamble;
-    arguments << u"-i"_s << sourcePath << u"-filter_complex"_s << FilterGraph::audioPart(audioCount) << u"-map"_s
-              << u"[a]"_s << audioCodec(format) << outputPath;
+    arguments << u"-copyts"_s << u"-i"_s << sourcePath << u"-filter_complex"_s << FilterGraph::audioPart(audioCount)
+              << u"-map"_s << u"[a]"_s << audioCodec(format) << outputPath;
     return arguments;
 }
 
-QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
+// Input times are kept as they are and each input is placed by its own
+// offset: the parts count from the first frame, the sound file from the
+// source's start, and the sound's encoder priming must stay where the encoder
+// put it. Left to ffmpeg, each input would start at 0 and the proxy would
+// lose a sound that starts before or after the picture.
+QStringList join(const QString& concatListPath, const std::optional<SoundPlace>& sound, const QString& timecode,
                  const QString& originName, const QString& outputPath)
 {
     // A copy prints nothing at this log level; its progress on standard
     // output shows it is alive while a slow disk takes its time.
-    QStringList arguments = {u"-y"_s,      u"-loglevel"_s, u"warning"_s, u"-progress"_s, u"pipe:1"_s, u"-f"_s,
-                             u"concat"_s, u"-safe"_s,     u"0"_s,       u"-i"_s,        concatListPath};
-    if (audioPath)
-        arguments << u"-i"_s << *audioPath << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
+    QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-progress"_s, u"pipe:1"_s};
+    if (sound)
+        arguments << u"-copyts"_s << u"-itsoffset"_s << DecimalText::shortest(sound->pictureDelay);
+    arguments << u"-f"_s << u"concat"_s << u"-safe"_s << u"0"_s << u"-i"_s << concatListPath;
+    if (sound)
+        arguments << u"-itsoffset"_s << DecimalText::shortest(sound->soundOffset) << u"-i"_s << sound->path
+                  << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
     arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(originName)
               << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;

@@ -28,13 +28,23 @@ QStringList singlePass(const EncodeInput& input, const QString& timecode, const 
 // when none).
 QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& seek,
                        const std::optional<qint64>& frameLimit, const QString& outputPath);
-// The sound of the whole source, mixed and normalised, into one file.
+// The sound of the whole source, mixed and normalised, into one file that
+// keeps the source's own times.
 QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyFormat& format,
                       const QString& outputPath);
-// The part files named in a concat list, with the sound file when there is
-// one, copied into one file without re-encoding, that names the source it was
+// The sound file of a chunked source and where the join puts it: the parts
+// start pictureDelay seconds into the proxy, and soundOffset is added to the
+// sound file's own times.
+struct SoundPlace {
+    QString path;
+    double pictureDelay;
+    double soundOffset;
+};
+
+// The part files named in a concat list, with the sound when there is some,
+// copied into one file without re-encoding, that names the source it was
 // made from.
-QStringList join(const QString& concatListPath, const std::optional<QString>& audioPath, const QString& timecode,
+QStringList join(const QString& concatListPath, const std::optional<SoundPlace>& sound, const QString& timecode,
                  const QString& originName, const QString& outputPath);
 
 } // namespace EncoderArguments

@@ -2,6 +2,7 @@
 
 #include "media/DrawnText.h"
 #include "media/NameLine.h"
+#include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
 #include "media/ProxyFrame.h"
 
@@ -70,11 +71,28 @@ QString timecodeContent(const QString& timecode, const QString& rate)
     return QStringLiteral(":timecode='") + escapeOptionValue(timecode) + QStringLiteral("':rate=") + rate;
 }
 
+// The frame's own time plus the offset, as HH:MM:SS.mmm: true elapsed time at
+// any rate, variable ones included, where a frame count at the nominal rate
+// falls behind at 1001-denominator rates.
+QString elapsedContent(double offset)
+{
+    return QStringLiteral(":text='") + escapeOptionValue(QString::asprintf("%%{pts:hms:%.6f}", offset))
+        + QLatin1Char('\'');
+}
+
+// drawtext 5.1 prints a sign place (a space when positive) before a time's
+// hours; the line starts that much earlier so the digits stand where laid out.
+OverlayLine signPlaceBefore(OverlayLine line)
+{
+    line.left -= OverlayFontMetrics::textWidth(line.size, 1);
+    return line;
+}
+
 QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const QString& fontPath,
                     const QSize& frame)
 {
     const QString dateLine = QStringLiteral("FILE DATE  ") + DrawnText::visible(values.fileDate);
-    const OverlayBlock block = OverlayLayout::place(frame, format.overlay, values.srcTC, values.elapsedTC, dateLine);
+    const OverlayBlock block = OverlayLayout::place(frame, format.overlay, values.srcTC, elapsedShape(), dateLine);
     const FittedName name = NameLine::fit(values.filename, block, fontPath);
 
     QStringList boxes;
@@ -94,7 +112,7 @@ QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const
         {block.sourceLabel, textContent(block.sourceLabel.text)},
         {block.sourceCounter, timecodeContent(values.srcTC, values.rate)},
         {block.elapsedLabel, textContent(block.elapsedLabel.text)},
-        {block.elapsedCounter, timecodeContent(values.elapsedTC, values.rate)},
+        {signPlaceBefore(block.elapsedCounter), elapsedContent(values.elapsedOffset)},
         {block.date, textContent(block.date.text)},
     };
     for (const auto& [line, content] : fixedLines) {
@@ -120,6 +138,11 @@ QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool bu
 {
     const QSize frame = ProxyFrame::size(sourceSize, format.width);
     return burnInEnabled ? burnInVideo(values, format, fontPath, frame) : scaled(frame) + QStringLiteral("[v]");
+}
+
+QString elapsedShape()
+{
+    return QStringLiteral("00:00:00.000");
 }
 
 QString escapeDrawnText(const QString& value)

@@ -15,7 +15,9 @@ namespace FilterGraph {
 struct BurnInValues {
     QString filename;
     QString srcTC;
-    QString elapsedTC;
+    // Added to each frame's time as the filters see it, the time since the
+    // source's first frame.
+    double elapsedOffset;
     QString rate;
     QString fileDate;
 };
@@ -30,6 +32,9 @@ QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool bu
 // The sound half alone, ending in [a]: every audio stream mixed into one and
 // normalised. Only for a source with at least one audio stream.
 QString audioPart(qint64 audioCount);
+
+// What CLIP ELAPSED looks like on the first frame, as the layout measures it.
+QString elapsedShape();
 
 // A value that drawtext draws as text: its own expansion of '\' and '%' is
 // defused, then the value is escaped like any other option value.

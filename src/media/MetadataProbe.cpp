@@ -101,11 +101,24 @@ qint64 audioStreamCount(const Prober& prober)
     return count;
 }
 
-double duration(const Prober& prober)
+std::optional<double> number(const QString& text)
 {
     bool ok = false;
-    const double seconds = prober.value(entryQuery(u"format=duration"_s)).toDouble(&ok);
-    return ok ? seconds : 0.0;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+double duration(const Prober& prober)
+{
+    return number(prober.value(entryQuery(u"format=duration"_s))).value_or(0.0);
+}
+
+// One entry of the first stream of a kind ("v" or "a"); nothing when the
+// stream does not state it.
+std::optional<double> streamEntry(const Prober& prober, const QString& kind, const QString& entry)
+{
+    return number(prober.value({u"-v"_s, u"error"_s, u"-select_streams"_s, kind + u":0"_s, u"-show_entries"_s,
+                                u"stream="_s + entry, u"-of"_s, u"default=nw=1:nk=1"_s}));
 }
 
 QString fileDate(const Prober& prober)
@@ -164,6 +177,7 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* 
     meta.rate = frameRate(prober);
     meta.audioCount = audioStreamCount(prober);
     meta.duration = duration(prober);
+    meta.videoDuration = streamEntry(prober, u"v"_s, u"duration"_s).value_or(0.0);
     meta.fileDate = fileDate(prober);
     const QSize size = displayedSize(prober);
     meta.width = size.width();
@@ -176,6 +190,11 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* 
     meta.frameCount = frames.count;
     meta.videoStart = frames.start;
     meta.frameTimes = frames.times;
+    meta.keyFrames = frames.keyFrames;
+    meta.containerStart = frames.containerStart;
+    const std::optional<double> audioStart =
+        meta.audioCount > 0 ? streamEntry(prober, u"a"_s, u"start_time"_s) : std::nullopt;
+    meta.audioStart = audioStart ? *audioStart - frames.containerStart : meta.videoStart;
     if (prober.stopped())
         return std::nullopt;
     return meta;

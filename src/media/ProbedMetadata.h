@@ -9,6 +9,9 @@ struct ProbedMetadata {
     QString rate;
     qint64 audioCount = 0;
     double duration = 0.0;
+    // The first video stream's own length, as its header declares it; 0 when
+    // it declares none. A stream may start well after the container's 0.
+    double videoDuration = 0.0;
     QString fileDate;
     // The picture as ffmpeg decodes it, quarter turns of its rotation applied
     // (ffmpeg turns the picture upright); 0 when unknown.
@@ -21,10 +24,17 @@ struct ProbedMetadata {
     // from (the container's start).
     double videoStart = 0.0;
     // The start of every frame, in presentation order, measured like
-    // videoStart, for a source whose frames had to be read one by one (a
-    // variable rate, or a container that states no frame count). Empty when
-    // the constant rate gives every frame's start.
+    // videoStart, for a source without a constant rate. Empty when the
+    // constant rate gives every frame's start.
     QList<double> frameTimes;
+    // The frames, counted in presentation order, that a decoder can start
+    // from: where a chunk may begin.
+    QList<qint64> keyFrames;
+    // The container's start in the file's own seconds, and where the first
+    // audio stream starts, measured like videoStart (videoStart without
+    // sound).
+    double containerStart = 0.0;
+    double audioStart = 0.0;
 
     bool operator==(const ProbedMetadata&) const = default;
 };

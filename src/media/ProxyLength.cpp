@@ -8,12 +8,13 @@ namespace ProxyLength {
 
 namespace {
 
-// The file's length, from its container; nothing when it cannot be read.
+// The length of the file's picture stream; nothing when it cannot be read.
 std::optional<double> seconds(const QString& path, const StopToken* stop)
 {
-    const ToolRun run = ProcessRunner::run(
-        FFmpegLocator::ffprobePath(),
-        {u"-v"_s, u"error"_s, u"-show_entries"_s, u"format=duration"_s, u"-of"_s, u"default=nw=1:nk=1"_s, path}, stop);
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
+                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                                            u"stream=duration"_s, u"-of"_s, u"default=nw=1:nk=1"_s, path},
+                                           stop);
     bool ok = false;
     const double length = run.stdoutText.trimmed().toDouble(&ok);
     if (!run.succeeded() || !ok)
@@ -22,6 +23,11 @@ std::optional<double> seconds(const QString& path, const StopToken* stop)
 }
 
 } // namespace
+
+double declaredSeconds(const ProbedMetadata& source)
+{
+    return source.videoDuration > 0.0 ? source.videoDuration : source.duration;
+}
 
 std::optional<double> missingSeconds(const QString& path, double declaredSeconds, const StopToken* stop)
 {

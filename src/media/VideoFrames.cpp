@@ -23,12 +23,10 @@ double seconds(const QJsonValue& value)
     return ok && std::isfinite(number) ? number : 0.0;
 }
 
-// What the container says of the first video stream: its stated frame count
-// (0 when it states none), whether its rates agree, and where it starts.
+// What the container says of the first video stream: whether its rates
+// agree, and where the container starts.
 struct StreamHeader {
-    qint64 statedFrames = 0;
     bool ratesAgree = false;
-    double start = 0.0;
     double containerStart = 0.0;
 };
 
@@ -37,36 +35,45 @@ StreamHeader readHeader(const QString& path, const StopToken* stop)
     const ToolRun run = ProcessRunner::run(
         FFmpegLocator::ffprobePath(),
         {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-         u"stream=nb_frames,r_frame_rate,avg_frame_rate,start_time:format=start_time"_s, u"-of"_s, u"json"_s, path},
+         u"stream=r_frame_rate,avg_frame_rate:format=start_time"_s, u"-of"_s, u"json"_s, path},
         stop);
     StreamHeader header;
     if (!run.succeeded())
         return header;
     const QJsonObject root = QJsonDocument::fromJson(run.stdoutText.toUtf8()).object();
     const QJsonObject stream = root.value(u"streams"_s).toArray().first().toObject();
-    header.statedFrames = stream.value(u"nb_frames"_s).toString().toLongLong();
     header.ratesAgree = stream.value(u"r_frame_rate"_s) == stream.value(u"avg_frame_rate"_s);
-    header.start = seconds(stream.value(u"start_time"_s));
     header.containerStart = seconds(root.value(u"format"_s).toObject().value(u"start_time"_s));
     return header;
 }
 
-QList<double> packetTimes(const QString& path, double containerStart, const StopToken* stop)
+struct Packet {
+    double time;
+    bool isKey;
+};
+
+// The packets a decoder presents, in decoding order. ffprobe marks a packet
+// that an edit list drops with a D in its flags.
+QList<Packet> presentedPackets(const QString& path, const StopToken* stop)
 {
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
                                            {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-                                            u"packet=pts_time"_s, u"-of"_s, u"csv=p=0"_s, path},
+                                            u"packet=pts_time,flags"_s, u"-of"_s, u"csv=p=0"_s, path},
                                            stop);
-    QList<double> times;
+    QList<Packet> packets;
     if (!run.succeeded())
-        return times;
+        return packets;
     for (const QStringView line : QStringView(run.stdoutText).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype comma = line.indexOf(u',');
+        if (comma < 0)
+            continue;
+        const QStringView flags = line.mid(comma + 1).trimmed();
         bool ok = false;
-        const double time = line.trimmed().toDouble(&ok);
-        if (ok && std::isfinite(time))
-            times.append(time - containerStart);
+        const double time = line.left(comma).toDouble(&ok);
+        if (ok && std::isfinite(time) && !flags.contains(u'D'))
+            packets.append({time, flags.contains(u'K')});
     }
-    return times;
+    return packets;
 }
 
 } // namespace
@@ -74,17 +81,20 @@ QList<double> packetTimes(const QString& path, double containerStart, const Stop
 Frames read(const QString& path, const QString& rateText, const StopToken* stop)
 {
     const StreamHeader header = readHeader(path, stop);
-    Frames frames;
-    if (header.statedFrames > 0 && header.ratesAgree && FrameRate::parse(rateText)) {
-        frames.count = header.statedFrames;
-        frames.start = header.start - header.containerStart;
-        return frames;
-    }
+    QList<Packet> packets = presentedPackets(path, stop);
     // Packets come in decoding order; frames are shown in time order.
-    frames.times = packetTimes(path, header.containerStart, stop);
-    std::sort(frames.times.begin(), frames.times.end());
-    frames.count = frames.times.size();
-    frames.start = frames.times.isEmpty() ? 0.0 : frames.times.first();
+    std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.time < b.time; });
+    Frames frames;
+    frames.count = packets.size();
+    frames.containerStart = header.containerStart;
+    frames.start = packets.isEmpty() ? 0.0 : packets.first().time - header.containerStart;
+    const bool constantRate = header.ratesAgree && FrameRate::parse(rateText);
+    for (qsizetype frame = 0; frame < packets.size(); ++frame) {
+        if (packets[frame].isKey)
+            frames.keyFrames.append(frame);
+        if (!constantRate)
+            frames.times.append(packets[frame].time - header.containerStart);
+    }
     return frames;
 }
 

@@ -9,17 +9,22 @@ class StopToken;
 namespace VideoFrames {
 
 struct Frames {
+    // The frames a decoder presents: packets an edit list drops are not counted.
     qint64 count = 0;
     // First frame's start, in seconds from the container's start (where a seek counts from).
     double start = 0.0;
-    // Every frame's start, measured the same way, when they had to be read
-    // one by one; empty when the container's header told all.
+    // The container's start, in the file's own seconds.
+    double containerStart = 0.0;
+    // Every frame's start, measured like start, when the stream has no
+    // constant rate; empty when the rate gives every frame's start.
     QList<double> times;
+    // The frames, counted in presentation order, that a decoder can start from.
+    QList<qint64> keyFrames;
 };
 
-// A constant-rate file whose container states its frame count is answered
-// from its header at once; any other is read packet by packet (the whole
-// file is read, not decoded). rateText is the stream's average rate.
+// Reads the stream packet by packet (the whole file is read, not decoded):
+// keyframes and the frames an edit list drops are only known from there.
+// rateText is the stream's average rate.
 Frames read(const QString& path, const QString& rateText, const StopToken* stop);
 
 // The video frames of an encoded file, counted from its packets; 0 when it

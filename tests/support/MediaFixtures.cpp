@@ -1,5 +1,8 @@
 #include "MediaFixtures.h"
 
+#include "media/FrameRate.h"
+#include "media/ProcessRunner.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -44,7 +47,12 @@ QString makeSource(const QString& dir, const SourceSpec& clip)
                                     .arg(clip.size.width())
                                     .arg(clip.size.height())
                                     .arg(clip.rate, duration);
-        arguments << "-f" << "lavfi" << "-i" << lavfiSource(clip.picture, options);
+        QString picture = lavfiSource(clip.picture, options);
+        if (clip.frameNumbersDrawn)
+            picture += QString(",drawtext=fontfile='%1':text='%{n}':fontsize=h/4:fontcolor=white:box=1:"
+                               "boxcolor=black:x=w/8:y=h*0.6")
+                           .arg(FFmpegLocator::overlayFontPath());
+        arguments << "-f" << "lavfi" << "-i" << picture;
         maps << "-map" << QString("%1:v").arg(input++);
     }
     for (int stream = 0; stream < clip.audioStreams; ++stream) {
@@ -53,6 +61,11 @@ QString makeSource(const QString& dir, const SourceSpec& clip)
         maps << "-map" << QString("%1:a").arg(input++);
     }
     arguments << maps << codecArguments(QFileInfo(path).suffix().toLower(), clip);
+    const std::optional<FrameRate> rate = FrameRate::parse(clip.rate);
+    const qint64 keyframeInterval =
+        clip.keyframeInterval > 0 ? clip.keyframeInterval : (rate ? rate->framesIn(1.0) : 0);
+    if (clip.hasVideo && keyframeInterval > 0)
+        arguments << "-g" << QString::number(keyframeInterval);
     if (!clip.timecode.isEmpty())
         arguments << "-timecode" << clip.timecode;
     for (const auto& tag : clip.tags)

@@ -34,6 +34,12 @@ struct SourceSpec {
     QString container;
     // Degrees the player turns the picture by (a display matrix), MOV and MP4 only.
     int rotation = 0;
+    // Frames from one keyframe to the next; 0 is a second's worth, as
+    // cameras write (chunks start on keyframes).
+    int keyframeInterval = 0;
+    // Each frame's number drawn large in the lower half of the picture, so
+    // that neighbouring frames differ clearly there at any rate.
+    bool frameNumbersDrawn = false;
 };
 
 // Makes the source in dir and returns its path; empty when ffmpeg failed.

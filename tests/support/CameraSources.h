@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Small sources of the kinds cameras and phones write, made with ffmpeg for
+// tests that check a proxy frame by frame and its sound against its picture.
+namespace CameraSources {
+
+// One kind, each with what makes it hard to cut frame-exactly: "h264 open
+// GOP, keyframe one after a boundary", "hevc x265 defaults, 23.976", "mpeg-2
+// long GOP in MOV" (or "in MXF"), "vfr phone file, turned", "vfr with an edit
+// list", "closed GOP 59.94", "intra 29.97". Each frame's number is drawn
+// large in the picture. False when ffmpeg failed or the kind is unknown.
+bool make(const QString& kind, const QString& path);
+
+// A flash of white and a beep together every 2 s, from 1 s, on a 29.97
+// picture; the sound starts soundLate seconds after the picture (before it
+// when negative), and both start at streamStart.
+bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart, const QString& audioCodec);
+
+// When each flash begins, or each silence ends (each beep, then the end of
+// the stream), in the file's own times.
+QList<double> onsets(const QString& path, bool ofSound);
+
+} // namespace CameraSources

@@ -1,0 +1,167 @@
+#include "CameraSources.h"
+#include "MediaFixtures.h"
+#include "PlanRunner.h"
+#include "TestEnvironment.h"
+
+#include "engine/BurnInEngine.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+using MediaFixtures::runTool;
+
+namespace {
+
+// Short chunks keep the sources small; the fixtures keep the worst cases:
+// keyframes next to a boundary, leading frames of open GOPs, 1001 rates.
+constexpr double shortChunks = 2.0;
+constexpr double noChunks = 1e9;
+
+// Every frame a decoder presents, in order, as gray pixels.
+QList<QByteArray> decodedFrames(const QString& path, const QSize& size)
+{
+    QByteArray raw;
+    if (!runTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
+                            "-pix_fmt", "gray", "-"},
+                 &raw))
+        return {};
+    QList<QByteArray> frames;
+    const qsizetype frameSize = qsizetype(size.width()) * size.height();
+    for (qsizetype at = 0; at + frameSize <= raw.size(); at += frameSize)
+        frames.append(raw.mid(at, frameSize));
+    return frames;
+}
+
+double meanDifference(const QByteArray& a, const QByteArray& b)
+{
+    double sum = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        sum += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i])));
+    return sum / double(a.size());
+}
+
+// Presented frame times, from the first frame, in presentation order.
+QList<double> frameTimes(const QString& path)
+{
+    QByteArray text;
+    runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
+                        path},
+            &text);
+    QList<double> times;
+    for (const QByteArray& line : text.split('\n')) {
+        // A frame with side data ends its line with a field separator.
+        const QByteArray time = line.split(',').first().trimmed();
+        if (!time.isEmpty())
+            times.append(time.toDouble());
+    }
+    std::sort(times.begin(), times.end());
+    const double first = times.isEmpty() ? 0.0 : times.first();
+    for (double& time : times)
+        time -= first;
+    return times;
+}
+
+QSize pictureSize(const QString& path)
+{
+    const QString size = MediaFixtures::probeEntry(path, "stream=width,height", "v:0");
+    const QStringList parts = size.split('\n');
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+} // namespace
+
+// Each proxy frame is the source frame of the same index, as a decoder
+// presents it, wherever a chunk boundary falls, on the sources cameras and
+// phones write.
+class FrameExactTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyFrameIsTheSourceFrameOfItsIndex_data();
+    void everyFrameIsTheSourceFrameOfItsIndex();
+};
+
+void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<double>("chunkSeconds");
+    // Chunk lengths put the boundaries on leading frames: 249 frames at 23.976
+    // is one before x265's keyframe at 250; 59 frames at 29.97 is one before
+    // an MPEG-2 I-frame every 15.
+    const QList<std::tuple<QString, QString, double>> kinds = {
+        {"h264 open GOP, keyframe one after a boundary", "open.mov", shortChunks},
+        {"hevc x265 defaults, 23.976", "hevc.mov", 249.0 * 1001.0 / 24000.0},
+        {"mpeg-2 long GOP in MOV", "m2v.mov", 59.0 * 1001.0 / 30000.0},
+        {"mpeg-2 long GOP in MXF", "m2v.mxf", 59.0 * 1001.0 / 30000.0},
+        {"vfr phone file, turned", "phone.mp4", shortChunks},
+        {"vfr with an edit list", "cut.mp4", shortChunks},
+        {"closed GOP 59.94", "closed.mov", shortChunks},
+        {"intra 29.97", "intra.mov", shortChunks}};
+    for (const auto& [kind, fileName, chunkSeconds] : kinds)
+        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds;
+    QTest::newRow("vfr phone file, turned, one step") << "vfr phone file, turned" << "phone.mp4" << noChunks;
+    QTest::newRow("vfr with an edit list, one step") << "vfr with an edit list" << "cut.mp4" << noChunks;
+}
+
+void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, fileName);
+    QFETCH(double, chunkSeconds);
+
+    QTemporaryDir dir;
+    const QString source = dir.filePath(fileName);
+    QVERIFY(CameraSources::make(kind, source));
+    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    QVERIFY(meta);
+    if (kind.contains("turned"))
+        QCOMPARE(QSize(meta->width, meta->height), QSize(90, 160));
+    const QString proxy = dir.filePath("proxy.mp4");
+    const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, false, proxy, chunkSeconds);
+    QCOMPARE(plan.isChunked, chunkSeconds < noChunks);
+    const PlanRunner::Outcome outcome = PlanRunner::run(plan, proxy);
+    QVERIFY2(outcome.success, qPrintable(outcome.tail));
+
+    const QSize size = pictureSize(proxy);
+    const QList<QByteArray> sourceFrames = decodedFrames(source, size);
+    const QList<QByteArray> proxyFrames = decodedFrames(proxy, size);
+    QVERIFY(sourceFrames.size() > 100);
+    QCOMPARE(meta->frameCount, sourceFrames.size());
+    QCOMPARE(proxyFrames.size(), sourceFrames.size());
+    // A missing, repeated or shifted frame looks most like a neighbour, and a
+    // blend of two like neither.
+    for (qsizetype k = 0; k < proxyFrames.size(); ++k) {
+        const double same = meanDifference(proxyFrames[k], sourceFrames[k]);
+        for (const qsizetype neighbour : {k - 1, k + 1}) {
+            if (neighbour < 0 || neighbour >= sourceFrames.size())
+                continue;
+            const double other = meanDifference(proxyFrames[k], sourceFrames[neighbour]);
+            QVERIFY2(same * 1.5 < other, qPrintable(QString("frame %1: %2 from its own, %3 from frame %4")
+                                                      .arg(k).arg(same).arg(other).arg(neighbour)));
+        }
+    }
+    // Each frame keeps its own time, not a place on a grid of the average rate.
+    const QList<double> sourceTimes = frameTimes(source);
+    const QList<double> proxyTimes = frameTimes(proxy);
+    QCOMPARE(proxyTimes.size(), sourceTimes.size());
+    for (qsizetype k = 0; k < proxyTimes.size(); ++k) {
+        QVERIFY2(std::abs(proxyTimes[k] - sourceTimes[k]) < 0.001,
+                 qPrintable(QString("frame %1 at %2 s, in the source at %3 s")
+                                .arg(k).arg(proxyTimes[k]).arg(sourceTimes[k])));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    FrameExactTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frameexact.moc"
