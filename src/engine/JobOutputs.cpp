@@ -3,13 +3,13 @@
 #include "engine/ManifestLog.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <utility>
 
@@ -116,7 +116,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const StopToken* stop)
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
     if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST) {
-        return cannotWrite(plain, QString::fromLocal8Bit(std::strerror(errno)));
+        return cannotWrite(plain, SystemError::text(errno));
     }
 
     // A second round when the proxy of today's name turned out to be another

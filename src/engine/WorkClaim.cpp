@@ -1,9 +1,9 @@
 #include "engine/WorkClaim.h"
 
 #include "platform/NoFollow.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -16,7 +16,7 @@ namespace {
 
 QString systemReason()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemError::text(errno);
 }
 
 // The claim files this program holds. flock already keeps two descriptors of
