@@ -16,7 +16,7 @@
 #include "engine/JobRunner.h"
 #include "engine/PresetFormat.h"
 #include "media/EncoderArguments.h"
-#include "media/ProcessRunner.h"
+#include "media/FFmpegLocator.h"
 
 #include <QCoreApplication>
 #include <QDir>

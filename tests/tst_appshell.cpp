@@ -1,5 +1,6 @@
 #include "AuxWindowTesting.h"
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "TestEnvironment.h"
 

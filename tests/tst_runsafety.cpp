@@ -3,6 +3,7 @@
 // the worst moment. Every source must come out with its own complete proxy,
 // and nothing outside the output folder may be touched.
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"

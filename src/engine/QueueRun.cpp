@@ -6,6 +6,7 @@
 #include "engine/PresetFormat.h"
 #include "engine/WorkClaim.h"
 #include "media/EncodeSteps.h"
+#include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
 #include "media/ProcessRunner.h"
 #include "media/ProxyLength.h"

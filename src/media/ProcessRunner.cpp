@@ -112,11 +112,6 @@ void recordEnding(const QProcess& process, ToolRun::Ending ending, ToolRun& run)
 
 namespace ProcessRunner {
 
-int stallSeconds()
-{
-    return stallLimitSeconds.load();
-}
-
 void setStallSecondsForTesting(int seconds)
 {
     stallLimitSeconds.store(seconds);

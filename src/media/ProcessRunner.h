@@ -11,9 +11,9 @@ class StopToken;
 
 // The only way the program starts external programs: always an argument
 // vector, never a shell. Both calls block until the tool has ended. A tool
-// that prints nothing for stallSeconds() is ended as making no progress; a
-// stop request (a null token never stops) ends it at once, terminating it and
-// killing it after a short grace.
+// that prints nothing for 60 seconds (tests make it shorter) is ended as
+// making no progress; a stop request (a null token never stops) ends it at
+// once, terminating it and killing it after a short grace.
 namespace ProcessRunner {
 
 // Captures both output streams whole.
@@ -24,22 +24,6 @@ ToolRun run(const QString& path, const QStringList& arguments, const StopToken* 
 ToolRun runStreaming(const QString& path, const QStringList& arguments,
                      const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop = nullptr);
 
-// How long a tool may stay silent: 60 seconds; tests make it shorter.
-int stallSeconds();
 void setStallSecondsForTesting(int seconds);
 
 } // namespace ProcessRunner
-
-// Finds ffmpeg and ffprobe in the program's resource folder,
-// <folder of the executable>/../libexec/frameloom.
-namespace FFmpegLocator {
-
-QString ffmpegPath();
-QString ffprobePath();
-QString overlayFontPath();
-
-// Tests point the media code at other tools (fakes, missing paths). An empty
-// text returns that tool to the resource folder. The program never calls this.
-void overrideToolPathsForTesting(const QString& ffmpeg, const QString& ffprobe);
-
-} // namespace FFmpegLocator
