@@ -494,7 +494,8 @@ private slots:
         QVERIFY(m_engine->jobs().first().status.isWaiting());
         const QUrl proxy = OutputLocations::forSource(m_engine->jobs().first().sourceURL).finalOutput;
         QVERIFY(!QFileInfo::exists(proxy.toLocalFile()));
-        QVERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
+        // The window shows the end of the run on its next refresh.
+        QTRY_VERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
     }
 
 private:

@@ -382,8 +382,10 @@ void QueueRun::finishJob(ActiveJob& job)
         return;
     QString reason = QStringLiteral("encode error");
     std::optional<QString> detail = job.failure;
-    if (succeeded && SourceIdentity::of(job.source.toLocalFile()) != job.identity) {
-        // Parts of the old file and of the new one would make up the proxy.
+    if (SourceIdentity::of(job.source.toLocalFile()) != job.identity) {
+        // Parts of the old file and of the new one would make up the proxy;
+        // and a step that failed may have failed on the new one (a chunk
+        // that starts past its end), so the change is the reason either way.
         reason = QStringLiteral("source changed during encode");
         detail = QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is kept. "
                                 "Encode it again once it is complete.")
