@@ -173,8 +173,9 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     QCOMPARE(m_recorder.calls.first().actions, QStringList({"default", "Show in Folder"}));
 
     // Other notifications' clicks are not this one's.
-    m_recorder.sendActionInvoked(99, "default");
-    m_recorder.sendActionInvoked(1, "default");
+    const uint first = m_recorder.calls.first().id;
+    m_recorder.sendActionInvoked(first + 1000, "default");
+    m_recorder.sendActionInvoked(first, "default");
     QTRY_COMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(folder.outDir())});
     // Once closed, a notification's click does nothing any more. The server's
     // signals come in order: a later notification's click marks the moment
@@ -182,9 +183,9 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     bool laterClicked = false;
     DesktopNotifier::notify("Frameloom", "1 file done.", [&laterClicked] { laterClicked = true; }, "Show");
     QTRY_COMPARE(m_recorder.calls.size(), 2);
-    m_recorder.sendNotificationClosed(1);
-    m_recorder.sendActionInvoked(1, "default");
-    m_recorder.sendActionInvoked(2, "default");
+    m_recorder.sendNotificationClosed(first);
+    m_recorder.sendActionInvoked(first, "default");
+    m_recorder.sendActionInvoked(m_recorder.calls.at(1).id, "default");
     QTRY_VERIFY(laterClicked);
     QCOMPARE(opener.opened.size(), 1);
 }
