@@ -12,18 +12,12 @@
 // Usage: bench_encode [folder [rounds]]   (the sources are made in folder
 // once and reused; 2 rounds unless told)
 
-#include "engine/BurnInEngine.h"
+#include "BenchRuns.h"
+
 #include "engine/JobRunner.h"
-#include "engine/PresetFormat.h"
-#include "media/EncoderArguments.h"
-#include "media/ProcessRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QEventLoop>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -32,102 +26,15 @@
 
 namespace {
 
-constexpr QualityPreset preset = QualityPreset::standard;
-
-bool runFFmpeg(const QStringList& arguments)
-{
-    QProcess process;
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(FFmpegLocator::ffmpegPath(), arguments);
-    return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QString makeSource(const QString& folder, const QString& name, double sourceSeconds)
-{
-    const QString path = QDir(folder).filePath(name);
-    if (QFile::exists(path))
-        return path;
-    std::printf("Making the %g-second source %s ...\n", sourceSeconds, qPrintable(path));
-    std::fflush(stdout);
-    const QString seconds = QString::number(sourceSeconds);
-    const QString partial = path + ".part.mov";
-    if (!runFFmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30000/1001:duration=" + seconds, "-f",
-                    "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + seconds, "-f", "lavfi", "-i",
-                    "sine=frequency=660:sample_rate=48000:duration=" + seconds, "-map", "0:v", "-map", "1:a", "-map",
-                    "2:a", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-timecode", "01:00:00:00",
-                    partial})
-        || !QFile::rename(partial, path))
-        qFatal("Could not make the source");
-    return path;
-}
-
-// The peak resident memory of this process so far, in MiB.
-double peakMemoryMiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1.0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1.0;
-}
-
-double secondsOf(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e9;
-}
-
-// One plain ffmpeg run per source, one after another: the program's own
-// graph and arguments, nothing around them.
-void plainRuns(const QStringList& sources, const QString& outFolder)
-{
-    for (const QString& source : sources) {
-        const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
-        if (!meta)
-            qFatal("Could not probe %s", qPrintable(source));
-        const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, -meta->videoStart,
-                                                         meta->rate, meta->audioCount, meta->fileDate, preset, true,
-                                                         QSize(meta->width, meta->height));
-        const QStringList arguments =
-            EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset), "source"}, meta->tc,
-                                         QDir(outFolder).filePath("plain.mp4"));
-        if (!runFFmpeg(arguments))
-            qFatal("The plain ffmpeg run failed");
-    }
-}
-
-// The program's run over a queue of the sources, as the window starts it.
-void programRun(const QStringList& sources)
-{
-    for (const QString& source : sources)
-        QDir(QFileInfo(source).dir().filePath("burnin_proxies")).removeRecursively();
-    BurnInEngine engine;
-    engine.setQualityPreset(preset);
-    for (const QString& source : sources)
-        engine.enqueue({QUrl::fromLocalFile(source)});
-    JobRunner runner(&engine);
-    QEventLoop loop;
-    QObject::connect(&runner, &JobRunner::runFinished, &loop, &QEventLoop::quit);
-    runner.start();
-    loop.exec();
-    for (const ProxyJob& job : engine.jobs()) {
-        if (job.status != JobStatus::done())
-            qFatal("A job ended as %s: %s", qPrintable(job.status.label()), qPrintable(job.errorDetail.value_or("")));
-    }
-}
+using namespace BenchRuns;
 
 void compare(const char* title, const QStringList& sources, const QString& plainFolder, int rounds)
 {
     double plain = std::numeric_limits<double>::max();
     double program = plain;
     for (int round = 1; round <= rounds; ++round) {
-        plain = std::min(plain, secondsOf([&] { plainRuns(sources, plainFolder); }));
+        // The plain side's time holds its probes too.
+        plain = std::min(plain, secondsOf([&] { runPlain(plainArguments(sources, plainFolder)); }));
         program = std::min(program, secondsOf([&] { programRun(sources); }));
     }
     std::printf("%s: plain %8.2f s, program %8.2f s, program / plain = %.3f (target <= 0.5 on 8+ cores, "

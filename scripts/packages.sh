@@ -27,9 +27,11 @@ FRAMELOOM_BUILD_PACKAGES=(build-essential cmake pkg-config qt6-base-dev qt6-base
                           ffmpeg fonts-dejavu-core qt6-qpa-plugins libfreetype-dev libfontconfig-dev libfribidi-dev
                           fonts-noto-core fonts-noto-cjk fonts-symbola qt6-xdgdesktopportal-platformtheme)
 
+# frameloom_build <source folder> <build folder> [cmake options...]
 frameloom_build() {
     local top=$1
     local build=$2
-    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    shift 2
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$build" --parallel "$(nproc)"
 }

@@ -1,10 +1,10 @@
 #include "AuxWindowTesting.h"
+#include "media/FFmpegLocator.h"
 #include "TestEnvironment.h"
 
 #include "app/AboutDialog.h"
 #include "app/FFmpegLicence.h"
 #include "app/VersionInfo.h"
-#include "media/ProcessRunner.h"
 #include "ui/PlainLinkText.h"
 #include "ui/WebLinks.h"
 

@@ -1,5 +1,6 @@
 #include "AuxWindowTesting.h"
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "TestEnvironment.h"
 
@@ -600,7 +601,8 @@ private slots:
         QVERIFY(m_engine->jobs().first().status.isWaiting());
         const QUrl proxy = OutputLocations::forSource(m_engine->jobs().first().sourceURL).finalOutput;
         QVERIFY(!QFileInfo::exists(proxy.toLocalFile()));
-        QVERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
+        // The window shows the end of the run on its next refresh.
+        QTRY_VERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
         // The summary says the run was stopped, and what still waits.
         QTRY_COMPARE(m_window->contentView()->findChild<QLabel*>(QStringLiteral("doneCount"))->text(),
                      QStringLiteral("Stopped: 0 done, 1 waiting"));

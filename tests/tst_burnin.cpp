@@ -5,12 +5,12 @@
 
 #include "engine/BurnInEngine.h"
 #include "engine/PresetFormat.h"
+#include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
 #include "media/GlyphMetrics.h"
 #include "media/NameLine.h"
 #include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
-#include "media/ProcessRunner.h"
 #include "media/ProxyFrame.h"
 
 #include <QDir>

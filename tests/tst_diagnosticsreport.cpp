@@ -1,11 +1,11 @@
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "TestEnvironment.h"
 
 #include "app/DiagnosticsReport.h"
 #include "app/FFmpegVersion.h"
 #include "app/SystemDescription.h"
 #include "app/VersionInfo.h"
-#include "media/ProcessRunner.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "PlanRunner.h"
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "media/ProcessRunner.h"
 
 #include <QDir>
 #include <QFile>

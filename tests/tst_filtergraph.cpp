@@ -5,10 +5,10 @@
 #include "engine/BurnInEngine.h"
 #include "engine/PresetFormat.h"
 #include "media/EncoderArguments.h"
+#include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
 #include "media/NameLine.h"
 #include "media/OverlayLayout.h"
-#include "media/ProcessRunner.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "engine/PresetFormat.h"
 #include "media/FilterGraph.h"
 #include "media/DrawnText.h"
+#include "media/FFmpegLocator.h"
 #include "media/GlyphMetrics.h"
 #include "media/NameLine.h"
 #include "media/OverlayLayout.h"
-#include "media/ProcessRunner.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include "engine/BurnInEngine.h"
 #include "engine/CompletionNotice.h"
 #include "engine/JobRunner.h"
-#include "media/ProcessRunner.h"
+#include "media/FFmpegLocator.h"
 #include "platform/DesktopNotifier.h"
 #include "ui/RunEndNotice.h"
 
@@ -240,8 +240,9 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     QCOMPARE(m_recorder.calls.first().actions, QStringList({"default", "Show in Folder"}));
 
     // Other notifications' clicks are not this one's.
-    m_recorder.sendActionInvoked(99, "default");
-    m_recorder.sendActionInvoked(1, "default");
+    const uint first = m_recorder.calls.first().id;
+    m_recorder.sendActionInvoked(first + 1000, "default");
+    m_recorder.sendActionInvoked(first, "default");
     QTRY_COMPARE(shown, 1);
     // Once closed, a notification's click does nothing any more. The server's
     // signals come in order: a later notification's click marks the moment
@@ -249,9 +250,9 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     bool laterClicked = false;
     DesktopNotifier::notify("Frameloom", "1 file done.", [&laterClicked] { laterClicked = true; }, "Show");
     QTRY_COMPARE(m_recorder.calls.size(), 2);
-    m_recorder.sendNotificationClosed(1);
-    m_recorder.sendActionInvoked(1, "default");
-    m_recorder.sendActionInvoked(2, "default");
+    m_recorder.sendNotificationClosed(first);
+    m_recorder.sendActionInvoked(first, "default");
+    m_recorder.sendActionInvoked(m_recorder.calls.at(1).id, "default");
     QTRY_VERIFY(laterClicked);
     QCOMPARE(shown, 1);
 }

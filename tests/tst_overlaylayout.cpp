@@ -1,11 +1,11 @@
 #include "TestEnvironment.h"
 
 #include "engine/PresetFormat.h"
+#include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
 #include "media/GlyphMetrics.h"
 #include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
-#include "media/ProcessRunner.h"
 #include "media/ProxyFrame.h"
 
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "TestEnvironment.h"
 
 #include "media/ProcessRunner.h"

@@ -6,7 +6,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "media/ProcessRunner.h"
+#include "media/FFmpegLocator.h"
 
 #include <QTemporaryDir>
 #include <QTest>

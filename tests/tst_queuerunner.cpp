@@ -1,4 +1,5 @@
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "NotificationRecorder.h"
 #include "RunnerFixtures.h"
@@ -7,7 +8,6 @@
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
-#include "media/ProcessRunner.h"
 #include "ui/RunEndNotice.h"
 
 #include <QDir>

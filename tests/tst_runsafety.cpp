@@ -3,6 +3,7 @@
 // the worst moment. Every source must come out with its own complete proxy,
 // and nothing outside the output folder may be touched.
 #include "FakeTool.h"
+#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
@@ -831,32 +832,40 @@ void RunSafetyTest::truncatedSourceFailsWithWhatIsMissing()
 
 void RunSafetyTest::sourceChangedDuringItsJobFails_data()
 {
-    // Done to the source by a stand-in for ffmpeg once the first step of its job is over.
+    // Done to the source by a stand-in for ffmpeg once the first step of its
+    // job is over, or before any step reads the source: then the second
+    // chunk starts past the end of the new, shorter file and fails itself.
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("clipName");
-    QTest::newRow("replaced by another file, chunked") << "cp '<other>' '<source>.new' && mv '<source>.new' '<source>'"
-                                                       << "long.mov";
-    QTest::newRow("grown") << "printf x >> '<source>'" << "short.mov";
-    QTest::newRow("touched") << "touch -d 2001-01-01 '<source>'" << "short.mov";
+    QTest::addColumn<bool>("beforeAnyStep");
+    const QString replace = "cp '<other>' '<source>.new' && mv '<source>.new' '<source>'";
+    QTest::newRow("replaced by another file, chunked") << replace << "long.mov" << false;
+    QTest::newRow("replaced before any step reads it, chunked") << replace << "long.mov" << true;
+    QTest::newRow("grown") << "printf x >> '<source>'" << "short.mov" << false;
+    QTest::newRow("touched") << "touch -d 2001-01-01 '<source>'" << "short.mov" << false;
 }
 
 void RunSafetyTest::sourceChangedDuringItsJobFails()
 {
     QFETCH(QString, change);
     QFETCH(QString, clipName);
+    QFETCH(bool, beforeAnyStep);
     RunFolder folder;
     const QString source = folder.path("clip.mov");
     QVERIFY(QFile::copy(clip(clipName), source));
     QTemporaryDir tools;
     const QString marker = tools.filePath("changed");
+    const QString changeText = change.replace("<other>", clip("short.mov")).replace("<source>", source);
+    // Before: the first step to start makes the change, and every step waits for it.
+    const QString script = beforeAnyStep
+        ? QString("if mkdir '%2.taken' 2>/dev/null; then %3; touch '%2'; fi\n"
+                  "while [ ! -e '%2' ]; do sleep 0.05; done\n"
+                  "exec '%1' \"$@\"")
+        : QString("'%1' \"$@\"; status=$?\n"
+                  "if [ ! -e '%2' ]; then touch '%2'; %3; fi\n"
+                  "exit $status");
     FFmpegLocator::overrideToolPathsForTesting(
-        writeFakeTool(tools.path(), "ffmpeg",
-                      QString("'%1' \"$@\"; status=$?\n"
-                              "if [ ! -e '%2' ]; then touch '%2'; %3; fi\n"
-                              "exit $status")
-                          .arg(FFmpegLocator::ffmpegPath(), marker,
-                               change.replace("<other>", clip("short.mov")).replace("<source>", source))),
-        QString());
+        writeFakeTool(tools.path(), "ffmpeg", script.arg(FFmpegLocator::ffmpegPath(), marker, changeText)), QString());
 
     BurnInEngine engine;
     engine.enqueue({folder.url("clip.mov")});

@@ -1,5 +1,6 @@
 #include "app/FFmpegVersion.h"
 
+#include "media/FFmpegLocator.h"
 #include "media/ProcessRunner.h"
 
 #include <QStringList>

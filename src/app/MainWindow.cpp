@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSessionManager>
 
+#include <functional>
+
 MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
     : QMainWindow(parent)
     , m_engine(engine)
@@ -121,7 +123,7 @@ void MainWindow::present(Sheet& sheet, bool shown)
     // goes back to false so the same command can show it again.
     connect(dialog, &QDialog::finished, this, [this, &sheet] {
         sheet.dialog = nullptr;
-        (m_helpState->*sheet.setFlag)(false);
+        std::invoke(sheet.setFlag, m_helpState, false);
     });
     sheet.dialog = dialog;
     dialog->open();

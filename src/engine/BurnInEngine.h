@@ -25,6 +25,9 @@ class BurnInEngine : public QObject {
     Q_OBJECT
 
 public:
+    // Sources longer than this many seconds are encoded in chunks of about this length.
+    static constexpr double chunkSeconds = 90.0;
+
     explicit BurnInEngine(QObject* parent = nullptr);
 
     const QList<ProxyJob>& jobs() const { return m_jobs; }

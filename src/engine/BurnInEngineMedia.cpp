@@ -1,9 +1,9 @@
 #include "engine/BurnInEngine.h"
 
 #include "engine/PresetFormat.h"
+#include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
 #include "media/MetadataProbe.h"
-#include "media/ProcessRunner.h"
 #include "media/ProgressParsing.h"
 
 // The media operations of the engine: the work is done in media/.

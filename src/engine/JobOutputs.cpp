@@ -3,6 +3,7 @@
 #include "engine/ManifestLog.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
+#include "platform/SystemError.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,12 +42,6 @@ QString path(const QUrl& url)
     return url.toLocalFile();
 }
 
-// The output folder cannot be made, or nothing can be written in it.
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
 {
     const QString text = QStringLiteral("cannot write to %1: %2").arg(path(out.outDir), reason);
@@ -62,7 +56,7 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
     if (kind == Kind::missing || kind == wanted)
         return std::nullopt;
     if (kind == Kind::inaccessible)
-        return cannotWrite(out, systemReason());
+        return cannotWrite(out, SystemError::text(errno));
     const QString name = QFileInfo(where).fileName();
     if (kind == Kind::link) {
         return failure(out, QStringLiteral("%1 is a symbolic link").arg(name),
@@ -99,15 +93,15 @@ QString makeWorkArea(const OutputLocations& out)
     const QString outDir = path(out.outDir);
     struct stat folder {};
     if (::stat(QFile::encodeName(outDir).constData(), &folder) != 0)
-        return systemReason();
+        return SystemError::text(errno);
     mode_t mode = folder.st_mode & 0777;
     if (mode & (S_IWGRP | S_IWOTH))
         mode |= S_ISVTX;
     if (!NoFollow::makeFolder(outDir, path(out.workArea), 0700))
-        return errno == EEXIST ? QString() : systemReason();
+        return errno == EEXIST ? QString() : SystemError::text(errno);
     const int fd = NoFollow::open(outDir, path(out.workArea), O_RDONLY | O_DIRECTORY);
     if (fd < 0)
-        return systemReason();
+        return SystemError::text(errno);
     ::fchmod(fd, mode);
     ::close(fd);
     return QString();
@@ -262,10 +256,10 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
     if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST)
-        return cannotWrite(plain, systemReason());
+        return cannotWrite(plain, SystemError::text(errno));
     // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
     if (::access(QFile::encodeName(outDir).constData(), X_OK) != 0)
-        return cannotWrite(plain, systemReason());
+        return cannotWrite(plain, SystemError::text(errno));
 
     // A second round when the proxy of today's name turned out to be another
     // source's after all: it was finished while this job waited for its claim.

@@ -58,7 +58,8 @@ void JobRunner::startWithPreset(QualityPreset preset)
             snapshot.append(job.id);
     }
     m_engine->setRunning(true);
-    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, chunkSeconds, outputTarget());
+    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, BurnInEngine::chunkSeconds,
+                                       outputTarget());
     const std::shared_ptr<QueueRun> run = m_run;
     m_thread = std::thread([this, run] {
         run->execute();

@@ -21,8 +21,6 @@ class JobRunner : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double chunkSeconds = 90.0;
-
     explicit JobRunner(BurnInEngine* engine, QObject* parent = nullptr);
     // Ends a run in progress at once: every tool is stopped and the run's
     // threads are joined; no job is changed any more.

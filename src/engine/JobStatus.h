@@ -25,7 +25,6 @@ public:
 
     // waiting: picked up by a run, removable, changed by select all / none.
     bool isWaiting() const { return m_state == State::queued; }
-    bool isInProgress() const { return m_state == State::probing || m_state == State::encoding; }
     // finished: removed by "Clear Completed".
     bool isFinished() const { return isDoneOrSkipped() || m_state == State::failed; }
     bool isDoneOrSkipped() const { return m_state == State::done || m_state == State::skipped; }

@@ -3,6 +3,7 @@
 #include "media/DecimalText.h"
 #include "media/StopToken.h"
 #include "platform/NoFollow.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QStringList>
@@ -97,11 +98,6 @@ bool lockExclusive(int fd, const StopToken* stop)
     return true;
 }
 
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // The log, open for reading and appending and locked; -1, with the reason in
 // problem, when it cannot be.
 int openLocked(const QString& folder, const QString& path, const StopToken* stop, QString& problem)
@@ -110,7 +106,7 @@ int openLocked(const QString& folder, const QString& path, const StopToken* stop
         // Not blocking: a FIFO in the log's place must not hold the run.
         const int fd = NoFollow::open(folder, path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
         if (fd < 0) {
-            problem = errno == ELOOP ? u"it is a symbolic link"_s : systemReason();
+            problem = errno == ELOOP ? u"it is a symbolic link"_s : SystemError::text(errno);
             return -1;
         }
         struct stat info {};
@@ -120,7 +116,7 @@ int openLocked(const QString& folder, const QString& path, const StopToken* stop
             return -1;
         }
         if (!lockExclusive(fd, stop)) {
-            problem = stop && stop->stopRequested() ? u"the run was stopped"_s : systemReason();
+            problem = stop && stop->stopRequested() ? u"the run was stopped"_s : SystemError::text(errno);
             ::close(fd);
             return -1;
         }
@@ -205,7 +201,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
         const QByteArray mark = content.startsWith(byteOrderMark) ? byteOrderMark : QByteArray();
         if (replaceLog(outputFolder, path, log.fd, mark + header + content.mid(mark.size()) + lineStart + ownLine))
             return true;
-        problem = systemReason();
+        problem = SystemError::text(errno);
         return false;
     }
 
@@ -214,7 +210,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
     if (writeAll(log.fd, bytes))
         return true;
     // A short write leaves errno alone; a full disk is the usual cause.
-    problem = errno != 0 ? systemReason() : QString::fromLocal8Bit(std::strerror(ENOSPC));
+    problem = errno != 0 ? SystemError::text(errno) : SystemError::text(ENOSPC);
     // Nothing half-written stays behind.
     ::ftruncate(log.fd, content.size());
     return false;

@@ -7,6 +7,7 @@
 #include "engine/RecentFailure.h"
 #include "engine/WorkClaim.h"
 #include "media/EncodeSteps.h"
+#include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
 #include "media/ProcessRunner.h"
 #include "media/ProxyLength.h"
@@ -476,8 +477,10 @@ void QueueRun::finishJob(ActiveJob& job)
         return;
     QString reason = QStringLiteral("encode error");
     std::optional<QString> detail = job.failure;
-    if (succeeded && SourceIdentity::of(job.source.toLocalFile()) != job.identity) {
-        // Parts of the old file and of the new one would make up the proxy.
+    if (SourceIdentity::of(job.source.toLocalFile()) != job.identity) {
+        // Parts of the old file and of the new one would make up the proxy;
+        // and a step that failed may have failed on the new one (a chunk
+        // that starts past its end), so the change is the reason either way.
         reason = QStringLiteral("source changed during encode");
         detail = QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is kept. "
                                 "Encode it again once it is complete.")

@@ -1,11 +1,11 @@
 #include "engine/WorkClaim.h"
 
 #include "platform/NoFollow.h"
+#include "platform/SystemError.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <set>
@@ -15,11 +15,6 @@
 #include <utility>
 
 namespace {
-
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 // The claim files this program holds. flock already keeps two descriptors of
 // one program apart on a local disk, but on NFS it is carried out by locks
@@ -53,7 +48,7 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd = openOrCreate(outputFolder, claimFile);
         if (fd < 0) {
-            claim.m_problem = systemReason();
+            claim.m_problem = SystemError::text(errno);
             return claim;
         }
         struct stat opened {};
@@ -73,7 +68,7 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
         std::lock_guard lock(heldMutex);
         if (held.count(identity) > 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const bool busy = held.count(identity) > 0 || errno == EWOULDBLOCK;
-            claim.m_problem = busy ? QString() : systemReason();
+            claim.m_problem = busy ? QString() : SystemError::text(errno);
             ::close(fd);
             if (busy)
                 claim.m_state = State::busy;
@@ -135,7 +130,7 @@ QString WorkClaim::setPendingLine(const QByteArray& line)
     if (written)
         return QString();
     // A short write leaves errno alone; a full disk is the usual cause.
-    const QString reason = errno != 0 ? systemReason() : QStringLiteral("No space left on device");
+    const QString reason = errno != 0 ? SystemError::text(errno) : QStringLiteral("No space left on device");
     clearPending();
     return QStringLiteral("Could not write %1: %2").arg(m_path, reason);
 }

@@ -1,5 +1,6 @@
 #include "media/EncodeSteps.h"
 
+#include "media/FFmpegLocator.h"
 #include "media/FileReplacement.h"
 #include "media/ProcessRunner.h"
 #include "media/ProgressParsing.h"

@@ -1,4 +1,4 @@
-#include "media/ProcessRunner.h"
+#include "media/FFmpegLocator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,12 +7,13 @@
 
 namespace {
 
-// <folder of the executable>/../libexec/frameloom, worked out once. Needs the
-// application object, which exists before anything runs a tool.
+// <folder of the executable>/../<libexec folder>/frameloom, as the build and
+// the installed tree lay it out; worked out once. Needs the application
+// object, which exists before anything runs a tool.
 const QString& resourceFolder()
 {
     static const QString folder =
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/frameloom"));
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" FRAMELOOM_RESOURCE_FROM_BINDIR));
     return folder;
 }
 

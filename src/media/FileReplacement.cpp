@@ -1,6 +1,7 @@
 #include "media/FileReplacement.h"
 
 #include "platform/NoFollow.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +44,6 @@ QString moveIntoPlace(const QString& outputFolder, const QString& finishedPath, 
     QFile::remove(finishedPath);
     const QString reason = error == EEXIST
         ? QStringLiteral("something else was put at that name meanwhile, and is left there")
-        : QString::fromLocal8Bit(std::strerror(error));
+        : SystemError::text(error);
     return QStringLiteral("Could not move the proxy to %1: %2").arg(finalPath, reason);
 }

@@ -1,5 +1,6 @@
 #include "media/MetadataProbe.h"
 
+#include "media/FFmpegLocator.h"
 #include "media/ProcessRunner.h"
 #include "media/StopToken.h"
 #include "media/VideoFrames.h"

@@ -65,7 +65,6 @@ struct Sizes {
 struct Frame {
     int width;
     int height;
-    int shorterSide;
     // The width that horizontal fractions are taken of.
     double layoutWidth;
 };
@@ -128,7 +127,7 @@ OverlayBlock place(const QSize& frameSize, const OverlayStyle& style, const QStr
                    const QString& elapsedCounter, const QString& dateLine)
 {
     const int shorterSide = std::max(1, std::min(frameSize.width(), frameSize.height()));
-    const Frame frame{frameSize.width(), frameSize.height(), shorterSide,
+    const Frame frame{frameSize.width(), frameSize.height(),
                       std::clamp(double(frameSize.width()), shorterSide * 4.0 / 3.0, shorterSide * 16.0 / 9.0)};
     Sizes sizes{naturalSize(style.name, shorterSide), naturalSize(style.sourceRow, shorterSide),
                 naturalSize(style.elapsedRow, shorterSide), naturalSize(style.date, shorterSide)};

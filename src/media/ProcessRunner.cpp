@@ -143,11 +143,6 @@ void letGoOfStuckTool(std::unique_ptr<QProcess>& process, ToolRun::Ending ending
 
 namespace ProcessRunner {
 
-int stallSeconds()
-{
-    return stallLimitSeconds.load();
-}
-
 void setStallSecondsForTesting(int seconds)
 {
     stallLimitSeconds.store(seconds);

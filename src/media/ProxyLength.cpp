@@ -1,5 +1,6 @@
 #include "media/ProxyLength.h"
 
+#include "media/FFmpegLocator.h"
 #include "media/ProcessRunner.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,5 +1,6 @@
 #include "media/ProxyOrigin.h"
 
+#include "media/FFmpegLocator.h"
 #include "media/ProcessRunner.h"
 
 #include <QJsonArray>

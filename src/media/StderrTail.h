@@ -5,9 +5,11 @@
 
 #include <mutex>
 
-// The most recent lines of an encoder's error output, for a failed job's
-// error detail. Filled on the thread that runs the tool and read by the run,
-// so every access is serialised.
+// The most recent lines of what one step of a job said went wrong: the
+// encoder's error output without its progress lines, the join's, and the
+// program's own notes on a failed check or move. They become a failed job's
+// error detail. Every access is serialised, so a tail may be read on another
+// thread than the one that fills it.
 class StderrTail {
 public:
     static constexpr qint64 maxLines = 25;

@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// Whole nominal frame rates and moving timecodes forward, for the counters
-// burned into chunked encodes. Pure and thread-safe.
+// Whole nominal frame rates from ffprobe's rate texts, the rate the burned-in
+// counters of chunked encodes count in; and moving a timecode forward by a
+// number of seconds. A chunk's counters are moved by whole frames instead
+// (FrameTimecode). Pure and thread-safe.
 namespace TimecodeMath {
 
 qint64 nominalFPS(const QString& rateText);

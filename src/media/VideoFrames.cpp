@@ -1,5 +1,6 @@
 #include "media/VideoFrames.h"
 
+#include "media/FFmpegLocator.h"
 #include "media/FrameRate.h"
 #include "media/ProcessRunner.h"
 

@@ -1,5 +1,7 @@
 #include "platform/FolderListing.h"
 
+#include "platform/SystemError.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -24,11 +26,6 @@ EntryKind kindOf(int folderFd, const char* name)
     return EntryKind::file;
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 FolderListing FolderListing::of(const QString& folder)
@@ -36,7 +33,7 @@ FolderListing FolderListing::of(const QString& folder)
     FolderListing listing;
     DIR* stream = ::opendir(QFile::encodeName(folder).constData());
     if (!stream) {
-        listing.error = systemReason(errno);
+        listing.error = SystemError::text(errno);
         return listing;
     }
     const int fd = ::dirfd(stream);
@@ -67,7 +64,7 @@ FolderListing FolderListing::of(const QString& folder)
     }
     // readdir ends with errno set when the listing broke off.
     if (errno != 0)
-        listing.error = systemReason(errno);
+        listing.error = SystemError::text(errno);
     ::closedir(stream);
     return listing;
 }

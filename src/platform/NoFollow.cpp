@@ -1,5 +1,7 @@
 #include "platform/NoFollow.h"
 
+#include "platform/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -217,7 +219,7 @@ QString rename(const QString& root, const QString& from, const QString& to)
     if (source.folder.get() >= 0 && target.folder.get() >= 0
         && ::renameat(source.folder.get(), source.name.constData(), target.folder.get(), target.name.constData()) == 0)
         return QString();
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return SystemError::text(errno);
 }
 
 } // namespace NoFollow

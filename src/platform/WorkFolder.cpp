@@ -1,6 +1,7 @@
 #include "platform/WorkFolder.h"
 
 #include "platform/NoFollow.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int randomLength = 6;
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-QString systemReason()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 QString randomName(const QString& prefix)
 {
@@ -47,7 +43,7 @@ WorkFolder WorkFolder::make(const QString& root, const QString& area, const QStr
     WorkFolder folder;
     folder.m_areaFd = NoFollow::open(root, area, O_RDONLY | O_DIRECTORY);
     if (folder.m_areaFd < 0) {
-        folder.m_problem = systemReason();
+        folder.m_problem = SystemError::text(errno);
         return folder;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -56,12 +52,12 @@ WorkFolder WorkFolder::make(const QString& root, const QString& area, const QStr
         if (::mkdirat(folder.m_areaFd, encoded.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
-            folder.m_problem = systemReason();
+            folder.m_problem = SystemError::text(errno);
             return folder;
         }
         const int fd = ::openat(folder.m_areaFd, encoded.constData(), folderFlags);
         if (fd < 0 || !isOurPrivateFolder(fd)) {
-            folder.m_problem = fd < 0 ? systemReason() : QStringLiteral("the new work folder was replaced");
+            folder.m_problem = fd < 0 ? SystemError::text(errno) : QStringLiteral("the new work folder was replaced");
             if (fd >= 0)
                 ::close(fd);
             return folder;
@@ -70,7 +66,7 @@ WorkFolder WorkFolder::make(const QString& root, const QString& area, const QStr
         folder.m_name = name;
         return folder;
     }
-    folder.m_problem = QString::fromLocal8Bit(std::strerror(EEXIST));
+    folder.m_problem = SystemError::text(EEXIST);
     return folder;
 }
 

@@ -2,7 +2,7 @@
 
 #include "MediaFixtures.h"
 
-#include "media/ProcessRunner.h"
+#include "media/FFmpegLocator.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "MediaFixtures.h"
 
 #include "media/FrameRate.h"
-#include "media/ProcessRunner.h"
+#include "media/FFmpegLocator.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -58,8 +58,8 @@ uint NotificationRecorder::Notify(const QString& appName, uint replacesId, const
                                   const QString& summary, const QString& body, const QStringList& actions,
                                   const QVariantMap& hints, int expireTimeout)
 {
-    calls.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
+    calls.append({++m_lastId, appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
     if (refuses)
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Notifications are switched off"));
-    return static_cast<uint>(calls.size());
+    return m_lastId;
 }

@@ -7,6 +7,8 @@
 
 // One Notify call as the notification server received it.
 struct NotifyCall {
+    // The id the server gave the notification.
+    uint id;
     QString appName;
     uint replacesId;
     QString appIcon;
@@ -31,7 +33,9 @@ public:
 
     // Takes the server's name and object path on the session bus.
     bool start();
-    // Gives them back and forgets the calls.
+    // Gives them back and forgets the calls. Ids go on counting, as a real
+    // server's do for the whole session: a test never meets an id that an
+    // earlier one's notification still holds.
     void stop();
     // Announces, as the server does, that the user clicked an action of the
     // notification with this id ("default": the notification itself), or
@@ -45,4 +49,7 @@ public:
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout);
+
+private:
+    uint m_lastId = 0;
 };

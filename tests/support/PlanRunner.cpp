@@ -2,7 +2,7 @@
 
 #include "engine/PresetFormat.h"
 #include "media/EncodeSteps.h"
-#include "media/ProcessRunner.h"
+#include "media/FFmpegLocator.h"
 #include "media/StderrTail.h"
 
 #include <QDir>
