@@ -12,9 +12,11 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -132,11 +134,16 @@ void recordEnding(const QProcess& process, ToolRun::Ending ending, ToolRun& run)
 
 // A QProcess waits for its tool when it goes, without end for one that
 // cannot go; such a one is left to the system instead, which reaps it when
-// the program ends.
+// the program ends. Its QProcess is kept on a list that is never destroyed,
+// so that it is neither waited for at exit nor lost track of.
 void letGoOfStuckTool(std::unique_ptr<QProcess>& process, ToolRun::Ending ending)
 {
-    if (ending == ToolRun::Ending::didNotEnd)
-        process.release();
+    if (ending != ToolRun::Ending::didNotEnd)
+        return;
+    static std::mutex listMutex;
+    static auto* const stuckTools = new std::vector<QProcess*>;
+    std::lock_guard lock(listMutex);
+    stuckTools->push_back(process.release());
 }
 
 } // namespace
