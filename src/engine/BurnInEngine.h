@@ -90,7 +90,7 @@ private:
     // A run changes jobs and the running flag through the same changes as
     // the queue operations; tests put jobs into states only a run reaches.
     friend class JobRunner;
-    friend class QueueRun;
+    friend class JobRunContext;
     friend struct EngineStates;
 
     void appendJobs(const QList<ProxyJob>& newJobs);
