@@ -339,12 +339,13 @@ std::optional<JobWork::JobFailure> JobWork::sourceChange() const
 std::optional<JobWork::Shortfall> JobWork::proxyShortfall() const
 {
     const StopToken* stop = &m_run->toolStop;
+    const VideoFrames::Summary proxy = VideoFrames::summary(m_plan.finishedPath, stop);
     const double declared = ProxyLength::declaredSeconds(m_meta);
-    if (const std::optional<double> missing = ProxyLength::missingSeconds(m_plan.finishedPath, declared, stop))
+    if (const std::optional<double> missing = ProxyLength::missingSeconds(proxy.seconds, declared))
         return Shortfall{shortReason(*missing), shortDetail(m_finalPath, *missing, declared)};
     // Every frame the source shows is one frame of the proxy; a seek that
     // missed its frame shows up here rather than as a done job.
-    const qint64 proxyFrames = VideoFrames::count(m_plan.finishedPath, stop);
+    const qint64 proxyFrames = proxy.count;
     if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount && !stop->stopRequested())
         return Shortfall{
             QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
