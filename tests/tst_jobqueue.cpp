@@ -100,6 +100,7 @@ private slots:
     void setAllSelectedTouchesWaitingJobsOnly();
     void togglesWorkInAnyState();
     void retryRequeues();
+    void changesArePublishedAsWhatTheyWere();
     void clearCompletedKeepsWaitingAndRunning();
     void unknownIdsChangeNothing();
     void queuedQueries();
@@ -401,6 +402,49 @@ void JobQueueTest::togglesWorkInAnyState()
     QCOMPARE(changed.first(), QList<QVariant>{0});
     engine.toggleBurnIn(id);
     QVERIFY(engine.jobs().first().burnInEnabled);
+}
+
+void JobQueueTest::changesArePublishedAsWhatTheyWere()
+{
+    SourceFolder folder({"a.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov")});
+    const QUuid id = engine.jobs().first().id;
+    using State = JobStatus::State;
+    const auto stateName = [](State state) {
+        return QStringList({"queued", "probing", "encoding", "done", "skipped", "failed"}).at(static_cast<int>(state));
+    };
+    QStringList events;
+    connect(&engine, &BurnInEngine::jobStatusChanged, this, [&](int index, State from, State to) {
+        events << QStringLiteral("%1: %2 -> %3").arg(index).arg(stateName(from), stateName(to));
+    });
+    connect(&engine, &BurnInEngine::jobProgressed, this,
+            [&](int index) { events << QStringLiteral("%1: progressed").arg(index); });
+    connect(&engine, &BurnInEngine::jobChanged, this,
+            [&](int index) { events << QStringLiteral("%1: changed").arg(index); });
+
+    engine.reportProgress(id, 0.0, std::nullopt);
+    engine.reportProgress(id, 0.5, 12.0);
+    engine.reportProgress(id, 0.5, 12.0);
+    engine.reportProgress(id, 0.5, 9.0);
+    engine.toggleBurnIn(id);
+    EngineStates::setJobStatus(engine, id, JobStatus::done(), 1.0);
+    engine.retry(id);
+
+    QCOMPARE(events, QStringList({
+                         "0: " + stateName(State::queued) + " -> " + stateName(State::encoding),
+                         "0: changed",
+                         "0: progressed",
+                         "0: changed",
+                         // The same report again is no change; a new time left is.
+                         "0: progressed",
+                         "0: changed",
+                         "0: changed",
+                         "0: " + stateName(State::encoding) + " -> " + stateName(State::done),
+                         "0: changed",
+                         "0: " + stateName(State::done) + " -> " + stateName(State::queued),
+                         "0: changed",
+                     }));
 }
 
 void JobQueueTest::retryRequeues()

@@ -16,22 +16,6 @@ using Tags = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Tags)
 Q_DECLARE_METATYPE(QList<QStringList>)
 
-namespace {
-
-QStringList valueQuery(const QString& entry)
-{
-    return {"-v", "error", "-show_entries", entry, "-of", "default=nw=1:nk=1"};
-}
-
-const QStringList rateQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=avg_frame_rate",
-                               "-of", "default=nw=1:nk=1"};
-const QStringList audioQuery = {"-v", "error", "-select_streams", "a", "-show_entries", "stream=index",
-                                "-of", "csv=p=0"};
-const QStringList sizeQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                               "stream=width,height:stream_tags=rotate:stream_side_data=rotation", "-of",
-                               "default=nw=1"};
-
-} // namespace
 
 // Reading the five facts of a source with the real ffprobe, on sources made
 // for each case.
@@ -87,6 +71,11 @@ void ProbeTest::probeReadsEveryField_data()
         << "2024-05-01 14:03:22Z";
     QTest::newRow("mxf, two audio streams") << "d.mxf" << "25" << 2 << "01:00:00:00" << Tags{} << "01:00:00:00"
                                             << "25/1" << "unavailable";
+    // Matroska keeps tag names as they were written; ffprobe matches them ignoring case.
+    QTest::newRow("mkv, tags in capitals")
+        << "f.mkv" << "25" << 1 << ""
+        << Tags{{"TIMECODE", "02:00:00:00"}, {"MODIFICATION_DATE", "2020-01-01T00:00:00Z"}} << "02:00:00:00"
+        << "25/1" << "2020-01-01 00:00:00Z";
     QTest::newRow("no timecode, no audio, no dates") << "e.mp4" << "10" << 0 << "" << Tags{} << "00:00:00:00"
                                                      << "10/1" << "unavailable";
 }
@@ -123,39 +112,33 @@ void ProbeTest::probeReadsEveryField()
 void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded_data()
 {
     QTest::addColumn<Tags>("tags");
+    QTest::addColumn<int>("audioStreams");
     QTest::addColumn<QList<QStringList>>("expected");
-    // The picture stream's declared length comes with the others; last, its
-    // frames: the rates, then every packet (keyframes and edit lists are only
-    // known from there).
-    const QStringList lengthQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration",
-                                     "-of", "default=nw=1:nk=1"};
-    const QStringList headerQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                     "stream=r_frame_rate,avg_frame_rate:format=start_time", "-of", "json"};
+    // Every fact of the container and its streams comes from one query,
+    // whichever tags and streams the source has; last, its frames: every
+    // packet (keyframes and edit lists are only known from there).
+    const QStringList factsQuery = {"-v", "error", "-show_format", "-show_streams", "-of", "json"};
     const QStringList packetQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,flags",
                                      "-of", "csv=p=0"};
 
     QTest::newRow("format timecode and modification date")
-        << Tags{{"modification_date", "2024-05-01T14:03:22Z"}}
-        << QList<QStringList>{valueQuery("format_tags=timecode"), rateQuery, audioQuery, valueQuery("format=duration"),
-                              lengthQuery, valueQuery("format_tags=modification_date"), sizeQuery, headerQuery,
-                              packetQuery};
+        << Tags{{"modification_date", "2024-05-01T14:03:22Z"}} << 0 << QList<QStringList>{factsQuery, packetQuery};
     QTest::newRow("timecode track and creation time")
-        << Tags{{"creation_time", "2023-11-30T08:15:00Z"}}
-        << QList<QStringList>{valueQuery("format_tags=timecode"), valueQuery("stream_tags=timecode"), rateQuery,
-                              audioQuery, valueQuery("format=duration"), lengthQuery,
-                              valueQuery("format_tags=modification_date"), valueQuery("format_tags=creation_time"),
-                              sizeQuery, headerQuery, packetQuery};
+        << Tags{{"creation_time", "2023-11-30T08:15:00Z"}} << 0 << QList<QStringList>{factsQuery, packetQuery};
+    QTest::newRow("two sound streams") << Tags{} << 2 << QList<QStringList>{factsQuery, packetQuery};
 }
 
 void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
 {
     QFETCH(Tags, tags);
+    QFETCH(int, audioStreams);
     QFETCH(QList<QStringList>, expected);
 
     QTemporaryDir dir;
     SourceSpec clip;
     clip.timecode = "01:00:00:00";
     clip.tags = tags;
+    clip.audioStreams = audioStreams;
     const QString path = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!path.isEmpty());
 

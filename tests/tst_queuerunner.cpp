@@ -85,6 +85,7 @@ private slots:
     void nextRunStartsAsTheLastEnds();
     void longSourcesAreChunked_data();
     void longSourcesAreChunked();
+    void aJoinDoesNotHoldBackTheNextEncode();
     void killedRunLeavesNoPartialProxy();
     void soundOutlastingThePictureIsNoEmptyChunk();
     void endingARunLeavesNothingPartial_data();
@@ -496,6 +497,40 @@ void QueueRunnerTest::longSourcesAreChunked()
     QCOMPARE(videoCodec(proxy), QString("h264"));
     QVERIFY(qAbs(duration(proxy) - seconds) < 0.6);
     QCOMPARE(folder.manifestLines().at(1).split(',').at(4), durationField);
+}
+
+void QueueRunnerTest::aJoinDoesNotHoldBackTheNextEncode()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("short.mov")));
+    // The real encoder, with a slow join and the short source's encode written down.
+    const QString events = folder.path("events.txt");
+    const QString slowJoin = writeFakeTool(
+        folder.path(), "ffmpeg",
+        QStringLiteral("case \"$*\" in\n"
+                       "*concat*) echo 'join begins' >> '%1'; sleep 3; '%2' \"$@\"; code=$?; "
+                       "echo 'join ends' >> '%1'; exit $code;;\n"
+                       "*short.mov*) echo 'short encode begins' >> '%1';;\n"
+                       "esac\n"
+                       "exec '%2' \"$@\"")
+            .arg(events, FFmpegLocator::ffmpegPath()));
+    FFmpegLocator::overrideToolPathsForTesting(slowJoin, QString());
+    BurnInEngine engine;
+    JobRunner runner(&engine);
+    // One encode at a time: only the finish running beside it lets the next start.
+    runner.setMaxEncodes(1);
+    engine.enqueue({folder.url("long.mov"), folder.url("short.mov")});
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+
+    runner.start();
+    QVERIFY(finished.wait(120000));
+
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
+    QCOMPARE(engine.jobs().at(1).status, JobStatus::done());
+    QCOMPARE(QString::fromUtf8(readFile(events)).split('\n', Qt::SkipEmptyParts),
+             QStringList({"join begins", "short encode begins", "join ends"}));
+    QCOMPARE(folder.manifestLines().size(), 3);
 }
 
 bool QueueRunnerTest::chunkEncodeIsUnderWay(const RunFolder& folder)

@@ -33,32 +33,35 @@ JobEvents::JobEvents(BurnInEngine* engine, QObject* parent)
     , m_engine(engine)
 {
     connect(engine, &BurnInEngine::jobsInserted, this, &JobEvents::jobsInserted);
-    connect(engine, &BurnInEngine::jobChanged, this, &JobEvents::jobChanged);
+    connect(engine, &BurnInEngine::jobStatusChanged, this,
+            [this](int index, JobStatus::State, JobStatus::State to) { statusChanged(index, to); });
+    connect(engine, &BurnInEngine::jobWaitsForClaim, this,
+            [this](int index) { emitFor(JobEvent::Kind::waiting, index); });
+    connect(engine, &BurnInEngine::jobProgressed, this, &JobEvents::progressed);
+}
+
+void JobEvents::emitFor(JobEvent::Kind kind, int index)
+{
+    emit happened({kind, m_engine->jobs().at(index)});
 }
 
 void JobEvents::jobsInserted(int first, int last)
 {
-    for (int i = first; i <= last; ++i) {
-        const ProxyJob& job = m_engine->jobs().at(i);
-        m_seen.insert(job.id, job);
-        emit happened({JobEvent::Kind::queued, job});
-    }
+    for (int i = first; i <= last; ++i)
+        emitFor(JobEvent::Kind::queued, i);
 }
 
-void JobEvents::jobChanged(int index)
+void JobEvents::statusChanged(int index, JobStatus::State to)
 {
-    const ProxyJob& job = m_engine->jobs().at(index);
-    const ProxyJob before = m_seen.value(job.id, job);
-    m_seen.insert(job.id, job);
-    if (job.status.state() != before.status.state()) {
-        if (const std::optional<JobEvent::Kind> kind = eventOfState(job.status.state()))
-            emit happened({*kind, job});
-    } else if (job.waitsForClaim && !before.waitsForClaim) {
-        emit happened({JobEvent::Kind::waiting, job});
-    } else if (job.status.state() == JobStatus::State::encoding
-               && (job.progress != before.progress || job.etaSeconds != before.etaSeconds)) {
-        emit happened({JobEvent::Kind::progress, job});
-    }
+    if (const std::optional<JobEvent::Kind> kind = eventOfState(to))
+        emitFor(*kind, index);
+}
+
+void JobEvents::progressed(int index)
+{
+    // Only an encode's progress is news; a finished job's last report is in its end.
+    if (m_engine->jobs().at(index).status.state() == JobStatus::State::encoding)
+        emitFor(JobEvent::Kind::progress, index);
 }
 
 void JobEvents::reportStopped()

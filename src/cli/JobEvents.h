@@ -2,9 +2,7 @@
 
 #include "cli/JobEvent.h"
 
-#include <QHash>
 #include <QObject>
-#include <QUuid>
 
 class BurnInEngine;
 
@@ -25,9 +23,9 @@ signals:
 
 private:
     void jobsInserted(int first, int last);
-    void jobChanged(int index);
+    void statusChanged(int index, JobStatus::State to);
+    void progressed(int index);
+    void emitFor(JobEvent::Kind kind, int index);
 
     BurnInEngine* m_engine;
-    // Each job as its last event showed it.
-    QHash<QUuid, ProxyJob> m_seen;
 };

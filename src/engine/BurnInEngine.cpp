@@ -133,7 +133,14 @@ bool BurnInEngine::changeJob(const QUuid& id, const std::function<void(ProxyJob&
     change(job);
     if (job == before)
         return true;
-    emit jobChanged(static_cast<int>(index));
+    const int row = static_cast<int>(index);
+    if (job.status.state() != before.status.state())
+        emit jobStatusChanged(row, before.status.state(), job.status.state());
+    else if (job.waitsForClaim && !before.waitsForClaim)
+        emit jobWaitsForClaim(row);
+    else if (job.progress != before.progress || job.etaSeconds != before.etaSeconds)
+        emit jobProgressed(row);
+    emit jobChanged(row);
     emit jobsChanged();
     return true;
 }

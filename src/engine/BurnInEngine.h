@@ -83,6 +83,12 @@ signals:
     void jobsAboutToBeRemoved(int first, int last);
     void jobsRemoved(int first, int last);
     void jobChanged(int index);
+    // What a change of one job was, published before its jobChanged: a move
+    // from one state to another; else the job began to wait for its claim;
+    // else a new progress or time left, in the same state.
+    void jobStatusChanged(int index, JobStatus::State from, JobStatus::State to);
+    void jobWaitsForClaim(int index);
+    void jobProgressed(int index);
     void isRunningChanged(bool isRunning);
     void qualityPresetChanged(QualityPreset preset);
     void outputFolderChanged();
@@ -93,7 +99,7 @@ private:
     // A run changes jobs and the running flag through the same changes as
     // the queue operations; tests put jobs into states only a run reaches.
     friend class JobRunner;
-    friend class QueueRun;
+    friend class JobRunContext;
     friend struct EngineStates;
 
     void appendJobs(const QList<ProxyJob>& newJobs);

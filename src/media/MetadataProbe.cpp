@@ -5,6 +5,9 @@
 #include "media/StopToken.h"
 #include "media/VideoFrames.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSize>
 #include <QStringList>
@@ -17,86 +20,84 @@ namespace MetadataProbe {
 
 namespace {
 
-// One source's queries, all watching the same stop token.
-class Prober {
-public:
-    Prober(const QString& sourcePath, const StopToken* stop)
-        : m_sourcePath(sourcePath)
-        , m_stop(stop)
-    {
-    }
-
-    // ffprobe's standard output as lines, or nothing when it could not be
-    // started. Once a query made no progress, the others are not asked.
-    std::optional<QStringList> outputLines(const QStringList& arguments) const
-    {
-        if (!m_stall.isEmpty())
-            return std::nullopt;
-        const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments + QStringList{m_sourcePath}, m_stop);
-        if (run.ending == ToolRun::Ending::madeNoProgress || run.ending == ToolRun::Ending::didNotEnd)
-            m_stall = run.problem();
-        if (run.ending == ToolRun::Ending::couldNotStart)
-            return std::nullopt;
-        return run.stdoutText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    // The first answer line, trimmed; empty when there is none.
-    QString value(const QStringList& arguments) const
-    {
-        const std::optional<QStringList> lines = outputLines(arguments);
-        if (!lines || lines->isEmpty())
-            return QString();
-        return lines->first().trimmed();
-    }
-
-    bool stopped() const { return m_stop && m_stop->stopRequested(); }
-    // Why a query was ended for making no progress; empty when none was.
-    QString stall() const { return m_stall; }
-
-private:
-    QString m_sourcePath;
-    const StopToken* m_stop;
-    mutable QString m_stall;
+// Everything ffprobe tells of a source's container and streams, from one
+// query; each fact below is taken from it as its own query would have given it.
+struct SourceFacts {
+    QJsonObject format;
+    QJsonArray streams;
+    // Why the query was ended for making no progress; empty when it was not.
+    QString stall;
 };
 
-QStringList entryQuery(const QString& entry)
+SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
 {
-    return {u"-v"_s, u"error"_s, u"-show_entries"_s, entry, u"-of"_s, u"default=nw=1:nk=1"_s};
+    const ToolRun run = ProcessRunner::run(
+        FFmpegLocator::ffprobePath(),
+        {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, u"-of"_s, u"json"_s, sourcePath}, stop);
+    SourceFacts facts;
+    if (run.ending == ToolRun::Ending::madeNoProgress || run.ending == ToolRun::Ending::didNotEnd) {
+        facts.stall = run.problem();
+        return facts;
+    }
+    const QJsonObject root = QJsonDocument::fromJson(run.stdoutText.toUtf8()).object();
+    facts.format = root.value(u"format"_s).toObject();
+    facts.streams = root.value(u"streams"_s).toArray();
+    return facts;
+}
+
+// The first stream of a kind ("video", "audio"); empty when there is none.
+QJsonObject firstStream(const SourceFacts& facts, const QString& kind)
+{
+    for (const QJsonValue& stream : facts.streams) {
+        if (stream.toObject().value(u"codec_type"_s).toString() == kind)
+            return stream.toObject();
+    }
+    return QJsonObject();
+}
+
+// A value as a line of ffprobe's plain output gives it: its first line, trimmed.
+QString firstLine(const QString& text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.first().trimmed();
+}
+
+QString field(const QJsonObject& owner, const QString& key)
+{
+    return firstLine(owner.value(key).toString());
+}
+
+// A tag of a container or stream; ffprobe matches tag names ignoring case.
+QString tag(const QJsonObject& owner, const QString& name)
+{
+    const QJsonObject tags = owner.value(u"tags"_s).toObject();
+    for (auto it = tags.constBegin(); it != tags.constEnd(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return firstLine(it.value().toString());
+    }
+    return QString();
 }
 
 // MOV and MP4 files carry their timecode in a timecode track, which ffprobe
 // reports only as a stream tag; the format-level tag comes first.
-QString startTimecode(const Prober& prober)
+QString startTimecode(const SourceFacts& facts)
 {
-    const QString formatTimecode = prober.value(entryQuery(u"format_tags=timecode"_s));
+    const QString formatTimecode = tag(facts.format, u"timecode"_s);
     if (!formatTimecode.isEmpty())
         return formatTimecode;
-    const std::optional<QStringList> streamTimecodes = prober.outputLines(entryQuery(u"stream_tags=timecode"_s));
-    if (streamTimecodes) {
-        for (const QString& line : *streamTimecodes) {
-            if (!line.trimmed().isEmpty())
-                return line.trimmed();
-        }
+    for (const QJsonValue& stream : facts.streams) {
+        const QString streamTimecode = tag(stream.toObject(), u"timecode"_s);
+        if (!streamTimecode.isEmpty())
+            return streamTimecode;
     }
     return u"00:00:00:00"_s;
 }
 
-QString frameRate(const Prober& prober)
+qint64 audioStreamCount(const SourceFacts& facts)
 {
-    return prober.value({u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-                         u"stream=avg_frame_rate"_s, u"-of"_s, u"default=nw=1:nk=1"_s});
-}
-
-qint64 audioStreamCount(const Prober& prober)
-{
-    const std::optional<QStringList> lines = prober.outputLines(
-        {u"-v"_s, u"error"_s, u"-select_streams"_s, u"a"_s, u"-show_entries"_s, u"stream=index"_s, u"-of"_s,
-         u"csv=p=0"_s});
-    if (!lines)
-        return 0;
     qint64 count = 0;
-    for (const QString& line : *lines) {
-        if (!line.trimmed().isEmpty())
+    for (const QJsonValue& stream : facts.streams) {
+        if (stream.toObject().value(u"codec_type"_s).toString() == u"audio"_s)
             ++count;
     }
     return count;
@@ -109,51 +110,28 @@ std::optional<double> number(const QString& text)
     return ok && std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
 
-double duration(const Prober& prober)
+QString fileDate(const SourceFacts& facts)
 {
-    return number(prober.value(entryQuery(u"format=duration"_s))).value_or(0.0);
-}
-
-// One entry of the first stream of a kind ("v" or "a"); nothing when the
-// stream does not state it.
-std::optional<double> streamEntry(const Prober& prober, const QString& kind, const QString& entry)
-{
-    return number(prober.value({u"-v"_s, u"error"_s, u"-select_streams"_s, kind + u":0"_s, u"-show_entries"_s,
-                                u"stream="_s + entry, u"-of"_s, u"default=nw=1:nk=1"_s}));
-}
-
-QString fileDate(const Prober& prober)
-{
-    QString tagValue = prober.value(entryQuery(u"format_tags=modification_date"_s));
+    QString tagValue = tag(facts.format, u"modification_date"_s);
     if (tagValue.isEmpty())
-        tagValue = prober.value(entryQuery(u"format_tags=creation_time"_s));
+        tagValue = tag(facts.format, u"creation_time"_s);
     return cleanFileDate(tagValue);
 }
 
 // A picture turned by a quarter turn, by its display matrix or the older
 // rotate tag, reaches the filters upright, with width and height swapped.
-QSize displayedSize(const Prober& prober)
+QSize displayedSize(const QJsonObject& video)
 {
-    const std::optional<QStringList> lines =
-        prober.outputLines({u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-                            u"stream=width,height:stream_tags=rotate:stream_side_data=rotation"_s, u"-of"_s,
-                            u"default=nw=1"_s});
-    if (!lines)
-        return QSize();
-    QSize size;
-    double rotation = 0.0;
-    for (const QString& line : *lines) {
-        const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
-        const QString value = line.section(QLatin1Char('='), 1).trimmed();
-        if (key == u"width"_s)
-            size.setWidth(value.toInt());
-        else if (key == u"height"_s)
-            size.setHeight(value.toInt());
-        else if (key == u"rotation"_s || key == u"TAG:rotate"_s)
-            rotation = value.toDouble();
-    }
+    const QSize size(video.value(u"width"_s).toInt(), video.value(u"height"_s).toInt());
     if (size.width() <= 0 || size.height() <= 0)
         return QSize();
+    // The display matrix, where there is one, says last.
+    double rotation = tag(video, u"rotate"_s).toDouble();
+    for (const QJsonValue& sideData : video.value(u"side_data_list"_s).toArray()) {
+        const QJsonValue sideRotation = sideData.toObject().value(u"rotation"_s);
+        if (!sideRotation.isUndefined())
+            rotation = sideRotation.toDouble();
+    }
     const bool quarterTurn = std::lround(std::abs(rotation) / 90.0) % 2 == 1;
     return quarterTurn ? size.transposed() : size;
 }
@@ -172,31 +150,36 @@ QString cleanFileDate(const QString& tagValue)
 
 std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop, QString* stall)
 {
-    const Prober prober(sourcePath, stop);
+    const SourceFacts facts = readFacts(sourcePath, stop);
+    const QJsonObject video = firstStream(facts, u"video"_s);
+    const QJsonObject audio = firstStream(facts, u"audio"_s);
     ProbedMetadata meta;
-    meta.tc = startTimecode(prober);
-    meta.rate = frameRate(prober);
-    meta.audioCount = audioStreamCount(prober);
-    meta.duration = duration(prober);
-    meta.videoDuration = streamEntry(prober, u"v"_s, u"duration"_s).value_or(0.0);
-    meta.fileDate = fileDate(prober);
-    const QSize size = displayedSize(prober);
+    meta.tc = startTimecode(facts);
+    meta.rate = field(video, u"avg_frame_rate"_s);
+    meta.audioCount = audioStreamCount(facts);
+    meta.duration = number(field(facts.format, u"duration"_s)).value_or(0.0);
+    meta.videoDuration = number(field(video, u"duration"_s)).value_or(0.0);
+    meta.fileDate = fileDate(facts);
+    const QSize size = displayedSize(video);
     meta.width = size.width();
     meta.height = size.height();
     if (stall)
-        *stall = prober.stall();
-    if (meta.rate.isEmpty() || prober.stopped() || !prober.stall().isEmpty())
+        *stall = facts.stall;
+    const bool stopped = stop && stop->stopRequested();
+    if (meta.rate.isEmpty() || stopped || !facts.stall.isEmpty())
         return std::nullopt;
-    const VideoFrames::Frames frames = VideoFrames::read(sourcePath, meta.rate, stop);
+    const VideoFrames::Header header{meta.rate, video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
+                                     number(field(facts.format, u"start_time"_s)).value_or(0.0)};
+    const VideoFrames::Frames frames = VideoFrames::read(sourcePath, header, stop);
     meta.frameCount = frames.count;
     meta.videoStart = frames.start;
     meta.frameTimes = frames.times;
     meta.keyFrames = frames.keyFrames;
     meta.containerStart = frames.containerStart;
     const std::optional<double> audioStart =
-        meta.audioCount > 0 ? streamEntry(prober, u"a"_s, u"start_time"_s) : std::nullopt;
+        meta.audioCount > 0 ? number(field(audio, u"start_time"_s)) : std::nullopt;
     meta.audioStart = audioStart ? *audioStart - frames.containerStart : meta.videoStart;
-    if (prober.stopped())
+    if (stop && stop->stopRequested())
         return std::nullopt;
     return meta;
 }

@@ -8,14 +8,15 @@
 
 class StopToken;
 
-// Reads the facts an encode needs from a source with ffprobe, one query per
-// fact. Blocks while ffprobe runs; safe on any thread. A stop request ends
-// the running query at once and skips the rest.
+// Reads the facts an encode needs from a source with ffprobe: one query of
+// its container and streams, then its video packets. Blocks while ffprobe
+// runs; safe on any thread. A stop request ends the running query at once
+// and skips the rest.
 namespace MetadataProbe {
 
 // Nothing when the source has no readable video stream (or the probe was
-// stopped). A query that makes no progress is ended, the rest are not asked,
-// and stall (when given) says so; it is left empty otherwise.
+// stopped). A query that makes no progress is ended, the packets are not
+// read, and stall (when given) says so; it is left empty otherwise.
 std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop = nullptr,
                                     QString* stall = nullptr);
 // Why probing failed, in ffprobe's words when it has any (or why ffprobe

@@ -2,11 +2,7 @@
 
 #include "media/ProbedMetadata.h"
 
-#include <QString>
-
 #include <optional>
-
-class StopToken;
 
 // Whether a finished proxy holds the whole length its source declares. A
 // truncated recording still declares its full length, yet yields a proxy of
@@ -20,8 +16,8 @@ constexpr double toleratedSeconds = 1.0;
 // The length the source declares for its picture; 0 when unknown.
 double declaredSeconds(const ProbedMetadata& source);
 
-// The seconds the proxy at path lacks of declaredSeconds, when more than
-// toleratedSeconds; nothing when it is whole or either length is unknown.
-std::optional<double> missingSeconds(const QString& path, double declaredSeconds, const StopToken* stop);
+// The seconds a proxy of proxySeconds lacks of declaredSeconds, when more
+// than toleratedSeconds; nothing when it is whole or either length is unknown.
+std::optional<double> missingSeconds(std::optional<double> proxySeconds, double declaredSeconds);
 
 } // namespace ProxyLength

@@ -4,6 +4,7 @@
 #include "media/FrameRate.h"
 #include "media/ProcessRunner.h"
 
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,37 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace VideoFrames {
 
 namespace {
-
-double seconds(const QJsonValue& value)
-{
-    bool ok = false;
-    const double number = value.toString().toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0.0;
-}
-
-// What the container says of the first video stream: whether its rates
-// agree, and where the container starts.
-struct StreamHeader {
-    bool ratesAgree = false;
-    double containerStart = 0.0;
-};
-
-StreamHeader readHeader(const QString& path, const StopToken* stop)
-{
-    const ToolRun run = ProcessRunner::run(
-        FFmpegLocator::ffprobePath(),
-        {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
-         u"stream=r_frame_rate,avg_frame_rate:format=start_time"_s, u"-of"_s, u"json"_s, path},
-        stop);
-    StreamHeader header;
-    if (!run.succeeded())
-        return header;
-    const QJsonObject root = QJsonDocument::fromJson(run.stdoutText.toUtf8()).object();
-    const QJsonObject stream = root.value(u"streams"_s).toArray().first().toObject();
-    header.ratesAgree = stream.value(u"r_frame_rate"_s) == stream.value(u"avg_frame_rate"_s);
-    header.containerStart = seconds(root.value(u"format"_s).toObject().value(u"start_time"_s));
-    return header;
-}
 
 struct Packet {
     double time;
@@ -79,9 +49,8 @@ QList<Packet> presentedPackets(const QString& path, const StopToken* stop)
 
 } // namespace
 
-Frames read(const QString& path, const QString& rateText, const StopToken* stop)
+Frames read(const QString& path, const Header& header, const StopToken* stop)
 {
-    const StreamHeader header = readHeader(path, stop);
     QList<Packet> packets = presentedPackets(path, stop);
     // Packets come in decoding order; frames are shown in time order.
     std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.time < b.time; });
@@ -89,7 +58,7 @@ Frames read(const QString& path, const QString& rateText, const StopToken* stop)
     frames.count = packets.size();
     frames.containerStart = header.containerStart;
     frames.start = packets.isEmpty() ? 0.0 : packets.first().time - header.containerStart;
-    const bool constantRate = header.ratesAgree && FrameRate::parse(rateText);
+    const bool constantRate = header.ratesAgree && FrameRate::parse(header.rateText);
     for (qsizetype frame = 0; frame < packets.size(); ++frame) {
         if (packets[frame].isKey)
             frames.keyFrames.append(frame);
@@ -111,6 +80,27 @@ qint64 count(const QString& path, const StopToken* stop)
     bool ok = false;
     const qint64 frames = run.stdoutText.trimmed().toLongLong(&ok);
     return ok ? frames : 0;
+}
+
+Summary summary(const QString& path, const StopToken* stop)
+{
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
+                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-count_packets"_s,
+                                            u"-show_entries"_s, u"stream=duration,nb_read_packets"_s, u"-of"_s,
+                                            u"json"_s, path},
+                                           stop);
+    Summary summary;
+    if (!run.succeeded())
+        return summary;
+    const QJsonObject stream =
+        QJsonDocument::fromJson(run.stdoutText.toUtf8()).object().value(u"streams"_s).toArray().first().toObject();
+    bool ok = false;
+    const double seconds = stream.value(u"duration"_s).toString().trimmed().toDouble(&ok);
+    if (ok)
+        summary.seconds = seconds;
+    const qint64 frames = stream.value(u"nb_read_packets"_s).toString().trimmed().toLongLong(&ok);
+    summary.count = ok ? frames : 0;
+    return summary;
 }
 
 } // namespace VideoFrames

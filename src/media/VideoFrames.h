@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class StopToken;
 
 // The frames of a file's first video stream, as the encode plan needs them.
@@ -22,14 +24,32 @@ struct Frames {
     QList<qint64> keyFrames;
 };
 
+// What the container says of the first video stream, as the probe read it.
+struct Header {
+    // Its average rate.
+    QString rateText;
+    // Whether its base rate is the average rate.
+    bool ratesAgree = false;
+    // The container's start, in the file's own seconds.
+    double containerStart = 0.0;
+};
+
 // Reads the stream packet by packet (the whole file is read, not decoded):
 // keyframes and the frames an edit list drops are only known from there.
-// rateText is the stream's average rate.
-Frames read(const QString& path, const QString& rateText, const StopToken* stop);
+Frames read(const QString& path, const Header& header, const StopToken* stop);
 
 // The video frames of an encoded file, counted from its packets; 0 when it
 // holds no video or cannot be read.
 qint64 count(const QString& path, const StopToken* stop);
+
+// What the checks of a finished proxy need of its picture stream, from one query.
+struct Summary {
+    // Its own length; nothing when it cannot be read.
+    std::optional<double> seconds;
+    // Its frames, counted from its packets; 0 when it holds no video or cannot be read.
+    qint64 count = 0;
+};
+Summary summary(const QString& path, const StopToken* stop);
 
 
 } // namespace VideoFrames

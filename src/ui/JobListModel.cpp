@@ -9,16 +9,12 @@ JobListModel::JobListModel(BurnInEngine* engine, QObject* parent)
     : QAbstractListModel(parent)
     , m_engine(engine)
 {
-    for (const ProxyJob& job : engine->jobs()) {
-        m_shownStates.append(job.status.state());
+    for (const ProxyJob& job : engine->jobs())
         ++m_nameCounts[job.sourceURL.fileName()];
-    }
 
     connect(engine, &BurnInEngine::jobsAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
     connect(engine, &BurnInEngine::jobsInserted, this, [this](int first, int last) {
-        for (int row = first; row <= last; ++row)
-            m_shownStates.insert(row, job(row).status.state());
         endInsertRows();
         for (int row = first; row <= last; ++row)
             countName(job(row).sourceURL.fileName(), 1);
@@ -30,12 +26,12 @@ JobListModel::JobListModel(BurnInEngine* engine, QObject* parent)
         }
         beginRemoveRows(QModelIndex(), first, last);
     });
-    connect(engine, &BurnInEngine::jobsRemoved, this, [this](int first, int last) {
-        m_shownStates.remove(first, last - first + 1);
+    connect(engine, &BurnInEngine::jobsRemoved, this, [this] {
         endRemoveRows();
         for (const QString& name : std::exchange(m_removedNames, {}))
             countName(name, -1);
     });
+    connect(engine, &BurnInEngine::jobStatusChanged, this, &JobListModel::statusChanged);
     connect(engine, &BurnInEngine::jobChanged, this, &JobListModel::jobChanged);
 }
 
@@ -106,15 +102,16 @@ void JobListModel::timeEncoding(const ProxyJob& job)
         m_encodingSince[job.id].start();
 }
 
+void JobListModel::statusChanged(int row)
+{
+    // Another status may take another height: the row is laid out again.
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::AccessibleDescriptionRole, StatusRole});
+}
+
 void JobListModel::jobChanged(int row)
 {
     timeEncoding(job(row));
-    const JobStatus::State state = job(row).status.state();
     const QModelIndex changed = index(row);
-    if (state == m_shownStates[row]) {
-        emit dataChanged(changed, changed);
-        return;
-    }
-    m_shownStates[row] = state;
-    emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::AccessibleDescriptionRole, StatusRole});
+    emit dataChanged(changed, changed);
 }

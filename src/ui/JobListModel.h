@@ -38,6 +38,7 @@ public:
     JobRowContext context(int row) const;
 
 private:
+    void statusChanged(int row);
     void jobChanged(int row);
     void timeEncoding(const ProxyJob& job);
     // Counts a name in (step 1) or out (-1); rows of a name that gains or
@@ -45,9 +46,6 @@ private:
     void countName(const QString& name, int step);
 
     BurnInEngine* m_engine;
-    // The status each row last reported, to tell a status change from a
-    // progress report.
-    QList<JobStatus::State> m_shownStates;
     // How many jobs have each file name.
     QHash<QString, int> m_nameCounts;
     QStringList m_removedNames;

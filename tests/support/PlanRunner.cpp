@@ -1,9 +1,8 @@
 #include "PlanRunner.h"
 
+#include "engine/JobWork.h"
 #include "engine/PresetFormat.h"
-#include "media/EncodeSteps.h"
 #include "media/FFmpegLocator.h"
-#include "media/StderrTail.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,21 +21,21 @@ EncodePlan planFor(const QString& source, const ProbedMetadata& meta, QualityPre
 
 Outcome run(const EncodePlan& plan, const QString& proxyPath)
 {
-    StderrTail tail;
     // A fresh folder for the parts, as a run's private work folder is.
     if (plan.isChunked) {
         QDir(plan.chunkFolder).removeRecursively();
         QDir().mkpath(plan.chunkFolder);
     }
     QDir().mkpath(plan.outputFolder);
-    for (const EncodeStep& step : plan.steps) {
-        if (!EncodeSteps::run(step, tail, [](qint64) {}, nullptr))
-            return {false, tail.text()};
+    const std::unique_ptr<JobWork> work = JobWork::outsideRun(plan, proxyPath);
+    for (qsizetype index = 0; index < plan.steps.size(); ++index) {
+        if (!work->runStep(index, [](qint64) {}))
+            return {false, work->failure().value_or(QString())};
     }
-    const bool finished = EncodeSteps::join(plan, tail, nullptr) && EncodeSteps::putInPlace(plan, proxyPath, tail);
+    const bool finished = work->finishOutsideRun();
     if (finished && plan.isChunked)
         QDir(plan.chunkFolder).removeRecursively();
-    return {finished, tail.text()};
+    return {finished, work->failure().value_or(QString())};
 }
 
 Outcome encode(const QString& source, const ProbedMetadata& meta, QualityPreset preset, bool burnInEnabled,

@@ -1,0 +1,55 @@
+#include "engine/JobRunContext.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/MainThreadCall.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+JobRunContext::JobRunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds,
+                             const OutputTarget& target)
+    : preset(preset)
+    , chunkSeconds(chunkSeconds)
+    , target(target)
+    , startedAt(QDateTime::currentDateTimeUtc())
+    , m_engine(engine)
+{
+}
+
+bool JobRunContext::changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change) const
+{
+    BurnInEngine* const engine = m_engine;
+    return runOnThreadOfAndWait(engine, quit, [engine, &id, &change] { engine->changeJob(id, change); });
+}
+
+void JobRunContext::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const
+{
+    BurnInEngine* const engine = m_engine;
+    QMetaObject::invokeMethod(
+        engine, [engine, id, progress, etaSeconds] { engine->reportProgress(id, progress, etaSeconds); },
+        Qt::QueuedConnection);
+}
+
+bool JobRunContext::appendLine(const OutputLocations& out, const QByteArray& line, QString* problem)
+{
+    std::lock_guard lock(m_manifestMutex);
+    return ManifestLog::append(out.outDir.toLocalFile(), line, &toolStop, problem);
+}
+
+void JobRunContext::logFailure(const OutputLocations& out, const QUrl& source,
+                               const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome)
+{
+    {
+        std::lock_guard lock(m_failedMutex);
+        m_failedHere.insert(source);
+    }
+    const QString line = ManifestLog::dataLine(QFileInfo(source.toLocalFile()).fileName(), out.proxyName(), meta,
+                                               outcome, QDateTime::currentDateTimeUtc());
+    appendLine(out, line.toUtf8());
+}
+
+bool JobRunContext::failedHere(const QUrl& source) const
+{
+    std::lock_guard lock(m_failedMutex);
+    return m_failedHere.contains(source);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "engine/ManifestLog.h"
+#include "engine/OutputLocations.h"
+#include "engine/ProxyJob.h"
+#include "engine/WorkClaim.h"
+#include "media/EncodePlan.h"
+#include "media/ProbedMetadata.h"
+#include "media/SourceIdentity.h"
+#include "media/StopToken.h"
+#include "platform/WorkFolder.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class JobRunContext;
+class StderrTail;
+
+// One job's work, as named steps, from its output names to its manifest line;
+// the run only decides when each step runs. prepare() takes the outputs and
+// their claim, looks at the source's kind, probes it and plans its encode;
+// the plan's steps then run, each on a thread of its own, in any order and at
+// once; finish() joins their parts, checks the proxy against its source,
+// keeps its manifest line in the claim, moves it into place and logs it.
+// Every step blocks its thread and reports the job's changes to the engine.
+class JobWork {
+public:
+    enum class Prepared {
+        // The plan is made; its steps can run.
+        encode,
+        // Nothing is left to do for the job: skipped, failed, or put back after a stop.
+        over,
+        // Someone else works on its proxy now; try again later.
+        claimHeld,
+    };
+    struct Preparation {
+        Prepared state;
+        // With encode.
+        std::unique_ptr<JobWork> work;
+    };
+
+    // The copy's source and burn-in flag hold from here on, whatever the user toggles.
+    static Preparation prepare(const ProxyJob& job, JobRunContext& run);
+    // A plan carried out outside a run, into finalPath: its steps, then
+    // finishOutsideRun(); no claim, no checks, no log.
+    static std::unique_ptr<JobWork> outsideRun(EncodePlan plan, const QString& finalPath);
+
+    ~JobWork();
+    JobWork(const JobWork&) = delete;
+    JobWork& operator=(const JobWork&) = delete;
+
+    QUuid id() const { return m_id; }
+    const EncodePlan& plan() const { return m_plan; }
+
+    // Runs step index of the plan; the first step that fails ends the
+    // others and its words become the job's failure. True when it succeeded.
+    bool runStep(qsizetype index, const std::function<void(qint64 frames)>& onFrames);
+    // The frames step index has encoded so far, as the job's progress.
+    void reportFrames(qsizetype index, qint64 frames);
+    // Ends the job's tools at once.
+    void stopSteps() { m_stop.requestStop(); }
+
+    // After the last step: true when the job is over, false when the run
+    // stopped before the proxy was moved (the job then goes back to queued).
+    bool finish();
+    // The same for a plan outside a run: joins and moves; why not, in failure().
+    bool finishOutsideRun();
+    // Back to queued after a stop, with nothing partial left.
+    void putBack();
+
+    std::optional<QString> failure() const;
+
+private:
+    JobWork() = default;
+
+    // Why a job fails: the reason its status shows, and the words that explain it.
+    struct JobFailure {
+        QString reason;
+        QString detail;
+    };
+    // What a finished proxy lacks: it is kept, but its job fails.
+    using Shortfall = JobFailure;
+
+    // The finish's steps, in their order.
+    bool joinParts(StderrTail& tail);
+    // Parts of the old file and of the new one would make up the proxy.
+    std::optional<JobFailure> sourceChange() const;
+    // What the finished file lacks of its source: length, or frames.
+    std::optional<Shortfall> proxyShortfall() const;
+    QByteArray manifestLine(ManifestLog::Outcome outcome) const;
+    // The line waits in the claim until it is in the log: a quit between the
+    // move and the log leaves it there for the next run to finish.
+    bool keepPendingLine(const QByteArray& line, StderrTail& tail);
+    bool place(StderrTail& tail);
+    void logPlaced(const QByteArray& line, const std::optional<Shortfall>& shortfall);
+    void logFailed(const JobFailure& failure);
+
+    JobRunContext* m_run = nullptr;
+    QUuid m_id;
+    QUrl m_source;
+    OutputLocations m_out;
+    QString m_finalPath;
+    WorkClaim m_claim;
+    // Every file of the job but the proxy; removed with the job.
+    WorkFolder m_work;
+    // The source as it was before it was probed.
+    std::optional<SourceIdentity> m_identity;
+    ProbedMetadata m_meta;
+    EncodePlan m_plan;
+    // Ends this job's tools, when a step fails or the run stops.
+    StopToken m_stop;
+
+    mutable std::mutex m_mutex;
+    std::optional<QString> m_failure;
+    QList<qint64> m_framesDone;
+    QElapsedTimer m_sinceFirstStep;
+    QElapsedTimer m_sinceReport;
+};
