@@ -59,7 +59,8 @@ QList<QStringList> plainArguments(const QStringList& sources, const QString& out
         const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, -meta->videoStart,
                                                          meta->rate, meta->audioCount, meta->fileDate, preset, true,
                                                          QSize(meta->width, meta->height));
-        lists.append(EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset)},
+        lists.append(EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset),
+                                                   QFileInfo(source).fileName()},
                                                   meta->tc, QDir(outFolder).filePath("plain.mp4")));
     }
     return lists;
@@ -82,7 +83,6 @@ void programRun(const QStringList& sources)
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});
     JobRunner runner(&engine);
-    runner.setNotifiesCompletion(false);
     QEventLoop loop;
     QObject::connect(&runner, &JobRunner::runFinished, &loop, &QEventLoop::quit);
     runner.start();
