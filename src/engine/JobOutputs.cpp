@@ -105,11 +105,10 @@ QString makeWorkArea(const OutputLocations& out)
         mode |= S_ISVTX;
     if (!NoFollow::makeFolder(outDir, path(out.workArea), 0700))
         return errno == EEXIST ? QString() : systemReason();
-    const int fd = NoFollow::open(outDir, path(out.workArea), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
+    const FileDescriptor area = NoFollow::open(outDir, path(out.workArea), O_RDONLY | O_DIRECTORY);
+    if (!area.isOpen())
         return systemReason();
-    ::fchmod(fd, mode);
-    ::close(fd);
+    ::fchmod(area.get(), mode);
     return QString();
 }
 
@@ -198,12 +197,11 @@ void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QStri
 // proxy: a leftover of an earlier version rather than somebody's file.
 bool isEarlierLeftover(const OutputLocations& out, const QString& where, const QStringList& siblings)
 {
-    const int fd = NoFollow::open(path(out.outDir), where, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
+    const FileDescriptor file = NoFollow::open(path(out.outDir), where, O_RDONLY | O_NONBLOCK);
+    if (!file.isOpen())
         return false;
     struct stat info {};
-    const bool single = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
-    ::close(fd);
+    const bool single = ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
     return single && !isProxyNameOfAny(QFileInfo(where).fileName(), siblings);
 }
 
@@ -218,15 +216,15 @@ bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
     const QString outDir = path(out.outDir);
     const QString claim = path(out.earlierClaimFile);
     if (isEarlierLeftover(out, claim, siblings)) {
-        const int fd = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
-        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        const QByteArray content = free ? NoFollow::readAll(fd) : QByteArray();
+        FileDescriptor earlierClaim = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
+        const bool opened = earlierClaim.isOpen();
+        const bool free = opened && ::flock(earlierClaim.get(), LOCK_EX | LOCK_NB) == 0;
+        const QByteArray content = free ? NoFollow::readAll(earlierClaim.get()) : QByteArray();
         const bool line = isLineOf(content, sourceName);
         if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
             NoFollow::removeFile(outDir, claim);
-        if (fd >= 0)
-            ::close(fd);
-        if (fd >= 0 && !free)
+        earlierClaim.close();
+        if (opened && !free)
             return false;
     }
     const QString tmp = path(out.tmpOutput);

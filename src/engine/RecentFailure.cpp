@@ -20,16 +20,14 @@ namespace {
 QByteArray logText(const QString& outDir, const QDateTime& since)
 {
     const QString path = QDir(outDir).filePath(u"manifest.csv"_s);
-    const int fd = NoFollow::open(outDir, path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
+    const FileDescriptor log = NoFollow::open(outDir, path, O_RDONLY | O_NONBLOCK);
+    if (!log.isOpen())
         return {};
     struct stat info {};
-    QByteArray text;
     // A log untouched since the run began holds nothing of it.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime >= since.toSecsSinceEpoch())
-        text = NoFollow::readAll(fd);
-    ::close(fd);
-    return text;
+    if (::fstat(log.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime >= since.toSecsSinceEpoch())
+        return NoFollow::readAll(log.get());
+    return {};
 }
 
 std::optional<Failure> failureOf(const QByteArray& status, const QString& logPath)
