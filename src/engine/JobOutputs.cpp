@@ -29,11 +29,10 @@ JobOutputs withState(JobOutputs::State state, const OutputLocations& out)
     return outputs;
 }
 
-JobOutputs failure(const OutputLocations& out, const QString& reason, const QString& detail)
+JobOutputs failedWith(const OutputLocations& out, const QString& reason, const QString& detail)
 {
     JobOutputs outputs = withState(JobOutputs::State::failed, out);
-    outputs.reason = reason;
-    outputs.detail = detail;
+    outputs.failure = JobFailure{reason, detail};
     return outputs;
 }
 
@@ -51,7 +50,7 @@ QString systemReason()
 JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
 {
     const QString text = QStringLiteral("cannot write to %1: %2").arg(path(out.outDir), reason);
-    return failure(out, text, text);
+    return failedWith(out, text, text);
 }
 
 // Why what is at path keeps the job from using it (a link, or not the kind
@@ -65,13 +64,13 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
         return cannotWrite(out, systemReason());
     const QString name = QFileInfo(where).fileName();
     if (kind == Kind::link) {
-        return failure(out, QStringLiteral("%1 is a symbolic link").arg(name),
+        return failedWith(out, QStringLiteral("%1 is a symbolic link").arg(name),
                        QStringLiteral("%1 is a symbolic link. Frameloom writes, replaces and removes nothing through "
                                       "a link; move it away to encode this source.")
                            .arg(where));
     }
     const QString what = wanted == Kind::folder ? QStringLiteral("a folder") : QStringLiteral("a regular file");
-    return failure(out, QStringLiteral("%1 is not %2").arg(name, what),
+    return failedWith(out, QStringLiteral("%1 is not %2").arg(name, what),
                    QStringLiteral("%1 is in the way: Frameloom keeps %2 there. Move it away to encode this source.")
                        .arg(where, what));
 }
@@ -288,7 +287,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
             existingProxy(out, sourcePath, shared, isPlain && plainExists ? plainFacts : std::nullopt, stop);
         if (claim.state() == WorkClaim::State::refused) {
             const QString name = QFileInfo(path(out.claimFile)).fileName();
-            return failure(out, QStringLiteral("%1 is a hard link").arg(name),
+            return failedWith(out, QStringLiteral("%1 is a hard link").arg(name),
                            QStringLiteral("%1 has more than one name (a hard link). Frameloom would write into the "
                                           "file it shares; remove it to encode this source.")
                                .arg(path(out.claimFile)));
@@ -305,13 +304,13 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
         if (existing == Existing::another) {
             if (isPlain)
                 continue;
-            return failure(out, QStringLiteral("%1 belongs to another source").arg(out.proxyName()),
+            return failedWith(out, QStringLiteral("%1 belongs to another source").arg(out.proxyName()),
                            QStringLiteral("%1 was made from another source; this one cannot be given a name of its "
                                           "own there.")
                                .arg(path(out.finalOutput)));
         }
         if (existing == Existing::notAProxy) {
-            return failure(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
+            return failedWith(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
                            QStringLiteral("%1 is not a video Frameloom can read, so it is no proxy of this source. "
                                           "It is left as it is; move it away to encode this source.")
                                .arg(path(out.finalOutput)));
