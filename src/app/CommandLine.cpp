@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/AbsolutePath.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 
@@ -40,7 +42,7 @@ QList<QUrl> fileUrls(const QStringList& positional, const QString& workingDir)
     for (const QString& argument : positional) {
         // Anything that is no local file is passed on too: the queue reports it as not found.
         const QUrl url = QUrl::fromUserInput(argument, workingDir, QUrl::AssumeLocalFile);
-        urls.append(url.isLocalFile() ? QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile())) : url);
+        urls.append(url.isLocalFile() ? QUrl::fromLocalFile(AbsolutePath::of(url.toLocalFile(), workingDir)) : url);
     }
     return urls;
 }

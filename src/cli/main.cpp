@@ -12,6 +12,7 @@
 #include "engine/CompletionNotice.h"
 #include "engine/EnqueueOutcome.h"
 #include "engine/JobRunner.h"
+#include "platform/AbsolutePath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ int exitStatus(int caughtSignal, CompletionNotice::Counts counts, bool skippedSo
 QString outputFolderPath(const QString& given)
 {
     const QFileInfo info(given);
-    return QDir::cleanPath(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    return info.exists() ? QDir::cleanPath(info.canonicalFilePath()) : AbsolutePath::of(given);
 }
 
 QString joinedPaths(const QStringList& paths)
@@ -91,7 +92,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     EnqueueOutcome outcome;
     for (const QString& path : options.paths) {
         if (!unnamedPaths.contains(path))
-            outcome += engine.enqueue({QUrl::fromLocalFile(QDir::cleanPath(QFileInfo(path).absoluteFilePath()))}, depth);
+            outcome += engine.enqueue({QUrl::fromLocalFile(AbsolutePath::of(path))}, depth);
     }
     for (const QString& path : unnamedPaths)
         outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));

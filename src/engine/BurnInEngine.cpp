@@ -1,6 +1,7 @@
 #include "engine/BurnInEngine.h"
 
 #include "engine/OutputLocations.h"
+#include "platform/AbsolutePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,7 @@ void BurnInEngine::setQualityPreset(QualityPreset preset)
 
 void BurnInEngine::setOutputFolder(const std::optional<QString>& folder)
 {
-    const std::optional<QString> cleaned = folder ? std::optional(QDir::cleanPath(*folder)) : std::nullopt;
+    const std::optional<QString> cleaned = folder ? std::optional(AbsolutePath::of(*folder)) : std::nullopt;
     if (cleaned == m_outputFolder)
         return;
     m_outputFolder = cleaned;

@@ -29,11 +29,10 @@ JobOutputs withState(JobOutputs::State state, const OutputLocations& out)
     return outputs;
 }
 
-JobOutputs failure(const OutputLocations& out, const QString& reason, const QString& detail)
+JobOutputs failedWith(const OutputLocations& out, const QString& reason, const QString& detail)
 {
     JobOutputs outputs = withState(JobOutputs::State::failed, out);
-    outputs.reason = reason;
-    outputs.detail = detail;
+    outputs.failure = JobFailure{reason, detail};
     return outputs;
 }
 
@@ -45,7 +44,7 @@ QString path(const QUrl& url)
 JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
 {
     const QString text = QStringLiteral("cannot write to %1: %2").arg(path(out.outDir), reason);
-    return failure(out, text, text);
+    return failedWith(out, text, text);
 }
 
 // Why what is at path keeps the job from using it (a link, or not the kind
@@ -59,13 +58,13 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
         return cannotWrite(out, SystemError::text(errno));
     const QString name = QFileInfo(where).fileName();
     if (kind == Kind::link) {
-        return failure(out, QStringLiteral("%1 is a symbolic link").arg(name),
+        return failedWith(out, QStringLiteral("%1 is a symbolic link").arg(name),
                        QStringLiteral("%1 is a symbolic link. Frameloom writes, replaces and removes nothing through "
                                       "a link; move it away to encode this source.")
                            .arg(where));
     }
     const QString what = wanted == Kind::folder ? QStringLiteral("a folder") : QStringLiteral("a regular file");
-    return failure(out, QStringLiteral("%1 is not %2").arg(name, what),
+    return failedWith(out, QStringLiteral("%1 is not %2").arg(name, what),
                    QStringLiteral("%1 is in the way: Frameloom keeps %2 there. Move it away to encode this source.")
                        .arg(where, what));
 }
@@ -99,11 +98,10 @@ QString makeWorkArea(const OutputLocations& out)
         mode |= S_ISVTX;
     if (!NoFollow::makeFolder(outDir, path(out.workArea), 0700))
         return errno == EEXIST ? QString() : SystemError::text(errno);
-    const int fd = NoFollow::open(outDir, path(out.workArea), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
+    const FileDescriptor area = NoFollow::open(outDir, path(out.workArea), O_RDONLY | O_DIRECTORY);
+    if (!area.isOpen())
         return SystemError::text(errno);
-    ::fchmod(fd, mode);
-    ::close(fd);
+    ::fchmod(area.get(), mode);
     return QString();
 }
 
@@ -192,12 +190,11 @@ void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QStri
 // proxy: a leftover of an earlier version rather than somebody's file.
 bool isEarlierLeftover(const OutputLocations& out, const QString& where, const QStringList& siblings)
 {
-    const int fd = NoFollow::open(path(out.outDir), where, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
+    const FileDescriptor file = NoFollow::open(path(out.outDir), where, O_RDONLY | O_NONBLOCK);
+    if (!file.isOpen())
         return false;
     struct stat info {};
-    const bool single = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
-    ::close(fd);
+    const bool single = ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1;
     return single && !isProxyNameOfAny(QFileInfo(where).fileName(), siblings);
 }
 
@@ -212,15 +209,15 @@ bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
     const QString outDir = path(out.outDir);
     const QString claim = path(out.earlierClaimFile);
     if (isEarlierLeftover(out, claim, siblings)) {
-        const int fd = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
-        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        const QByteArray content = free ? NoFollow::readAll(fd) : QByteArray();
+        FileDescriptor earlierClaim = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
+        const bool opened = earlierClaim.isOpen();
+        const bool free = opened && ::flock(earlierClaim.get(), LOCK_EX | LOCK_NB) == 0;
+        const QByteArray content = free ? NoFollow::readAll(earlierClaim.get()) : QByteArray();
         const bool line = isLineOf(content, sourceName);
         if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
             NoFollow::removeFile(outDir, claim);
-        if (fd >= 0)
-            ::close(fd);
-        if (fd >= 0 && !free)
+        earlierClaim.close();
+        if (opened && !free)
             return false;
     }
     const QString tmp = path(out.tmpOutput);
@@ -284,7 +281,7 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
             existingProxy(out, sourcePath, shared, isPlain && plainExists ? plainFacts : std::nullopt, stop);
         if (claim.state() == WorkClaim::State::refused) {
             const QString name = QFileInfo(path(out.claimFile)).fileName();
-            return failure(out, QStringLiteral("%1 is a hard link").arg(name),
+            return failedWith(out, QStringLiteral("%1 is a hard link").arg(name),
                            QStringLiteral("%1 has more than one name (a hard link). Frameloom would write into the "
                                           "file it shares; remove it to encode this source.")
                                .arg(path(out.claimFile)));
@@ -301,13 +298,13 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
         if (existing == Existing::another) {
             if (isPlain)
                 continue;
-            return failure(out, QStringLiteral("%1 belongs to another source").arg(out.proxyName()),
+            return failedWith(out, QStringLiteral("%1 belongs to another source").arg(out.proxyName()),
                            QStringLiteral("%1 was made from another source; this one cannot be given a name of its "
                                           "own there.")
                                .arg(path(out.finalOutput)));
         }
         if (existing == Existing::notAProxy) {
-            return failure(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
+            return failedWith(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
                            QStringLiteral("%1 is not a video Frameloom can read, so it is no proxy of this source. "
                                           "It is left as it is; move it away to encode this source.")
                                .arg(path(out.finalOutput)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/JobFailure.h"
 #include "engine/OutputLocations.h"
 #include "engine/WorkClaim.h"
 
@@ -24,7 +25,7 @@ struct JobOutputs {
         busy,
         // The source's own proxy is there already.
         alreadyDone,
-        // reason and detail say why the job cannot be done.
+        // failure says why the job cannot be done.
         failed,
     };
 
@@ -32,8 +33,8 @@ struct JobOutputs {
     OutputLocations out;
     // Held when ready.
     WorkClaim claim;
-    QString reason;
-    QString detail;
+    // With failed.
+    JobFailure failure;
 
     // Into target's folder when one is chosen, else beside the source.
     static JobOutputs takeFor(const QUrl& source, const OutputTarget& target, const StopToken* stop);

@@ -60,14 +60,10 @@ QString lostFramesDetail(const QString& proxyPath, qint64 proxyFrames, qint64 so
         .arg(proxyPath);
 }
 
-void failJob(const JobRunContext& run, const QUuid& id, const QString& reason, const QString& detail)
+// Every failure of a job reaches its status this way; false when the engine is going away.
+bool failJob(const JobRunContext& run, const QUuid& id, const JobFailure& failure)
 {
-    run.changeJob(id, [&reason, &detail](ProxyJob& job) {
-        job.waitsForClaim = false;
-        job.status = JobStatus::failed(reason);
-        job.etaSeconds.reset();
-        job.errorDetail = detail;
-    });
+    return run.changeJob(id, [&failure](ProxyJob& job) { failure.applyTo(job); });
 }
 
 void putBackInQueue(const JobRunContext& run, const QUuid& id)
@@ -121,7 +117,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
         return {Prepared::over, nullptr};
     case JobOutputs::State::failed:
         // Nothing was read and nothing written: like a skip, no log line.
-        failJob(run, id, outputs.reason, outputs.detail);
+        failJob(run, id, outputs.failure);
         return {Prepared::over, nullptr};
     case JobOutputs::State::ready:
         break;
@@ -130,8 +126,8 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
     // Failed by another process while this run went on: its line stands for this job too.
     if (!run.failedHere(source)) {
         const QString sourceName = QFileInfo(source.toLocalFile()).fileName();
-        if (const std::optional<RecentFailure::Failure> failure = RecentFailure::find(out, sourceName, run.startedAt)) {
-            failJob(run, id, failure->reason, failure->detail);
+        if (const std::optional<JobFailure> failure = RecentFailure::find(out, sourceName, run.startedAt)) {
+            failJob(run, id, *failure);
             return {Prepared::over, nullptr};
         }
     }
@@ -140,11 +136,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
     if (const std::optional<QString> kind = SourceKind::notARegularFile(source.toLocalFile())) {
         const QString detail = QStringLiteral("%1 is %2, not a regular file: only files are encoded.")
                                    .arg(source.toLocalFile(), *kind);
-        if (run.changeJob(id, [&detail](ProxyJob& job) {
-                job.status = JobStatus::failed(QStringLiteral("not a regular file"));
-                job.etaSeconds.reset();
-                job.errorDetail = detail;
-            }))
+        if (failJob(run, id, {QStringLiteral("not a regular file"), detail}))
             run.logFailure(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
         return {Prepared::over, nullptr};
     }
@@ -172,11 +164,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
             putBackInQueue(run, id);
             return {Prepared::over, nullptr};
         }
-        if (run.changeJob(id, [&detail](ProxyJob& job) {
-                job.status = JobStatus::failed(QStringLiteral("could not read metadata"));
-                job.etaSeconds.reset();
-                job.errorDetail = detail;
-            }))
+        if (failJob(run, id, {QStringLiteral("could not read metadata"), detail}))
             run.logFailure(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
         return {Prepared::over, nullptr};
     }
@@ -195,7 +183,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
     if (!work.isOpen()) {
         const QString reason =
             QStringLiteral("cannot write to %1: %2").arg(out.workArea.toLocalFile(), work.problem());
-        failJob(run, id, reason, reason);
+        failJob(run, id, {reason, reason});
         return {Prepared::over, nullptr};
     }
 
@@ -288,7 +276,7 @@ bool JobWork::finish()
         failed = JobFailure{QStringLiteral("encode error"), failure().value_or(QString())};
     // A short proxy, or one that lost frames, is still put in place, for
     // what it holds, but the job fails.
-    std::optional<Shortfall> shortfall;
+    std::optional<JobFailure> shortfall;
     QByteArray line;
     if (!failed) {
         shortfall = proxyShortfall();
@@ -326,7 +314,7 @@ bool JobWork::joinParts(StderrTail& tail)
     return EncodeSteps::join(m_plan, tail, m_run ? &m_run->toolStop : nullptr);
 }
 
-std::optional<JobWork::JobFailure> JobWork::sourceChange() const
+std::optional<JobFailure> JobWork::sourceChange() const
 {
     if (SourceIdentity::of(m_source.toLocalFile()) == m_identity)
         return std::nullopt;
@@ -336,18 +324,18 @@ std::optional<JobWork::JobFailure> JobWork::sourceChange() const
                          .arg(m_source.toLocalFile())};
 }
 
-std::optional<JobWork::Shortfall> JobWork::proxyShortfall() const
+std::optional<JobFailure> JobWork::proxyShortfall() const
 {
     const StopToken* stop = &m_run->toolStop;
     const VideoFrames::Summary proxy = VideoFrames::summary(m_plan.finishedPath, stop);
     const double declared = ProxyLength::declaredSeconds(m_meta);
     if (const std::optional<double> missing = ProxyLength::missingSeconds(proxy.seconds, declared))
-        return Shortfall{shortReason(*missing), shortDetail(m_finalPath, *missing, declared)};
+        return JobFailure{shortReason(*missing), shortDetail(m_finalPath, *missing, declared)};
     // Every frame the source shows is one frame of the proxy; a seek that
     // missed its frame shows up here rather than as a done job.
     const qint64 proxyFrames = proxy.count;
     if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount && !stop->stopRequested())
-        return Shortfall{
+        return JobFailure{
             QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
             lostFramesDetail(m_finalPath, proxyFrames, m_meta.frameCount)};
     return std::nullopt;
@@ -377,7 +365,7 @@ bool JobWork::place(StderrTail& tail)
     return false;
 }
 
-void JobWork::logPlaced(const QByteArray& line, const std::optional<Shortfall>& shortfall)
+void JobWork::logPlaced(const QByteArray& line, const std::optional<JobFailure>& shortfall)
 {
     // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
     QString notLogged;
@@ -385,29 +373,24 @@ void JobWork::logPlaced(const QByteArray& line, const std::optional<Shortfall>& 
         m_claim.clearPending();
     else
         notLogged = QStringLiteral("manifest.csv could not be written: %1").arg(notLogged);
+    std::optional<JobFailure> failure = shortfall;
+    if (!failure && !notLogged.isEmpty())
+        failure = JobFailure{notLogged, unloggedDetail(m_finalPath, notLogged)};
     const QUrl proxy = m_out.finalOutput;
-    const QString finalPath = m_finalPath;
-    m_run->changeJob(m_id, [&shortfall, &notLogged, &proxy, &finalPath](ProxyJob& job) {
-        job.status = shortfall         ? JobStatus::failed(shortfall->reason)
-            : notLogged.isEmpty() ? JobStatus::done()
-                                  : JobStatus::failed(notLogged);
+    m_run->changeJob(m_id, [&failure, &proxy](ProxyJob& job) {
+        if (failure)
+            failure->applyTo(job);
+        else
+            job.status = JobStatus::done();
         job.proxyURL = proxy;
         job.progress = 1.0;
         job.etaSeconds.reset();
-        if (shortfall)
-            job.errorDetail = shortfall->detail;
-        else if (!notLogged.isEmpty())
-            job.errorDetail = unloggedDetail(finalPath, notLogged);
     });
 }
 
 void JobWork::logFailed(const JobFailure& failure)
 {
-    if (m_run->changeJob(m_id, [&failure](ProxyJob& job) {
-            job.status = JobStatus::failed(failure.reason);
-            job.etaSeconds.reset();
-            job.errorDetail = failure.detail;
-        }))
+    if (failJob(*m_run, m_id, failure))
         m_run->logFailure(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/JobFailure.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
@@ -81,26 +82,19 @@ public:
 private:
     JobWork() = default;
 
-    // Why a job fails: the reason its status shows, and the words that explain it.
-    struct JobFailure {
-        QString reason;
-        QString detail;
-    };
-    // What a finished proxy lacks: it is kept, but its job fails.
-    using Shortfall = JobFailure;
 
     // The finish's steps, in their order.
     bool joinParts(StderrTail& tail);
     // Parts of the old file and of the new one would make up the proxy.
     std::optional<JobFailure> sourceChange() const;
-    // What the finished file lacks of its source: length, or frames.
-    std::optional<Shortfall> proxyShortfall() const;
+    // What the finished file lacks of its source: length, or frames. The proxy is kept, but its job fails.
+    std::optional<JobFailure> proxyShortfall() const;
     QByteArray manifestLine(ManifestLog::Outcome outcome) const;
     // The line waits in the claim until it is in the log: a quit between the
     // move and the log leaves it there for the next run to finish.
     bool keepPendingLine(const QByteArray& line, StderrTail& tail);
     bool place(StderrTail& tail);
-    void logPlaced(const QByteArray& line, const std::optional<Shortfall>& shortfall);
+    void logPlaced(const QByteArray& line, const std::optional<JobFailure>& shortfall);
     void logFailed(const JobFailure& failure);
 
     JobRunContext* m_run = nullptr;

@@ -75,16 +75,6 @@ const QString logName = u"manifest.csv"_s;
 // Where a log that gets its header put in front is written before it replaces the log.
 const QString rewriteName = u".tmp_manifest.csv"_s;
 
-// An open descriptor that closes itself.
-struct Descriptor {
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // Waits for the exclusive lock in short steps, so a stop is noticed.
 bool lockExclusive(int fd, const StopToken* stop)
 {
@@ -98,32 +88,29 @@ bool lockExclusive(int fd, const StopToken* stop)
     return true;
 }
 
-// The log, open for reading and appending and locked; -1, with the reason in
-// problem, when it cannot be.
-int openLocked(const QString& folder, const QString& path, const StopToken* stop, QString& problem)
+// The log, open for reading and appending and locked; nothing, with the
+// reason in problem, when it cannot be.
+FileDescriptor openLocked(const QString& folder, const QString& path, const StopToken* stop, QString& problem)
 {
     for (;;) {
         // Not blocking: a FIFO in the log's place must not hold the run.
-        const int fd = NoFollow::open(folder, path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
-        if (fd < 0) {
+        FileDescriptor log = NoFollow::open(folder, path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
+        if (!log.isOpen()) {
             problem = errno == ELOOP ? u"it is a symbolic link"_s : SystemError::text(errno);
-            return -1;
+            return FileDescriptor();
         }
         struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (::fstat(log.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
             problem = u"it is not a regular file"_s;
-            ::close(fd);
-            return -1;
+            return FileDescriptor();
         }
-        if (!lockExclusive(fd, stop)) {
+        if (!lockExclusive(log.get(), stop)) {
             problem = stop && stop->stopRequested() ? u"the run was stopped"_s : SystemError::text(errno);
-            ::close(fd);
-            return -1;
+            return FileDescriptor();
         }
         // A writer that put the header in front has replaced the file meanwhile.
-        if (NoFollow::isAt(fd, folder, path))
-            return fd;
-        ::close(fd);
+        if (NoFollow::isAt(log.get(), folder, path))
+            return log;
     }
 }
 
@@ -149,8 +136,8 @@ bool replaceLog(const QString& folder, const QString& path, int logFd, const QBy
     NoFollow::removeFile(folder, rewritePath);
     struct stat info {};
     ::fstat(logFd, &info);
-    const Descriptor rewrite{NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777)};
-    const bool written = rewrite.fd >= 0 && writeAll(rewrite.fd, content) && ::fsync(rewrite.fd) == 0
+    const FileDescriptor rewrite = NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777);
+    const bool written = rewrite.isOpen() && writeAll(rewrite.get(), content) && ::fsync(rewrite.get()) == 0
         && NoFollow::rename(folder, rewritePath, path).isEmpty();
     if (!written)
         NoFollow::removeFile(folder, rewritePath);
@@ -187,10 +174,10 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
                   QString& problem)
 {
     const QString path = QDir(outputFolder).filePath(logName);
-    const Descriptor log{openLocked(outputFolder, path, stop, problem)};
-    if (log.fd < 0)
+    const FileDescriptor log = openLocked(outputFolder, path, stop, problem);
+    if (!log.isOpen())
         return false;
-    const QByteArray content = NoFollow::readAll(log.fd);
+    const QByteArray content = NoFollow::readAll(log.get());
     const QByteArray lineEnd = lineEndOf(content);
     const QByteArray header = withLineEnd(headerLine().toUtf8(), lineEnd);
     const QByteArray ownLine = withLineEnd(line, lineEnd);
@@ -199,7 +186,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
     const QByteArray lineStart = content.isEmpty() || content.endsWith('\n') ? QByteArray() : lineEnd;
     if (!content.isEmpty() && !hasHeader(content, headerLine().toUtf8())) {
         const QByteArray mark = content.startsWith(byteOrderMark) ? byteOrderMark : QByteArray();
-        if (replaceLog(outputFolder, path, log.fd, mark + header + content.mid(mark.size()) + lineStart + ownLine))
+        if (replaceLog(outputFolder, path, log.get(), mark + header + content.mid(mark.size()) + lineStart + ownLine))
             return true;
         problem = SystemError::text(errno);
         return false;
@@ -207,12 +194,12 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
 
     const QByteArray bytes = (content.isEmpty() ? header : QByteArray()) + lineStart + ownLine;
     errno = 0;
-    if (writeAll(log.fd, bytes))
+    if (writeAll(log.get(), bytes))
         return true;
     // A short write leaves errno alone; a full disk is the usual cause.
     problem = errno != 0 ? SystemError::text(errno) : SystemError::text(ENOSPC);
     // Nothing half-written stays behind.
-    ::ftruncate(log.fd, content.size());
+    ::ftruncate(log.get(), content.size());
     return false;
 }
 

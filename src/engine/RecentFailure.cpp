@@ -20,33 +20,31 @@ namespace {
 QByteArray logText(const QString& outDir, const QDateTime& since)
 {
     const QString path = QDir(outDir).filePath(u"manifest.csv"_s);
-    const int fd = NoFollow::open(outDir, path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
+    const FileDescriptor log = NoFollow::open(outDir, path, O_RDONLY | O_NONBLOCK);
+    if (!log.isOpen())
         return {};
     struct stat info {};
-    QByteArray text;
     // A log untouched since the run began holds nothing of it.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime >= since.toSecsSinceEpoch())
-        text = NoFollow::readAll(fd);
-    ::close(fd);
-    return text;
+    if (::fstat(log.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime >= since.toSecsSinceEpoch())
+        return NoFollow::readAll(log.get());
+    return {};
 }
 
-std::optional<Failure> failureOf(const QByteArray& status, const QString& logPath)
+std::optional<JobFailure> failureOf(const QByteArray& status, const QString& logPath)
 {
     const QString detail =
         u"Another process failed this source during this run and logged it in %1; a later run tries it again."_s.arg(
             logPath);
     if (status == ManifestLog::outcomeText(ManifestLog::Outcome::metadataFailed).toUtf8())
-        return Failure{u"could not read metadata"_s, detail};
+        return JobFailure{u"could not read metadata"_s, detail};
     if (status == ManifestLog::outcomeText(ManifestLog::Outcome::encodeFailed).toUtf8())
-        return Failure{u"encode error"_s, detail};
+        return JobFailure{u"encode error"_s, detail};
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<Failure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since)
+std::optional<JobFailure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since)
 {
     const QString outDir = out.outDir.toLocalFile();
     const QByteArray text = logText(outDir, since);
@@ -55,7 +53,7 @@ std::optional<Failure> find(const OutputLocations& out, const QString& sourceFil
     const QByteArray start =
         (ManifestLog::field(sourceFileName) + u',' + ManifestLog::field(out.proxyName()) + u',').toUtf8();
     const QDateTime from = since.toUTC().addMSecs(-since.time().msec());
-    std::optional<Failure> latest;
+    std::optional<JobFailure> latest;
     // Whole lines only: a line being appended has no line feed yet. The last
     // two fields, the status and the time, never hold a comma.
     const qsizetype complete = text.lastIndexOf('\n') + 1;

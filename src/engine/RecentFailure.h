@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/JobFailure.h"
 #include "engine/OutputLocations.h"
 
 #include <QDateTime>
@@ -13,14 +14,8 @@
 // per run and is not made to fail again. A later run tries it anew.
 namespace RecentFailure {
 
-struct Failure {
-    // As a job's failure reads: "could not read metadata", "encode error".
-    QString reason;
-    QString detail;
-};
-
 // The failure out's manifest logs for sourceFileName and out's proxy at or
 // after since (to the second, as the log keeps its times); nothing when none.
-std::optional<Failure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since);
+std::optional<JobFailure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since);
 
 } // namespace RecentFailure

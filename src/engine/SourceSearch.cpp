@@ -3,6 +3,7 @@
 #include "engine/NameOrder.h"
 #include "media/SourceKind.h"
 #include "media/SourceName.h"
+#include "platform/AbsolutePath.h"
 #include "platform/FolderListing.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ QList<QUrl> find(const QList<QUrl>& urls, Depth depth, const std::optional<QStri
     QList<QUrl> found;
     for (const QUrl& given : urls) {
         // Relative to today's working folder, which the tools do not share.
-        const QString path = QDir::cleanPath(QFileInfo(given.toLocalFile()).absoluteFilePath());
+        const QString path = AbsolutePath::of(given.toLocalFile());
         const QFileInfo info(path);
         if (!info.exists() && path.contains(QChar::ReplacementCharacter)) {
             // Its bytes were lost on the way to text, so it is found under no name.

@@ -24,14 +24,14 @@ std::set<std::pair<dev_t, ino_t>> held;
 
 // An existing claim file is opened without O_CREAT: in a shared sticky work
 // area the system refuses O_CREAT on another user's file (protected_regular).
-int openOrCreate(const QString& outputFolder, const QString& claimFile)
+FileDescriptor openOrCreate(const QString& outputFolder, const QString& claimFile)
 {
     for (;;) {
-        const int fd = NoFollow::open(outputFolder, claimFile, O_RDWR | O_NONBLOCK);
-        if (fd >= 0 || errno != ENOENT)
-            return fd;
-        const int created = NoFollow::open(outputFolder, claimFile, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK);
-        if (created >= 0 || errno != EEXIST)
+        FileDescriptor existing = NoFollow::open(outputFolder, claimFile, O_RDWR | O_NONBLOCK);
+        if (existing.isOpen() || errno != ENOENT)
+            return existing;
+        FileDescriptor created = NoFollow::open(outputFolder, claimFile, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK);
+        if (created.isOpen() || errno != EEXIST)
             return created;
     }
 }
@@ -46,41 +46,36 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
     // A holder that is just giving the claim up removes the file under us;
     // a lock on a removed file claims nothing, so that is tried again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = openOrCreate(outputFolder, claimFile);
-        if (fd < 0) {
+        FileDescriptor file = openOrCreate(outputFolder, claimFile);
+        if (!file.isOpen()) {
             claim.m_problem = SystemError::text(errno);
             return claim;
         }
         struct stat opened {};
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
+        if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
             claim.m_problem = QStringLiteral("not a regular file");
             return claim;
         }
         // A hard link would have its other name's content taken for a line, then cut off.
         if (opened.st_nlink != 1) {
-            ::close(fd);
             claim.m_problem = QStringLiteral("more than one link");
             claim.m_state = State::refused;
             return claim;
         }
         const std::pair<dev_t, ino_t> identity{opened.st_dev, opened.st_ino};
         std::lock_guard lock(heldMutex);
-        if (held.count(identity) > 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (held.count(identity) > 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
             const bool busy = held.count(identity) > 0 || errno == EWOULDBLOCK;
             claim.m_problem = busy ? QString() : SystemError::text(errno);
-            ::close(fd);
             if (busy)
                 claim.m_state = State::busy;
             return claim;
         }
-        if (!NoFollow::isAt(fd, outputFolder, claimFile)) {
-            ::close(fd);
+        if (!NoFollow::isAt(file.get(), outputFolder, claimFile))
             continue;
-        }
         held.insert(identity);
         claim.m_state = State::held;
-        claim.m_fd = fd;
+        claim.m_fd = std::move(file);
         claim.m_device = opened.st_dev;
         claim.m_inode = opened.st_ino;
         return claim;
@@ -103,7 +98,7 @@ WorkClaim& WorkClaim::operator=(WorkClaim&& other) noexcept
     m_problem = std::move(other.m_problem);
     m_outputFolder = std::move(other.m_outputFolder);
     m_path = std::move(other.m_path);
-    m_fd = std::exchange(other.m_fd, -1);
+    m_fd = std::move(other.m_fd);
     m_device = other.m_device;
     m_inode = other.m_inode;
     other.m_state = State::failed;
@@ -117,16 +112,16 @@ WorkClaim::~WorkClaim()
 
 QByteArray WorkClaim::pendingLine() const
 {
-    return m_fd < 0 ? QByteArray() : NoFollow::readAll(m_fd);
+    return !m_fd.isOpen() ? QByteArray() : NoFollow::readAll(m_fd.get());
 }
 
 QString WorkClaim::setPendingLine(const QByteArray& line)
 {
-    if (m_fd < 0)
+    if (!m_fd.isOpen())
         return QStringLiteral("Could not write %1: the claim is not held").arg(m_path);
     errno = 0;
-    const bool written = ::pwrite(m_fd, line.constData(), line.size(), 0) == line.size()
-        && ::ftruncate(m_fd, line.size()) == 0 && ::fdatasync(m_fd) == 0;
+    const bool written = ::pwrite(m_fd.get(), line.constData(), line.size(), 0) == line.size()
+        && ::ftruncate(m_fd.get(), line.size()) == 0 && ::fdatasync(m_fd.get()) == 0;
     if (written)
         return QString();
     // A short write leaves errno alone; a full disk is the usual cause.
@@ -137,17 +132,17 @@ QString WorkClaim::setPendingLine(const QByteArray& line)
 
 void WorkClaim::clearPending()
 {
-    if (m_fd >= 0)
-        ::ftruncate(m_fd, 0);
+    if (m_fd.isOpen())
+        ::ftruncate(m_fd.get(), 0);
 }
 
 void WorkClaim::release()
 {
-    if (m_fd < 0)
+    if (!m_fd.isOpen())
         return;
     struct stat info {};
     // Removed while still locked, so nobody takes a claim on a file that is going.
-    if (::fstat(m_fd, &info) == 0 && info.st_size == 0) {
+    if (::fstat(m_fd.get(), &info) == 0 && info.st_size == 0) {
         NoFollow::removeFile(m_outputFolder, m_path);
         // The work area goes with its last claim; it is made again when needed.
         NoFollow::removeEmptyFolder(m_outputFolder, QFileInfo(m_path).path());
@@ -156,7 +151,6 @@ void WorkClaim::release()
         std::lock_guard lock(heldMutex);
         held.erase({m_device, m_inode});
     }
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.close();
     m_state = State::failed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -52,7 +54,7 @@ private:
     QString m_problem;
     QString m_outputFolder;
     QString m_path;
-    int m_fd = -1;
+    FileDescriptor m_fd;
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };

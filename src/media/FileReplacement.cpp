@@ -32,13 +32,12 @@ bool moveWithoutReplacing(const QByteArray& from, int toFolder, const QByteArray
 
 QString moveIntoPlace(const QString& outputFolder, const QString& finishedPath, const QString& finalPath)
 {
-    const int folder = NoFollow::open(outputFolder, QFileInfo(finalPath).path(), O_RDONLY | O_DIRECTORY);
-    const bool moved = folder >= 0
-        && moveWithoutReplacing(QFile::encodeName(finishedPath), folder,
+    FileDescriptor folder = NoFollow::open(outputFolder, QFileInfo(finalPath).path(), O_RDONLY | O_DIRECTORY);
+    const bool moved = folder.isOpen()
+        && moveWithoutReplacing(QFile::encodeName(finishedPath), folder.get(),
                                 QFile::encodeName(QFileInfo(finalPath).fileName()));
     const int error = errno;
-    if (folder >= 0)
-        ::close(folder);
+    folder.close();
     if (moved)
         return QString();
     QFile::remove(finishedPath);

@@ -1,5 +1,7 @@
 #include "media/SourceKind.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 
 #include <QFileInfo>
@@ -30,14 +32,13 @@ bool isAppleDouble(const QString& path)
     if (!QFileInfo(path).fileName().startsWith(QStringLiteral("._")))
         return false;
     // Non-blocking: a FIFO of that name must not hold the caller.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen())
         return false;
     struct stat info {};
     std::array<unsigned char, 4> magic{};
-    const bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool read = isFile && ::read(fd, magic.data(), magic.size()) == static_cast<ssize_t>(magic.size());
-    ::close(fd);
+    const bool isFile = ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool read = isFile && ::read(file.get(), magic.data(), magic.size()) == static_cast<ssize_t>(magic.size());
     return read && magic == std::array<unsigned char, 4>{0x00, 0x05, 0x16, 0x07};
 }
 

@@ -11,44 +11,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace NoFollow {
 
 namespace {
-
-// An open descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_fd(other.take()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = other.take();
-        }
-        return *this;
-    }
-
-    int get() const { return m_fd; }
-    int take()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -56,7 +23,7 @@ constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // without following a link, and that last name. An invalid descriptor, with
 // errno set, when a folder on the way is missing or a link.
 struct Parent {
-    Descriptor folder;
+    FileDescriptor folder;
     QByteArray name;
 };
 
@@ -68,17 +35,17 @@ Parent parentOf(const QString& root, const QString& path)
         // root itself: its own folder is the user's.
         const qsizetype slash = cleanRoot.lastIndexOf(QLatin1Char('/'));
         const QString above = slash <= 0 ? QStringLiteral("/") : cleanRoot.left(slash);
-        return {Descriptor(::open(QFile::encodeName(above).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        return {FileDescriptor(::open(QFile::encodeName(above).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
                 QFile::encodeName(cleanRoot.mid(slash + 1))};
     }
     if (!cleanPath.startsWith(cleanRoot + QLatin1Char('/'))) {
         errno = EINVAL;
-        return {Descriptor(), QByteArray()};
+        return {FileDescriptor(), QByteArray()};
     }
-    Descriptor folder(::open(QFile::encodeName(cleanRoot).constData(), folderFlags));
+    FileDescriptor folder(::open(QFile::encodeName(cleanRoot).constData(), folderFlags));
     const QStringList names = cleanPath.mid(cleanRoot.size() + 1).split(QLatin1Char('/'));
     for (qsizetype i = 0; i + 1 < names.size() && folder.get() >= 0; ++i)
-        folder = Descriptor(::openat(folder.get(), QFile::encodeName(names[i]).constData(), folderFlags));
+        folder = FileDescriptor(::openat(folder.get(), QFile::encodeName(names[i]).constData(), folderFlags));
     return {std::move(folder), QFile::encodeName(names.last())};
 }
 
@@ -94,13 +61,13 @@ Kind kindOfMode(mode_t mode)
 }
 
 // Empties the open folder, never following a link, then closes it.
-bool emptyFolder(int fd)
+bool emptyFolder(FileDescriptor folder)
 {
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
+    DIR* listing = ::fdopendir(folder.get());
+    if (!listing)
         return false;
-    }
+    // The listing owns the descriptor from here on.
+    const int fd = folder.release();
     bool emptied = true;
     while (const dirent* entry = ::readdir(listing)) {
         const char* name = entry->d_name;
@@ -110,8 +77,9 @@ bool emptyFolder(int fd)
         if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(info.st_mode)) {
-            const int inner = ::openat(fd, name, folderFlags);
-            emptied = inner >= 0 && emptyFolder(inner) && ::unlinkat(fd, name, AT_REMOVEDIR) == 0 && emptied;
+            FileDescriptor inner(::openat(fd, name, folderFlags));
+            emptied = inner.isOpen() && emptyFolder(std::move(inner)) && ::unlinkat(fd, name, AT_REMOVEDIR) == 0
+                && emptied;
         } else {
             emptied = ::unlinkat(fd, name, 0) == 0 && emptied;
         }
@@ -140,12 +108,12 @@ Kind kindOf(const QString& root, const QString& path)
     return error == EACCES || error == EPERM ? Kind::inaccessible : Kind::other;
 }
 
-int open(const QString& root, const QString& path, int flags, mode_t mode)
+FileDescriptor open(const QString& root, const QString& path, int flags, mode_t mode)
 {
     const Parent parent = parentOf(root, path);
     if (parent.folder.get() < 0)
-        return -1;
-    return ::openat(parent.folder.get(), parent.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        return FileDescriptor();
+    return FileDescriptor(::openat(parent.folder.get(), parent.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
 QByteArray readAll(int fd)
@@ -184,20 +152,20 @@ bool removeTree(const QString& root, const QString& path)
     const Parent parent = parentOf(root, path);
     if (parent.folder.get() < 0)
         return errno == ENOENT;
-    Descriptor folder(::openat(parent.folder.get(), parent.name.constData(), folderFlags));
+    FileDescriptor folder(::openat(parent.folder.get(), parent.name.constData(), folderFlags));
     if (folder.get() < 0)
         return errno == ENOENT;
-    return emptyFolder(folder.take()) && ::unlinkat(parent.folder.get(), parent.name.constData(), AT_REMOVEDIR) == 0;
+    return emptyFolder(std::move(folder)) && ::unlinkat(parent.folder.get(), parent.name.constData(), AT_REMOVEDIR) == 0;
 }
 
 bool emptyOpenFolder(int fd)
 {
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
+    FileDescriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!copy.isOpen())
         return false;
     // The copy shares the listing position; start from the top.
-    ::lseek(copy, 0, SEEK_SET);
-    return emptyFolder(copy);
+    ::lseek(copy.get(), 0, SEEK_SET);
+    return emptyFolder(std::move(copy));
 }
 
 bool removeEmptyFolder(const QString& root, const QString& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,9 +19,9 @@ enum class Kind { missing, file, folder, link, other, inaccessible };
 // What is at path; a link is reported as a link, never followed.
 Kind kindOf(const QString& root, const QString& path);
 
-// Opens path with flags, O_NOFOLLOW and O_CLOEXEC added: -1, with errno set,
-// when it cannot (ELOOP for a link). The caller closes the descriptor.
-int open(const QString& root, const QString& path, int flags, mode_t mode = 0644);
+// Opens path with flags, O_NOFOLLOW and O_CLOEXEC added: nothing, with errno
+// set, when it cannot (ELOOP for a link).
+FileDescriptor open(const QString& root, const QString& path, int flags, mode_t mode = 0644);
 
 // Everything in the file open at fd, read from its start whatever its offset.
 QByteArray readAll(int fd);

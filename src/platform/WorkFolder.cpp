@@ -42,27 +42,25 @@ WorkFolder WorkFolder::make(const QString& root, const QString& area, const QStr
 {
     WorkFolder folder;
     folder.m_areaFd = NoFollow::open(root, area, O_RDONLY | O_DIRECTORY);
-    if (folder.m_areaFd < 0) {
+    if (!folder.m_areaFd.isOpen()) {
         folder.m_problem = SystemError::text(errno);
         return folder;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name = randomName(prefix);
         const QByteArray encoded = QFile::encodeName(name);
-        if (::mkdirat(folder.m_areaFd, encoded.constData(), 0700) != 0) {
+        if (::mkdirat(folder.m_areaFd.get(), encoded.constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             folder.m_problem = SystemError::text(errno);
             return folder;
         }
-        const int fd = ::openat(folder.m_areaFd, encoded.constData(), folderFlags);
-        if (fd < 0 || !isOurPrivateFolder(fd)) {
-            folder.m_problem = fd < 0 ? SystemError::text(errno) : QStringLiteral("the new work folder was replaced");
-            if (fd >= 0)
-                ::close(fd);
+        FileDescriptor made(::openat(folder.m_areaFd.get(), encoded.constData(), folderFlags));
+        if (!made.isOpen() || !isOurPrivateFolder(made.get())) {
+            folder.m_problem = made.isOpen() ? QStringLiteral("the new work folder was replaced") : SystemError::text(errno);
             return folder;
         }
-        folder.m_fd = fd;
+        folder.m_fd = std::move(made);
         folder.m_name = name;
         return folder;
     }
@@ -72,14 +70,14 @@ WorkFolder WorkFolder::make(const QString& root, const QString& area, const QStr
 
 void WorkFolder::removeEarlier(const QString& root, const QString& area, const QString& prefix)
 {
-    const int areaFd = NoFollow::open(root, area, O_RDONLY | O_DIRECTORY);
-    if (areaFd < 0)
+    FileDescriptor areaFolder = NoFollow::open(root, area, O_RDONLY | O_DIRECTORY);
+    if (!areaFolder.isOpen())
         return;
-    DIR* listing = ::fdopendir(areaFd);
-    if (!listing) {
-        ::close(areaFd);
+    DIR* listing = ::fdopendir(areaFolder.get());
+    if (!listing)
         return;
-    }
+    // The listing owns the descriptor from here on.
+    areaFolder.release();
     QStringList earlier;
     while (const dirent* entry = ::readdir(listing)) {
         const QString name = QFile::decodeName(entry->d_name);
@@ -104,8 +102,8 @@ WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept
     if (this == &other)
         return *this;
     remove();
-    m_areaFd = std::exchange(other.m_areaFd, -1);
-    m_fd = std::exchange(other.m_fd, -1);
+    m_areaFd = std::move(other.m_areaFd);
+    m_fd = std::move(other.m_fd);
     m_name = std::move(other.m_name);
     m_problem = std::move(other.m_problem);
     return *this;
@@ -118,7 +116,7 @@ WorkFolder::~WorkFolder()
 
 QString WorkFolder::path() const
 {
-    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_fd);
+    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_fd.get());
 }
 
 QString WorkFolder::pathFor(const QString& name) const
@@ -128,14 +126,11 @@ QString WorkFolder::pathFor(const QString& name) const
 
 void WorkFolder::remove()
 {
-    if (m_fd >= 0) {
+    if (m_fd.isOpen()) {
         // Emptied through the descriptor, so only what is really ours goes.
-        NoFollow::emptyOpenFolder(m_fd);
-        ::close(m_fd);
-        ::unlinkat(m_areaFd, QFile::encodeName(m_name).constData(), AT_REMOVEDIR);
-        m_fd = -1;
+        NoFollow::emptyOpenFolder(m_fd.get());
+        m_fd.close();
+        ::unlinkat(m_areaFd.get(), QFile::encodeName(m_name).constData(), AT_REMOVEDIR);
     }
-    if (m_areaFd >= 0)
-        ::close(m_areaFd);
-    m_areaFd = -1;
+    m_areaFd.close();
 }

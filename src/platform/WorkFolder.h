@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QString>
 
 // One job's private folder, inside the hidden work area of an output folder:
@@ -24,7 +26,7 @@ public:
     WorkFolder& operator=(const WorkFolder&) = delete;
     ~WorkFolder();
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isOpen(); }
     QString problem() const { return m_problem; }
     // Where tools find the folder, and name inside it.
     QString path() const;
@@ -34,8 +36,8 @@ public:
     void remove();
 
 private:
-    int m_areaFd = -1;
-    int m_fd = -1;
+    FileDescriptor m_areaFd;
+    FileDescriptor m_fd;
     QString m_name;
     QString m_problem;
 };

@@ -1,0 +1,30 @@
+#include "platform/FileDescriptor.h"
+
+#include <utility>
+
+#include <unistd.h>
+
+FileDescriptor::~FileDescriptor()
+{
+    close();
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+int FileDescriptor::release()
+{
+    return std::exchange(m_fd, -1);
+}
+
+void FileDescriptor::close()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+}
