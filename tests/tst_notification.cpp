@@ -241,6 +241,7 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
 
     // Other notifications' clicks are not this one's.
     const uint first = m_recorder.calls.first().id;
+    QTRY_VERIFY(DesktopNotifier::awaitsClick(first));
     m_recorder.sendActionInvoked(first + 1000, "default");
     m_recorder.sendActionInvoked(first, "default");
     QTRY_COMPARE(shown, 1);
@@ -250,6 +251,7 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     bool laterClicked = false;
     DesktopNotifier::notify("Frameloom", "1 file done.", [&laterClicked] { laterClicked = true; }, "Show");
     QTRY_COMPARE(m_recorder.calls.size(), 2);
+    QTRY_VERIFY(DesktopNotifier::awaitsClick(m_recorder.calls.at(1).id));
     m_recorder.sendNotificationClosed(first);
     m_recorder.sendActionInvoked(first, "default");
     m_recorder.sendActionInvoked(m_recorder.calls.at(1).id, "default");

@@ -30,6 +30,7 @@ public:
     }
 
     void add(uint id, const std::function<void()>& onClick) { m_handlers.insert(id, onClick); }
+    bool contains(uint id) const { return m_handlers.contains(id); }
 
 public slots:
     void actionInvoked(uint id, const QString& actionKey)
@@ -95,6 +96,11 @@ void notify(const QString& summary, const QString& body, const std::function<voi
                              handlers.add(reply.value(), onClick);
                          finished->deleteLater();
                      });
+}
+
+bool awaitsClick(uint id)
+{
+    return ClickHandlers::instance().contains(id);
 }
 
 } // namespace DesktopNotifier

@@ -16,4 +16,9 @@ namespace DesktopNotifier {
 void notify(const QString& summary, const QString& body, const std::function<void()>& onClick = {},
             const QString& actionTitle = QString());
 
+// Whether a click on the notification with this id would be handled: the
+// server's answer with the id has come in, and the notification is open.
+// Tests wait for it before they click, as a user cannot click sooner.
+bool awaitsClick(uint id);
+
 } // namespace DesktopNotifier
