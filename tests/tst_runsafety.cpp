@@ -1140,11 +1140,11 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
 {
     // A camera's tag that no clock can show; the tool would carry it on as 26:02:42:24.
     RunFolder folder;
-    MediaFixtures::SourceSpec spec;
-    spec.durationSeconds = 1.0;
-    spec.rate = "25";
-    spec.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};
-    const QString source = MediaFixtures::makeSource(folder.path(), spec);
+    MediaFixtures::SourceSpec outOfRange;
+    outOfRange.durationSeconds = 1.0;
+    outOfRange.rate = "25";
+    outOfRange.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};
+    const QString source = MediaFixtures::makeSource(folder.path(), outOfRange);
     QVERIFY(!source.isEmpty());
     QCOMPARE(BurnInEngine::probe(QUrl::fromLocalFile(source))->tc, QString("25:61:99:99"));
     BurnInEngine engine;
