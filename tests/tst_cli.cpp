@@ -1,3 +1,4 @@
+#include "CliProcess.h"
 #include "FakeTool.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
@@ -28,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace CliProcess;
 using namespace RunnerFixtures;
 
 namespace {
@@ -39,51 +41,15 @@ const QByteArray usageLine =
 const QByteArray manifestHeader = "source_filename,proxy_filename,source_timecode,frame_rate,duration_seconds,"
                                   "audio_channels,file_date,status,processed_at";
 
-struct Finished {
-    // -1 when the program did not end by itself.
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// A render node's environment: no display and no session bus.
-QProcessEnvironment headlessEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
-    return environment;
-}
-
 void startCli(QProcess& process, const QStringList& arguments, const QString& workingFolder,
               const QString& programPath = program)
 {
-    process.setProcessEnvironment(headlessEnvironment());
-    process.setWorkingDirectory(workingFolder);
-    // A process group of its own, as a shell gives a job: a signal to the
-    // group is what a Ctrl-C at its terminal sends.
-    process.setChildProcessModifier([] { setpgid(0, 0); });
-    process.start(programPath, arguments);
-}
-
-Finished finish(QProcess& process)
-{
-    Finished finished;
-    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit)
-        return finished;
-    finished.exitCode = process.exitCode();
-    finished.out = process.readAllStandardOutput();
-    finished.err = process.readAllStandardError();
-    return finished;
+    CliProcess::start(process, programPath, arguments, workingFolder, headlessEnvironment());
 }
 
 Finished runCli(const QStringList& arguments, const QString& workingFolder)
 {
-    QProcess process;
-    startCli(process, arguments, workingFolder);
-    return finish(process);
+    return CliProcess::run(program, arguments, workingFolder, headlessEnvironment());
 }
 
 // The program under a pseudo-terminal of 100 columns; both its streams go there.
@@ -143,19 +109,6 @@ QList<QByteArray> linesOf(QByteArray output)
     if (output.endsWith('\n'))
         output.chop(1);
     return output.isEmpty() ? QList<QByteArray>() : output.split('\n');
-}
-
-// Every line of --json output as an object; empty when a line is not one.
-QList<QJsonObject> jsonEvents(const QByteArray& output)
-{
-    QList<QJsonObject> events;
-    for (const QByteArray& line : linesOf(output)) {
-        const QJsonDocument document = QJsonDocument::fromJson(line);
-        if (!document.isObject())
-            return {};
-        events.append(document.object());
-    }
-    return events;
 }
 
 // The event names of one source's events, in order.

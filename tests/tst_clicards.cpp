@@ -2,6 +2,7 @@
 // sources sent to an output folder, namesakes from several folders meeting
 // there, card layouts searched through, paths without videos, and several
 // processes meeting a broken source.
+#include "CliProcess.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
@@ -21,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+using namespace CliProcess;
 using namespace RunnerFixtures;
 
 namespace {
@@ -29,53 +31,22 @@ const QString program = QStringLiteral(FRAMELOOM_CLI_PROGRAM);
 // AppleDouble's magic number, then what a Mac writes after it.
 const QByteArray appleDouble = QByteArray::fromHex("00051607") + QByteArray::fromHex("00020000") + QByteArray(4088, '\0');
 
-struct Finished {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // A render node's: no display, no session bus, the smallest proxies.
 QProcessEnvironment nodeEnvironment()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    QProcessEnvironment environment = headlessEnvironment();
     environment.insert("FRAMELOOM_PRESET", "tiny");
     return environment;
 }
 
 void startCli(QProcess& process, const QStringList& arguments, const QString& workingFolder)
 {
-    process.setProcessEnvironment(nodeEnvironment());
-    process.setWorkingDirectory(workingFolder);
-    process.start(program, arguments);
-}
-
-Finished finish(QProcess& process)
-{
-    Finished finished;
-    if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit)
-        return finished;
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    CliProcess::start(process, program, arguments, workingFolder, nodeEnvironment());
 }
 
 Finished runCli(const QStringList& arguments, const QString& workingFolder)
 {
-    QProcess process;
-    startCli(process, arguments, workingFolder);
-    return finish(process);
-}
-
-QList<QJsonObject> jsonEvents(const QByteArray& output)
-{
-    QList<QJsonObject> events;
-    for (const QByteArray& line : output.split('\n')) {
-        if (!line.isEmpty())
-            events.append(QJsonDocument::fromJson(line).object());
-    }
-    return events;
+    return CliProcess::run(program, arguments, workingFolder, nodeEnvironment());
 }
 
 // The sources of the events of one kind, in the order they came.
