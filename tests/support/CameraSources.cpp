@@ -32,11 +32,21 @@ QStringList quiet(const QStringList& arguments)
     return QStringList{"-v", "error", "-y"} + arguments;
 }
 
+// As a phone records: jittered frame intervals about 1/30 s apart, in a
+// 1/90000 time base, with B-frames.
+bool makeVariableRate(double seconds, int keyframeInterval, const QString& path)
+{
+    const QString jitteredTimes = ",settb=1/90000,setpts='(N+floor(N/3)*0.4+0.3*sin(N))/30/TB'";
+    return runTool("ffmpeg", quiet(lavfiPicture("30", seconds, jitteredTimes) + QStringList{
+                                       "-fps_mode", "passthrough", "-enc_time_base", "1/90000",
+                                       "-video_track_timescale", "90000", "-c:v", "libx264", "-preset",
+                                       "ultrafast", "-bf", "2", "-g", QString::number(keyframeInterval), path}));
+}
+
 } // namespace
 
 bool make(const QString& kind, const QString& path)
 {
-    const QString vfrTimes = ",settb=1/90000,setpts='(N+floor(N/3)*0.4+0.3*sin(N))/30/TB'";
     if (kind == "h264 open GOP, keyframe one after a boundary")
         // 2 s at 29.97 is 60 frames: the keyframes at 61 and 122 come one frame
         // after each boundary, and the frames just before them are their leading frames.
@@ -54,20 +64,14 @@ bool make(const QString& kind, const QString& path)
     if (kind == "vfr phone file, turned") {
         // ffmpeg 5.1 writes the rotate tag as a display matrix only when copying streams.
         const QString unturned = path + ".unturned.mp4";
-        return runTool("ffmpeg", quiet(lavfiPicture("30", 7, vfrTimes) + QStringList{
-                                           "-fps_mode", "passthrough", "-enc_time_base", "1/90000",
-                                           "-video_track_timescale", "90000", "-c:v", "libx264", "-preset",
-                                           "ultrafast", "-bf", "2", "-g", "25", unturned}))
+        return makeVariableRate(7, 25, unturned)
             && runTool("ffmpeg", quiet({"-i", unturned, "-c", "copy", "-metadata:s:v:0", "rotate=90", path}));
     }
     if (kind == "vfr with an edit list") {
         // A cut without re-encoding keeps the packets from the keyframe before
         // the cut; the edit list drops them.
         const QString whole = path + ".whole.mp4";
-        return runTool("ffmpeg", quiet(lavfiPicture("30", 8, vfrTimes) + QStringList{
-                                           "-fps_mode", "passthrough", "-enc_time_base", "1/90000",
-                                           "-video_track_timescale", "90000", "-c:v", "libx264", "-preset",
-                                           "ultrafast", "-bf", "2", "-g", "40", whole}))
+        return makeVariableRate(8, 40, whole)
             && runTool("ffmpeg", quiet({"-ss", "0.9", "-i", whole, "-c", "copy", path}));
     }
     if (kind == "closed GOP 59.94")
