@@ -371,7 +371,9 @@ void EncodePlanTest::encodesAtOnce_data()
     QTest::addColumn<int>("cores");
     QTest::addColumn<double>("gibibytes");
     QTest::addColumn<int>("expected");
-    QTest::newRow("two cores: one at a time, as ever") << 2 << 24.0 << 1;
+    QTest::newRow("two cores: two, as one ffmpeg leaves them part idle") << 2 << 24.0 << 2;
+    QTest::newRow("three cores") << 3 << 24.0 << 2;
+    QTest::newRow("two cores, memory for one") << 2 << 1.5 << 1;
     QTest::newRow("one core") << 1 << 8.0 << 1;
     QTest::newRow("four cores") << 4 << 24.0 << 2;
     QTest::newRow("fifteen cores") << 15 << 24.0 << 7;

@@ -86,6 +86,7 @@ private slots:
     void longSourcesAreChunked_data();
     void longSourcesAreChunked();
     void aJoinDoesNotHoldBackTheNextEncode();
+    void theNextSourceIsReadWhileAnEncodeRuns();
     void killedRunLeavesNoPartialProxy();
     void soundOutlastingThePictureIsNoEmptyChunk();
     void endingARunLeavesNothingPartial_data();
@@ -528,14 +529,70 @@ void QueueRunnerTest::aJoinDoesNotHoldBackTheNextEncode()
 
     QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
     QCOMPARE(engine.jobs().at(1).status, JobStatus::done());
-    QCOMPARE(QString::fromUtf8(readFile(events)).split('\n', Qt::SkipEmptyParts),
-             QStringList({"join begins", "short encode begins", "join ends"}));
+    // The short source, read while the long one encoded, may even begin before the join.
+    QStringList order = QString::fromUtf8(readFile(events)).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(order.size(), 3);
+    QCOMPARE(order.takeLast(), QString("join ends"));
+    order.sort();
+    QCOMPARE(order, QStringList({"join begins", "short encode begins"}));
     QCOMPARE(folder.manifestLines().size(), 3);
 }
 
 bool QueueRunnerTest::chunkEncodeIsUnderWay(const RunFolder& folder)
 {
     return folder.workFileExists("long", "part_0000.mp4");
+}
+
+void QueueRunnerTest::theNextSourceIsReadWhileAnEncodeRuns()
+{
+    RunFolder folder;
+    for (const char* name : {"a.mov", "b.mov", "c.mov"})
+        QVERIFY(QFile::copy(clip("short.mov"), folder.path(name)));
+    // The real tools; a's encode is slow, and every start is written down.
+    const QString events = folder.path("events.txt");
+    const QString slowEncode = writeFakeTool(folder.path(), "ffmpeg",
+                                             QStringLiteral("case \"$*\" in\n"
+                                                            "*a.mov*) echo 'a encode begins' >> '%1'; sleep 2;;\n"
+                                                            "*b.mov*) echo 'b encode begins' >> '%1';;\n"
+                                                            "esac\n"
+                                                            "exec '%2' \"$@\"")
+                                                 .arg(events, FFmpegLocator::ffmpegPath()));
+    const QString readingProbe = writeFakeTool(folder.path(), "ffprobe",
+                                               QStringLiteral("case \"$*\" in\n"
+                                                              "*b.mov*) echo 'b read' >> '%1';;\n"
+                                                              "esac\n"
+                                                              "exec '%2' \"$@\"")
+                                                   .arg(events, FFmpegLocator::ffprobePath()));
+    FFmpegLocator::overrideToolPathsForTesting(slowEncode, readingProbe);
+    BurnInEngine engine;
+    JobRunner runner(&engine);
+    runner.setMaxEncodes(1);
+    engine.enqueue({folder.url("a.mov"), folder.url("b.mov"), folder.url("c.mov")});
+    const QUuid b = engine.jobs().at(1).id;
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+
+    runner.start();
+    // b is read while a encodes, and still waits its turn as queued: the
+    // user may still take it out of the run.
+    QTRY_VERIFY_WITH_TIMEOUT(readFile(events).contains("b read"), 30000);
+    QCOMPARE(engine.job(b)->status, JobStatus::queued());
+    QCOMPARE(QString::fromUtf8(readFile(events)).split('\n', Qt::SkipEmptyParts).first(), QString("a encode begins"));
+    engine.removeFromQueue(b);
+    QVERIFY(finished.wait(60000));
+
+    QVERIFY(!engine.job(b));
+    QCOMPARE(engine.jobs().size(), 2);
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
+    QCOMPARE(engine.jobs().at(1).status, JobStatus::done());
+    QVERIFY(!readFile(events).contains("b encode begins"));
+    QVERIFY(!QFileInfo::exists(folder.outPath("b_proxy.mp4")));
+    QList<QByteArray> names;
+    for (const QByteArray& line : folder.manifestLines().mid(1))
+        names << line.split(',').first();
+    QCOMPARE(names, QList<QByteArray>({"a.mov", "c.mov"}));
+    // Nothing of b's read is left behind.
+    const QDir work(folder.outPath(".frameloom"));
+    QCOMPARE(work.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 void QueueRunnerTest::killedRunLeavesNoPartialProxy()

@@ -33,7 +33,10 @@ long long physicalMemory()
 int forMachine(int cores, long long memoryBytes)
 {
     const long long byMemory = memoryBytes / 2 / bytesPerEncode;
-    return static_cast<int>(std::max(1LL, std::min<long long>(cores / 2, byMemory)));
+    // One ffmpeg leaves part of two cores idle while it reads, filters and
+    // starts up, so two cores still take two encodes.
+    const int byCores = std::max(std::min(cores, 2), cores / 2);
+    return static_cast<int>(std::max(1LL, std::min<long long>(byCores, byMemory)));
 }
 
 int forThisMachine()

@@ -19,7 +19,10 @@ JobRunContext::JobRunContext(BurnInEngine* engine, QualityPreset preset, double 
 bool JobRunContext::changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change) const
 {
     BurnInEngine* const engine = m_engine;
-    return runOnThreadOfAndWait(engine, quit, [engine, &id, &change] { engine->changeJob(id, change); });
+    bool changed = false;
+    const bool reached =
+        runOnThreadOfAndWait(engine, quit, [engine, &id, &change, &changed] { changed = engine->changeJob(id, change); });
+    return reached && changed;
 }
 
 void JobRunContext::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const

@@ -35,7 +35,8 @@ public:
     // No job changes any more: the engine is going away.
     StopToken quit;
 
-    // One short change of a job on the main thread; false when the engine is going away.
+    // One short change of a job on the main thread; false when the engine is
+    // going away, or the job is no longer in its list.
     bool changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change) const;
     // Posted without waiting: an encoder's reader never stalls on the main thread.
     void reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const;

@@ -66,6 +66,16 @@ bool failJob(const JobRunContext& run, const QUuid& id, const JobFailure& failur
     return run.changeJob(id, [&failure](ProxyJob& job) { failure.applyTo(job); });
 }
 
+// False when the job is gone, or the engine is going away.
+bool showReading(const JobRunContext& run, const QUuid& id)
+{
+    return run.changeJob(id, [](ProxyJob& job) {
+        job.status = JobStatus::probing();
+        job.etaSeconds.reset();
+        job.waitsForClaim = false;
+    });
+}
+
 void putBackInQueue(const JobRunContext& run, const QUuid& id)
 {
     if (run.quit.stopRequested())
@@ -94,7 +104,7 @@ std::optional<QString> keepTimecodeInRange(ProbedMetadata& meta)
 
 JobWork::~JobWork() = default;
 
-JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
+JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, Reading reading)
 {
     const QUuid id = job.id;
     const QUrl source = job.sourceURL;
@@ -141,11 +151,8 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
         return {Prepared::over, nullptr};
     }
 
-    if (!run.changeJob(id, [](ProxyJob& job) {
-            job.status = JobStatus::probing();
-            job.etaSeconds.reset();
-            job.waitsForClaim = false;
-        }))
+    const bool readingShown = reading == Reading::shown;
+    if (readingShown && !showReading(run, id))
         return {Prepared::over, nullptr};
 
     const std::optional<SourceIdentity> identity = SourceIdentity::of(source.toLocalFile());
@@ -164,6 +171,9 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
             putBackInQueue(run, id);
             return {Prepared::over, nullptr};
         }
+        // A source that cannot be read was being read, ahead or not.
+        if (!readingShown && !showReading(run, id))
+            return {Prepared::over, nullptr};
         if (failJob(run, id, {QStringLiteral("could not read metadata"), detail}))
             run.logFailure(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
         return {Prepared::over, nullptr};
@@ -171,13 +181,6 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
 
     ProbedMetadata probed = *meta;
     const std::optional<QString> timecodeNote = keepTimecodeInRange(probed);
-    if (!run.changeJob(id, [&timecodeNote](ProxyJob& job) {
-            job.status = JobStatus::encoding();
-            job.etaSeconds.reset();
-            if (timecodeNote)
-                job.errorDetail = timecodeNote;
-        }))
-        return {Prepared::over, nullptr};
 
     WorkFolder work = WorkFolder::make(out.outDir.toLocalFile(), out.workArea.toLocalFile(), out.workPrefix);
     if (!work.isOpen()) {
@@ -196,6 +199,8 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
     prepared->m_claim = std::move(outputs.claim);
     prepared->m_identity = identity;
     prepared->m_meta = probed;
+    prepared->m_readingShown = readingShown;
+    prepared->m_timecodeNote = timecodeNote;
     const EncodeRequest request{source.toLocalFile(), probed, proxyFormatFor(run.preset), job.burnInEnabled,
                                 proxyOriginFor(source.toLocalFile(), run.target.isShared())};
     // ffmpeg is handed paths inside the private work folder only.
@@ -204,6 +209,18 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run)
     prepared->m_framesDone.fill(0, prepared->m_plan.steps.size());
     prepared->m_work = std::move(work);
     return {Prepared::encode, std::move(prepared)};
+}
+
+bool JobWork::begin()
+{
+    if (!m_readingShown && !showReading(*m_run, m_id))
+        return false;
+    return m_run->changeJob(m_id, [this](ProxyJob& job) {
+        job.status = JobStatus::encoding();
+        job.etaSeconds.reset();
+        if (m_timecodeNote)
+            job.errorDetail = m_timecodeNote;
+    });
 }
 
 std::unique_ptr<JobWork> JobWork::outsideRun(EncodePlan plan, const QString& finalPath)

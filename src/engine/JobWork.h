@@ -48,8 +48,13 @@ public:
         std::unique_ptr<JobWork> work;
     };
 
+    // Whether the job shows that its source is being read while it is: when
+    // the run waits for it. A job read ahead of a free encode stays queued
+    // meanwhile, and goes through reading to encoding when it begins.
+    enum class Reading { shown, quiet };
+
     // The copy's source and burn-in flag hold from here on, whatever the user toggles.
-    static Preparation prepare(const ProxyJob& job, JobRunContext& run);
+    static Preparation prepare(const ProxyJob& job, JobRunContext& run, Reading reading);
     // A plan carried out outside a run, into finalPath: its steps, then
     // finishOutsideRun(); no claim, no checks, no log.
     static std::unique_ptr<JobWork> outsideRun(EncodePlan plan, const QString& finalPath);
@@ -57,6 +62,11 @@ public:
     ~JobWork();
     JobWork(const JobWork&) = delete;
     JobWork& operator=(const JobWork&) = delete;
+
+    // Before the first step: the job is encoding from now on. False when it
+    // is gone from the list meanwhile (or the engine is going away); it is
+    // then put back rather than encoded.
+    bool begin();
 
     QUuid id() const { return m_id; }
     const EncodePlan& plan() const { return m_plan; }
@@ -108,6 +118,9 @@ private:
     // The source as it was before it was probed.
     std::optional<SourceIdentity> m_identity;
     ProbedMetadata m_meta;
+    bool m_readingShown = false;
+    // Why the source's timecode is not burned in, when it is not.
+    std::optional<QString> m_timecodeNote;
     EncodePlan m_plan;
     // Ends this job's tools, when a step fails or the run stops.
     StopToken m_stop;

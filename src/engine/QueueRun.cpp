@@ -23,6 +23,8 @@ bool takesAnEncodesPlace(const EncodeStep& step)
 
 struct QueueRun::ActiveJob {
     std::unique_ptr<JobWork> work;
+    // Shown as encoding: set before its first step is launched.
+    bool begun = false;
     qsizetype nextStep = 0;
     int running = 0;
     bool failed = false;
@@ -66,16 +68,25 @@ void QueueRun::execute()
     std::unique_lock lock(m_mutex);
     while (!stopRequested()) {
         bool queueExhausted = false;
-        while (m_encodesRunning < m_maxEncodes && !stopRequested()) {
-            if (ActiveJob* job = jobWithStepToLaunch()) {
+        while (!stopRequested()) {
+            ActiveJob* const job = jobWithStepToLaunch();
+            if (job && m_encodesRunning < m_maxEncodes) {
+                if (!job->begun) {
+                    begin(*job, lock);
+                    continue;
+                }
                 launchStep(*job);
                 continue;
             }
-            lock.unlock();
-            queueExhausted = !prepareNextJob();
-            lock.lock();
-            if (queueExhausted)
+            // One step ready is enough to wait with. Otherwise the next job
+            // is read now, while the encodes run, so that a free encode
+            // never waits for a probe.
+            if (job || queueExhausted)
                 break;
+            const JobWork::Reading reading = m_encodesRunning == 0 ? JobWork::Reading::shown : JobWork::Reading::quiet;
+            lock.unlock();
+            queueExhausted = !prepareNextJob(reading);
+            lock.lock();
         }
         const bool jobsWaitForClaims = !m_passedOver.isEmpty();
         if (queueExhausted && !jobsWaitForClaims && m_running == 0 && m_finishing == 0 && m_ended.isEmpty())
@@ -117,7 +128,7 @@ std::optional<ProxyJob> QueueRun::takeNextJob()
     return reached ? next : std::nullopt;
 }
 
-bool QueueRun::prepareNextJob()
+bool QueueRun::prepareNextJob(JobWork::Reading reading)
 {
     // Two jobs never write the same proxy at once: one whose proxy is being
     // made is passed over until that job is over, here or in another program.
@@ -125,7 +136,7 @@ bool QueueRun::prepareNextJob()
         const std::optional<ProxyJob> job = takeNextJob();
         if (!job)
             return false;
-        JobWork::Preparation prepared = JobWork::prepare(*job, m_context);
+        JobWork::Preparation prepared = JobWork::prepare(*job, m_context, reading);
         switch (prepared.state) {
         case JobWork::Prepared::claimHeld:
             m_taken.remove(job->id);
@@ -154,6 +165,20 @@ QueueRun::ActiveJob* QueueRun::jobWithStepToLaunch()
             return job.get();
     }
     return nullptr;
+}
+
+void QueueRun::begin(ActiveJob& job, std::unique_lock<std::mutex>& lock)
+{
+    job.begun = true;
+    // The job's status reaches the window on the main thread, which may wait for this lock.
+    lock.unlock();
+    const bool wanted = job.work->begin();
+    lock.lock();
+    if (wanted)
+        return;
+    // Removed from the list while it was read ahead: it leaves the run.
+    job.work->putBack();
+    m_active.remove_if([&job](const std::unique_ptr<ActiveJob>& active) { return active.get() == &job; });
 }
 
 void QueueRun::launchStep(ActiveJob& job)

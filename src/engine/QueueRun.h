@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/JobRunContext.h"
+#include "engine/JobWork.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
@@ -19,8 +20,9 @@ class BurnInEngine;
 
 // The scheduler of one run over the queue, carried out on the thread that
 // calls execute(). Jobs are taken one at a time in queue order and prepared
-// on that thread; their encode steps run on threads of their own, up to
-// maxEncodes at once; a job whose steps are all done is finished on a thread
+// on that thread, one ahead of the encodes, so that its probe runs while they
+// do; their encode steps run on threads of their own, up to maxEncodes at
+// once; a job whose steps are all done is finished on a thread
 // of its own, so that its join and checks never hold back the next encode.
 // What each step does is the job's own work (JobWork). A job whose proxy
 // someone else is working on (another job, or another program sharing the
@@ -52,8 +54,9 @@ private:
 
     std::optional<ProxyJob> takeNextJob();
     // False when no job is left to take.
-    bool prepareNextJob();
+    bool prepareNextJob(JobWork::Reading reading);
     ActiveJob* jobWithStepToLaunch();
+    void begin(ActiveJob& job, std::unique_lock<std::mutex>& lock);
     void launchStep(ActiveJob& job);
     void handle(const StepEnd& end);
     void launchFinish(ActiveJob& job);
