@@ -599,8 +599,8 @@ private slots:
         QVERIFY(allEnded(encoders));
         // The job waits again, and nothing is left at the proxy's name.
         QVERIFY(m_engine->jobs().first().status.isWaiting());
-        const QUrl proxy = OutputLocations::forSource(m_engine->jobs().first().sourceURL).finalOutput;
-        QVERIFY(!QFileInfo::exists(proxy.toLocalFile()));
+        const QString proxy = OutputLocations::forSource(m_engine->jobs().first().sourcePath).finalOutput;
+        QVERIFY(!QFileInfo::exists(proxy));
         // The window shows the end of the run on its next refresh.
         QTRY_VERIFY(m_window->contentView()->findChild<QWidget*>(QStringLiteral("controlBar"))->isVisible());
         // The summary says the run was stopped, and what still waits.

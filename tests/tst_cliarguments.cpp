@@ -234,7 +234,7 @@ void CliArgumentsTest::displayName()
 {
     QFETCH(QString, source);
     QFETCH(QString, name);
-    QCOMPARE(ReportText::displayName(QUrl::fromLocalFile(source), "/work/shoot"), name);
+    QCOMPARE(ReportText::displayName(source, "/work/shoot"), name);
 }
 
 int main(int argc, char** argv)

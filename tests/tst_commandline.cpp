@@ -53,7 +53,7 @@ QStringList jobNames(const BurnInEngine& engine)
 {
     QStringList names;
     for (const ProxyJob& job : engine.jobs())
-        names << job.sourceURL.fileName();
+        names << job.sourceName();
     return names;
 }
 
@@ -156,7 +156,7 @@ void CommandLineTest::laterLaunchHandsItsFilesToTheOpenWindow()
     const ProgramRun second = runProgram({"A001.MOV", "notes.txt"}, footage.path());
     QCOMPARE(second.exitCode, 0);
     QTRY_COMPARE(jobNames(engine), QStringList{"A001.MOV"});
-    QCOMPARE(engine.jobs().first().sourceURL, QUrl::fromLocalFile(footage.filePath("A001.MOV")));
+    QCOMPARE(engine.jobs().first().sourcePath, footage.filePath("A001.MOV"));
     QTRY_COMPARE(window.contentView()->notice()->text(), QString("1 file added; 1 item skipped: not a video file"));
     QCOMPARE(activations.size(), 1);
 

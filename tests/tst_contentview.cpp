@@ -78,7 +78,7 @@ QStringList jobNames(const BurnInEngine& engine)
 {
     QStringList names;
     for (const ProxyJob& job : engine.jobs())
-        names << job.sourceURL.fileName();
+        names << job.sourceName();
     return names;
 }
 
@@ -420,7 +420,7 @@ void ContentViewTest::exportLineNamesTheFoldersTheRunTakes()
     WindowFixture::settle();
     QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
     QVERIFY(window.find<QWidget>("exportPath")->toolTip().isEmpty());
-    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+    QCOMPARE(window.view().revealFolder(), std::optional<QString>(window.path("Card B/burnin_proxies")));
 }
 
 void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
@@ -431,13 +431,13 @@ void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
     // Finished out of queue order, as parallel encodes do.
     window.setStatus(ids[1], JobStatus::encoding(), 0.5);
     window.setStatus(ids[2], JobStatus::done(), 1.0);
-    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card A/burnin_proxies")));
+    QCOMPARE(window.view().revealFolder(), std::optional<QString>(window.path("Card A/burnin_proxies")));
     window.setStatus(ids[1], JobStatus::done(), 1.0);
-    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+    QCOMPARE(window.view().revealFolder(), std::optional<QString>(window.path("Card B/burnin_proxies")));
     // A failure writes no proxy; a later change to a finished job moves nothing.
     window.setStatus(ids[0], JobStatus::failed("encode error"), 0.2);
     window.setStatus(ids[2], JobStatus::done(), 1.0);
-    QCOMPARE(window.view().revealFolder(), std::optional<QUrl>(window.url("Card B/burnin_proxies")));
+    QCOMPARE(window.view().revealFolder(), std::optional<QString>(window.path("Card B/burnin_proxies")));
     window.setRunning(false);
     // Clearing the list forgets it.
     window.find<QPushButton>("clearCompleted")->click();

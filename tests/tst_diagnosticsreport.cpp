@@ -17,7 +17,7 @@ namespace {
 ProxyJob jobWithStatus(const QString& fileName, const JobStatus& status,
                        const std::optional<QString>& errorDetail = std::nullopt)
 {
-    ProxyJob job = ProxyJob::create(QUrl::fromLocalFile(QStringLiteral("/footage/card/") + fileName));
+    ProxyJob job = ProxyJob::create(QStringLiteral("/footage/card/") + fileName);
     job.status = status;
     job.errorDetail = errorDetail;
     return job;

@@ -15,7 +15,7 @@ namespace {
 
 ProxyJob failedJob(const QString& fileName, const QString& detail)
 {
-    ProxyJob job = ProxyJob::create(QUrl::fromLocalFile(QStringLiteral("/footage/") + fileName));
+    ProxyJob job = ProxyJob::create(QStringLiteral("/footage/") + fileName);
     job.status = JobStatus::failed(QStringLiteral("encode error"));
     job.errorDetail = detail;
     return job;
@@ -23,7 +23,7 @@ ProxyJob failedJob(const QString& fileName, const QString& detail)
 
 ProxyJob waitingJob(const QString& fileName)
 {
-    return ProxyJob::create(QUrl::fromLocalFile(QStringLiteral("/footage/") + fileName));
+    return ProxyJob::create(QStringLiteral("/footage/") + fileName);
 }
 
 QPushButton* buttonTitled(const QWidget* window, const QString& title)

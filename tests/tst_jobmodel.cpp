@@ -58,7 +58,7 @@ void JobModelTest::statusEquality()
 
 void JobModelTest::jobEqualityAndIdentity()
 {
-    const ProxyJob job = ProxyJob::create(QUrl::fromLocalFile("/card/A001.MOV"));
+    const ProxyJob job = ProxyJob::create("/card/A001.MOV");
     ProxyJob copy = job;
     QVERIFY(copy == job);
     copy.progress = 0.5;
@@ -72,17 +72,19 @@ void JobModelTest::jobEqualityAndIdentity()
 
 void JobModelTest::newJobDefaults()
 {
-    const QUrl url = QUrl::fromLocalFile("/card/A001.MOV");
-    const ProxyJob job = ProxyJob::create(url);
+    const QString path = "/card/A001.MOV";
+    const ProxyJob job = ProxyJob::create(path);
     QVERIFY(!job.id.isNull());
-    QCOMPARE(job.sourceURL, url);
+    QCOMPARE(job.sourcePath, path);
+    QCOMPARE(job.sourceName(), QString("A001.MOV"));
     QCOMPARE(job.status, JobStatus::queued());
     QCOMPARE(job.progress, 0.0);
     QVERIFY(job.isSelected);
     QVERIFY(job.burnInEnabled);
     QVERIFY(!job.etaSeconds);
     QVERIFY(!job.errorDetail);
-    QVERIFY(ProxyJob::create(url).id != job.id);
+    QVERIFY(!job.proxyPath);
+    QVERIFY(ProxyJob::create(path).id != job.id);
 }
 
 void JobModelTest::descriptions_data()

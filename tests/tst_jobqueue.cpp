@@ -63,7 +63,7 @@ QStringList fileNames(const QList<ProxyJob>& jobs)
 {
     QStringList names;
     for (const ProxyJob& job : jobs)
-        names << job.sourceURL.fileName();
+        names << job.sourceName();
     return names;
 }
 
@@ -91,6 +91,7 @@ private slots:
     void subfoldersAreSearchedOnRequest();
     void nameQtCannotCarryIsReported();
     void missingPathAddsNothing();
+    void addressesOfNoLocalFileAreMissing();
     void duplicatesAreSkipped();
     void duplicateCheckFollowsRemoval();
     void relativePathsBecomeAbsolute();
@@ -147,7 +148,7 @@ void JobQueueTest::enqueueCreatesWaitingSelectedJobs()
     engine.enqueue({folder.url("A001.MOV")});
     QCOMPARE(engine.jobs().size(), 1);
     const ProxyJob& job = engine.jobs().first();
-    QCOMPARE(job.sourceURL, folder.url("A001.MOV"));
+    QCOMPARE(job.sourcePath, folder.path("A001.MOV"));
     QCOMPARE(job.status, JobStatus::queued());
     QVERIFY(job.isSelected);
     QVERIFY(job.burnInEnabled);
@@ -249,13 +250,13 @@ void JobQueueTest::subfoldersAreSearchedOnRequest()
     const EnqueueOutcome shallow = engine.enqueue({card.url()});
     QCOMPARE(engine.jobs().size(), 0);
     QCOMPARE(shallow.inSubfolders, 3);
-    QCOMPARE(shallow.foldersWithNestedVideos, QList<QUrl>{card.url()});
+    QCOMPARE(shallow.foldersWithNestedVideos, QStringList{card.url().toLocalFile()});
 
     const EnqueueOutcome deep = engine.enqueue({card.url()}, SourceSearch::Depth::subfolders);
     QCOMPARE(deep.added, 3);
     QStringList paths;
     for (const ProxyJob& job : engine.jobs())
-        paths.append(job.sourceURL.toLocalFile());
+        paths.append(job.sourcePath);
     QCOMPARE(paths, (QStringList{card.path("DCIM/100CANON/MVI_0002.MOV"), card.path("DCIM/100CANON/MVI_0010.MOV"),
                                  card.path("PRIVATE/M4ROOT/CLIP/C0001.MP4")}));
 }
@@ -291,6 +292,19 @@ void JobQueueTest::missingPathAddsNothing()
     QCOMPARE(outcome, (EnqueueOutcome{.added = 1, .missing = 2}));
 }
 
+void JobQueueTest::addressesOfNoLocalFileAreMissing()
+{
+    // Nothing of the working folder may stand in for an address that names no file here.
+    SourceFolder folder({"A001.MOV"});
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path("")));
+    BurnInEngine engine;
+    const EnqueueOutcome outcome = engine.enqueue({QUrl("https://example.com/A001.MOV"), QUrl()});
+    QVERIFY(QDir::setCurrent(before));
+    QCOMPARE(outcome, (EnqueueOutcome{.missing = 2}));
+    QVERIFY(engine.jobs().isEmpty());
+}
+
 void JobQueueTest::duplicatesAreSkipped()
 {
     SourceFolder folder({"a.mov", "b.mov"});
@@ -298,6 +312,9 @@ void JobQueueTest::duplicatesAreSkipped()
     QCOMPARE(engine.enqueue({folder.url("a.mov"), folder.url("a.mov")}),
              (EnqueueOutcome{.added = 1, .alreadyQueued = 1}));
     QCOMPARE(engine.enqueue({folder.url("a.mov")}), (EnqueueOutcome{.alreadyQueued = 1}));
+    // Spelled differently, it is the same file.
+    QCOMPARE(engine.enqueue({folder.url("./a.mov"), folder.url("b.mov/../a.mov")}),
+             (EnqueueOutcome{.alreadyQueued = 2}));
     // The folder brings a.mov again and b.mov.
     QCOMPARE(engine.enqueue({folder.url()}), (EnqueueOutcome{.added = 1, .alreadyQueued = 1}));
     QStringList names = fileNames(engine.jobs());
@@ -316,9 +333,8 @@ void JobQueueTest::relativePathsBecomeAbsolute()
         engine.enqueue({QUrl::fromLocalFile("../a.mov"), QUrl::fromLocalFile("."), QUrl::fromLocalFile("./b.mov")});
     QVERIFY(QDir::setCurrent(before));
     QCOMPARE(outcome, (EnqueueOutcome{.added = 2, .alreadyQueued = 1}));
-    const QList<QUrl> expected{QUrl::fromLocalFile(QDir(folder.path("a.mov")).absolutePath()),
-                               QUrl::fromLocalFile(QDir(folder.path("card/b.mov")).absolutePath())};
-    QCOMPARE(QList<QUrl>({engine.jobs().at(0).sourceURL, engine.jobs().at(1).sourceURL}), expected);
+    QCOMPARE(QStringList({engine.jobs().at(0).sourcePath, engine.jobs().at(1).sourcePath}),
+             QStringList({folder.path("a.mov"), folder.path("card/b.mov")}));
 }
 
 void JobQueueTest::duplicateCheckFollowsRemoval()

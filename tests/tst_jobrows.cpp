@@ -357,7 +357,7 @@ void JobRowsTest::estimateWaitsForMeasuredProgress()
 {
     QFETCH(double, encodingSeconds);
     QFETCH(bool, shown);
-    ProxyJob job = ProxyJob::create(QUrl::fromLocalFile("/card/A001.MOV"));
+    ProxyJob job = ProxyJob::create("/card/A001.MOV");
     job.status = JobStatus::encoding();
     job.progress = 0.01;
     // What a starting encoder's speed promises for a 4-minute source.

@@ -124,7 +124,7 @@ void NotificationTest::countsDoneSkippedAndFailedOnly()
     };
     QList<ProxyJob> jobs;
     for (const JobStatus& status : statuses) {
-        ProxyJob job = ProxyJob::create(QUrl::fromLocalFile("/cards/clip" + QString::number(jobs.size()) + ".mov"));
+        ProxyJob job = ProxyJob::create("/cards/clip" + QString::number(jobs.size()) + ".mov");
         job.status = status;
         jobs.append(job);
     }

@@ -95,7 +95,7 @@ void OutputFolderChoiceTest::chosenFolderIsUsedShownAndRemembered()
         QCOMPARE(window.engine().outputFolder(), std::optional<QString>(proxies.path()));
         QCOMPARE(exportPath(window), proxies.path());
         QCOMPARE(openedChoices(choice), (QStringList{"Beside Each Source", proxies.path() + " (in use)", "Choose Folder…"}));
-        QCOMPARE(window.engine().outputFolderFor(window.url("Card/A001.MOV")), QUrl::fromLocalFile(proxies.path()));
+        QCOMPARE(window.engine().outputFolderFor(window.path("Card/A001.MOV")), proxies.path());
     }
     {
         // The next launch starts with it, and can go back.
@@ -148,7 +148,7 @@ void OutputFolderChoiceTest::folderWithVideosOnlyInSubfoldersOffersThem()
     add->click();
     WindowFixture::settle();
     QCOMPARE(window.engine().jobs().size(), 3);
-    QCOMPARE(window.engine().jobs().first().sourceURL, window.url("Card/DCIM/100CANON/MVI_0002.MOV"));
+    QCOMPARE(window.engine().jobs().first().sourcePath, window.path("Card/DCIM/100CANON/MVI_0002.MOV"));
 }
 
 int main(int argc, char** argv)

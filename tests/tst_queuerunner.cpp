@@ -146,10 +146,10 @@ void QueueRunnerTest::outputLocations()
     QFETCH(QString, outDir);
     QFETCH(QString, finalOutput);
     QFETCH(QString, tmpOutput);
-    const OutputLocations locations = OutputLocations::forSource(QUrl::fromLocalFile(source));
-    QCOMPARE(locations.outDir.toLocalFile(), outDir);
-    QCOMPARE(locations.finalOutput.toLocalFile(), finalOutput);
-    QCOMPARE(locations.tmpOutput.toLocalFile(), tmpOutput);
+    const OutputLocations locations = OutputLocations::forSource(source);
+    QCOMPARE(locations.outDir, outDir);
+    QCOMPARE(locations.finalOutput, finalOutput);
+    QCOMPARE(locations.tmpOutput, tmpOutput);
 }
 
 void QueueRunnerTest::processesAJobIntoAProxy()
@@ -233,7 +233,7 @@ void QueueRunnerTest::queueOfShortLongAndBrokenSources()
     statusFields.sort();
     QCOMPARE(statusFields, QStringList({"broken.mov: failed: metadata", "long.mov: done", "short.mov: done"}));
     for (const ProxyJob& job : engine.jobs()) {
-        if (job.sourceURL.fileName() == "broken.mov")
+        if (job.sourceName() == "broken.mov")
             QVERIFY(job.errorDetail && job.errorDetail->contains("Invalid data found when processing input"));
     }
     QTRY_COMPARE_WITH_TIMEOUT(notifications.calls.size(), 1, 10000);

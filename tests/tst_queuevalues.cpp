@@ -19,7 +19,7 @@ QList<ProxyJob> jobsIn(const QString& states, const QString& folders = QString()
     int number = 0;
     for (QChar state : states) {
         const QString folder = folders.isEmpty() ? QString("/card") : QString("/media/") + folders.at(number);
-        ProxyJob job = ProxyJob::create(QUrl::fromLocalFile(QString("%1/C%2.MOV").arg(folder).arg(++number)));
+        ProxyJob job = ProxyJob::create(QString("%1/C%2.MOV").arg(folder).arg(++number));
         switch (state.toLatin1()) {
         case 'u':
             job.isSelected = false;
@@ -143,28 +143,25 @@ void QueueValuesTest::exportFolders()
     QFETCH(QString, states);
     QFETCH(QString, folders);
     QFETCH(QStringList, expected);
-    QStringList shown;
-    for (const QUrl& folder : ExportFolders::of(jobsIn(states, folders), std::nullopt)) {
-        QVERIFY2(folder.toLocalFile().endsWith("/burnin_proxies"), qPrintable(folder.toLocalFile()));
-        shown << folder.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).fileName();
-    }
-    QCOMPARE(shown, expected);
+    QStringList expectedPaths;
+    for (const QString& folder : expected)
+        expectedPaths << "/media/" + folder + "/burnin_proxies";
+    QCOMPARE(ExportFolders::of(jobsIn(states, folders), std::nullopt), expectedPaths);
 }
 
 void QueueValuesTest::chosenFolderTakesPrecedence()
 {
-    const QUrl chosen = QUrl::fromLocalFile("/srv/proxies");
-    QCOMPARE(ExportFolders::of(jobsIn("qqd", "ABC"), chosen), QList<QUrl>{chosen});
-    QCOMPARE(ExportFolders::of({}, chosen), QList<QUrl>{chosen});
+    const QString chosen = "/srv/proxies";
+    QCOMPARE(ExportFolders::of(jobsIn("qqd", "ABC"), chosen), QStringList{chosen});
+    QCOMPARE(ExportFolders::of({}, chosen), QStringList{chosen});
 }
 
 void QueueValuesTest::exportLineForSeveralFolders()
 {
-    const QList<QUrl> one{QUrl::fromLocalFile("/media/A/burnin_proxies")};
+    const QStringList one{"/media/A/burnin_proxies"};
     QCOMPARE(ExportFolders::lineText(one), QString("/media/A/burnin_proxies"));
     QCOMPARE(ExportFolders::toolTip(one), QString());
-    const QList<QUrl> three{QUrl::fromLocalFile("/media/A/burnin_proxies"), QUrl::fromLocalFile("/media/B/burnin_proxies"),
-                            QUrl::fromLocalFile("/media/C d/burnin_proxies")};
+    const QStringList three{"/media/A/burnin_proxies", "/media/B/burnin_proxies", "/media/C d/burnin_proxies"};
     QCOMPARE(ExportFolders::lineText(three), QString("3 folders"));
     QCOMPARE(ExportFolders::toolTip(three),
              QString("/media/A/burnin_proxies\n/media/B/burnin_proxies\n/media/C d/burnin_proxies"));
@@ -196,7 +193,7 @@ void QueueValuesTest::runTimeLeft()
         run.insert(job.id);
     // A job outside the run, waiting, changes nothing.
     QList<ProxyJob> withOther = jobs;
-    withOther.append(ProxyJob::create(QUrl::fromLocalFile("/card/later.MOV")));
+    withOther.append(ProxyJob::create("/card/later.MOV"));
     const std::optional<double> left = RunEstimate::secondsLeft(RunEstimate::workOf(withOther, run), elapsed);
     QCOMPARE(left.has_value(), expected.has_value());
     if (expected)

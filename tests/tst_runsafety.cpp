@@ -41,7 +41,7 @@ QStringList outcomes(const BurnInEngine& engine)
 {
     QStringList lines;
     for (const ProxyJob& job : engine.jobs())
-        lines << job.sourceURL.fileName() + ": " + job.status.label();
+        lines << job.sourceName() + ": " + job.status.label();
     return lines;
 }
 
@@ -320,7 +320,7 @@ void RunSafetyTest::namesakesGetTheirOwnProxies()
 
     QStringList results;
     for (const ProxyJob& job : engine.jobs()) {
-        const QString name = job.sourceURL.fileName();
+        const QString name = job.sourceName();
         const QString row = expected.filter(QRegularExpression("^" + QRegularExpression::escape(name) + ":")).value(0);
         const QString proxyName = row.section(" -> ", 1);
         results << name + ": " + job.status.label() + " -> " + proxyName;
@@ -609,7 +609,7 @@ void RunSafetyTest::onlyRegularFilesAreSources()
     QVERIFY(runToEnd(engine));
 
     for (const ProxyJob& job : engine.jobs()) {
-        if (job.sourceURL.fileName() == "good.mov") {
+        if (job.sourceName() == "good.mov") {
             QCOMPARE(job.status, JobStatus::done());
             continue;
         }

@@ -17,7 +17,7 @@ QList<ProxyJob> failedJobs(const QList<ProxyJob>& jobs)
 
 QStringList jobLines(const ProxyJob& job)
 {
-    QStringList lines{QString(), QStringLiteral("- ") + job.sourceURL.fileName(),
+    QStringList lines{QString(), QStringLiteral("- ") + job.sourceName(),
                       QStringLiteral("  ") + job.status.label()};
     const QString detail = job.errorDetail.value_or(QString());
     if (detail.isEmpty())

@@ -54,14 +54,14 @@ QByteArray eventLine(const JobEvent& event)
     const ProxyJob& job = event.job;
     QJsonObject object{{u"event"_s, eventName(event.kind)},
                        {u"time"_s, timeText(event.time)},
-                       {u"source"_s, job.sourceURL.toLocalFile()}};
+                       {u"source"_s, job.sourcePath}};
     switch (event.kind) {
     case JobEvent::Kind::progress:
         object.insert(u"progress"_s, job.progress);
         object.insert(u"eta_seconds"_s, job.etaSeconds ? QJsonValue(*job.etaSeconds) : QJsonValue());
         break;
     case JobEvent::Kind::done:
-        object.insert(u"proxy"_s, job.proxyURL ? QJsonValue(job.proxyURL->toLocalFile()) : QJsonValue());
+        object.insert(u"proxy"_s, job.proxyPath ? QJsonValue(*job.proxyPath) : QJsonValue());
         break;
     case JobEvent::Kind::skipped:
         object.insert(u"reason"_s, job.status.label());

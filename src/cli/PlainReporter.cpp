@@ -5,7 +5,7 @@
 
 void PlainReporter::report(const JobEvent& event)
 {
-    const QString name = ReportText::displayName(event.job.sourceURL, m_workingFolder);
+    const QString name = ReportText::displayName(event.job.sourcePath, m_workingFolder);
     if (event.kind == JobEvent::Kind::probing)
         ConsoleOutput::printOut(ReportText::startLine(name) + u'\n');
     else if (event.kind == JobEvent::Kind::waiting)

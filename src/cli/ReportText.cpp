@@ -68,12 +68,11 @@ QString elidedInTheMiddle(const QString& name, qsizetype room)
 
 namespace ReportText {
 
-QString displayName(const QUrl& source, const QString& workingFolder)
+QString displayName(const QString& source, const QString& workingFolder)
 {
-    const QString path = source.toLocalFile();
-    const QString relative = QDir(workingFolder).relativeFilePath(path);
+    const QString relative = QDir(workingFolder).relativeFilePath(source);
     const bool inside = !relative.startsWith(u"../"_s) && !QDir::isAbsolutePath(relative);
-    return withoutControlCharacters(inside ? relative : path);
+    return withoutControlCharacters(inside ? relative : source);
 }
 
 QString remainingTime(std::optional<double> seconds)
@@ -143,7 +142,7 @@ QString failureDetails(const QList<ProxyJob>& jobs, const QString& workingFolder
     for (const ProxyJob& job : jobs) {
         if (!job.status.isFailed())
             continue;
-        text += endLine({JobEvent::Kind::failed, job}, displayName(job.sourceURL, workingFolder)) + u'\n';
+        text += endLine({JobEvent::Kind::failed, job}, displayName(job.sourcePath, workingFolder)) + u'\n';
         const QStringList lines = job.errorDetail.value_or(QString()).split(u'\n', Qt::SkipEmptyParts);
         for (const QString& line : lines)
             text += u"    "_s + withoutControlCharacters(line) + u'\n';

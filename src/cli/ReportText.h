@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <QUrl>
 
 #include <optional>
 
@@ -15,7 +14,7 @@ namespace ReportText {
 
 // The source's path relative to the working folder when it lies inside it,
 // otherwise its absolute path: the form the user most likely typed.
-QString displayName(const QUrl& source, const QString& workingFolder);
+QString displayName(const QString& source, const QString& workingFolder);
 
 // "0:42 left", "1:02:03 left"; empty when not known.
 QString remainingTime(std::optional<double> seconds);

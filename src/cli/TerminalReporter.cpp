@@ -17,7 +17,7 @@ void TerminalReporter::report(const JobEvent& event)
     if (event.isEnd()) {
         if (index >= 0)
             m_running.removeAt(index);
-        const QString name = ReportText::displayName(event.job.sourceURL, m_workingFolder);
+        const QString name = ReportText::displayName(event.job.sourcePath, m_workingFolder);
         redraw(ReportText::endLine(event, name) + u'\n');
         return;
     }
@@ -53,7 +53,7 @@ void TerminalReporter::redraw(const QString& finishedLines)
     QStringList names;
     qsizetype nameWidth = 0;
     for (const ProxyJob& job : m_running) {
-        names.append(ReportText::displayName(job.sourceURL, m_workingFolder));
+        names.append(ReportText::displayName(job.sourcePath, m_workingFolder));
         nameWidth = std::max(nameWidth, names.last().size());
     }
     // The bars of all live lines one under the other.

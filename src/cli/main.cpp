@@ -92,7 +92,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     EnqueueOutcome outcome;
     for (const QString& path : options.paths) {
         if (!unnamedPaths.contains(path))
-            outcome += engine.enqueue({QUrl::fromLocalFile(AbsolutePath::of(path))}, depth);
+            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
     }
     for (const QString& path : unnamedPaths)
         outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));

@@ -32,22 +32,38 @@ void BurnInEngine::setOutputFolder(const std::optional<QString>& folder)
     emit outputFolderChanged();
 }
 
-QUrl BurnInEngine::outputFolderFor(const QUrl& source) const
+QString BurnInEngine::outputFolderFor(const QString& source) const
 {
-    return QUrl::fromLocalFile(OutputLocations::outDirFor(source, m_outputFolder));
+    return OutputLocations::outDirFor(source, m_outputFolder);
 }
 
 EnqueueOutcome BurnInEngine::enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth)
 {
+    QStringList paths;
+    EnqueueOutcome notLocal;
+    for (const QUrl& url : urls) {
+        // A relative one (file:A001.MOV) lies in the working folder.
+        if (url.isLocalFile())
+            paths.append(AbsolutePath::of(url.toLocalFile()));
+        else
+            ++notLocal.missing;
+    }
+    EnqueueOutcome outcome = enqueuePaths(paths, depth);
+    outcome += notLocal;
+    return outcome;
+}
+
+EnqueueOutcome BurnInEngine::enqueuePaths(const QStringList& paths, SourceSearch::Depth depth)
+{
     EnqueueOutcome outcome;
     QList<ProxyJob> newJobs;
-    for (const QUrl& url : SourceSearch::find(urls, depth, m_outputFolder, outcome)) {
-        if (m_sourceURLs.contains(url)) {
+    for (const QString& source : SourceSearch::find(paths, depth, m_outputFolder, outcome)) {
+        if (m_sourcePaths.contains(source)) {
             ++outcome.alreadyQueued;
             continue;
         }
-        m_sourceURLs.insert(url);
-        newJobs.append(ProxyJob::create(url));
+        m_sourcePaths.insert(source);
+        newJobs.append(ProxyJob::create(source));
     }
     outcome.added = static_cast<int>(newJobs.size());
     if (!newJobs.isEmpty())
@@ -85,7 +101,7 @@ void BurnInEngine::removeJobsWhere(Predicate remove)
             --first;
         emit jobsAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
         for (qsizetype i = first; i <= last; ++i)
-            m_sourceURLs.remove(m_jobs[i].sourceURL);
+            m_sourcePaths.remove(m_jobs[i].sourcePath);
         m_jobs.remove(first, last - first + 1);
         m_indexIsStale = true;
         emit jobsRemoved(static_cast<int>(first), static_cast<int>(last));
@@ -163,7 +179,7 @@ void BurnInEngine::retry(const QUuid& id)
         job.progress = 0.0;
         job.isSelected = true;
         job.errorDetail.reset();
-        job.proxyURL.reset();
+        job.proxyPath.reset();
         job.waitsForClaim = false;
     });
 }

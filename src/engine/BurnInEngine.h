@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QSet>
 #include <QSize>
+#include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -42,12 +44,16 @@ public:
     const std::optional<QString>& outputFolder() const { return m_outputFolder; }
     void setOutputFolder(const std::optional<QString>& folder);
     // The output folder of one source, as a run would use it now.
-    QUrl outputFolderFor(const QUrl& source) const;
+    QString outputFolderFor(const QString& source) const;
 
     // Adds a job for every video file among urls (SourceSearch: folders one
     // level deep unless depth says otherwise), and says what it added and
-    // what it skipped.
+    // what it skipped. Each local file's path is made clean and absolute
+    // (AbsolutePath) here, so a source named twice in different spellings is
+    // one job; any other address cannot be read and is counted as missing.
     EnqueueOutcome enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
+    // The same for paths that are clean and absolute already (AbsolutePath).
+    EnqueueOutcome enqueuePaths(const QStringList& paths, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
     void removeFromQueue(const QUuid& id);
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);
@@ -112,7 +118,7 @@ private:
     void rebuildIndex() const;
 
     QList<ProxyJob> m_jobs;
-    QSet<QUrl> m_sourceURLs;
+    QSet<QString> m_sourcePaths;
     mutable QHash<QUuid, qsizetype> m_indexById;
     mutable bool m_indexIsStale = false;
     bool m_isRunning = false;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QList>
 #include <QStringList>
-#include <QUrl>
 
 // What one or more enqueue calls did with the items they were handed, so the
 // window can say why a drop or a choice added less than it held.
@@ -22,9 +20,9 @@ struct EnqueueOutcome {
     // One line for each unnamable file and unlistable folder, saying which and why.
     QStringList problems = {};
     // Video files in the sub-folders of folders that have none of their own,
-    // and those folders: a search through sub-folders would find them.
+    // and the paths of those folders: a search through sub-folders would find them.
     int inSubfolders = 0;
-    QList<QUrl> foldersWithNestedVideos = {};
+    QStringList foldersWithNestedVideos = {};
 
     int skipped() const { return notVideo + alreadyQueued + missing + unnamable + unlistable; }
 

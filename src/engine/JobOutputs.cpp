@@ -36,14 +36,9 @@ JobOutputs failedWith(const OutputLocations& out, const QString& reason, const Q
     return outputs;
 }
 
-QString path(const QUrl& url)
-{
-    return url.toLocalFile();
-}
-
 JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
 {
-    const QString text = QStringLiteral("cannot write to %1: %2").arg(path(out.outDir), reason);
+    const QString text = QStringLiteral("cannot write to %1: %2").arg(out.outDir, reason);
     return failedWith(out, text, text);
 }
 
@@ -51,7 +46,7 @@ JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
 // of thing the job puts there), or nothing when it is free or of that kind.
 std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& where, Kind wanted)
 {
-    const Kind kind = NoFollow::kindOf(path(out.outDir), where);
+    const Kind kind = NoFollow::kindOf(out.outDir, where);
     if (kind == Kind::missing || kind == wanted)
         return std::nullopt;
     if (kind == Kind::inaccessible)
@@ -71,10 +66,10 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
 
 std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
 {
-    const QString manifest = QDir(path(out.outDir)).filePath(QStringLiteral("manifest.csv"));
-    const std::pair<QString, Kind> names[] = {{path(out.finalOutput), Kind::file},
-                                              {path(out.workArea), Kind::folder},
-                                              {path(out.claimFile), Kind::file},
+    const QString manifest = QDir(out.outDir).filePath(QStringLiteral("manifest.csv"));
+    const std::pair<QString, Kind> names[] = {{out.finalOutput, Kind::file},
+                                              {out.workArea, Kind::folder},
+                                              {out.claimFile, Kind::file},
                                               {manifest, Kind::file}};
     for (const auto& [where, wanted] : names) {
         if (std::optional<JobOutputs> blocked = inTheWay(out, where, wanted))
@@ -89,16 +84,16 @@ std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
 // text.
 QString makeWorkArea(const OutputLocations& out)
 {
-    const QString outDir = path(out.outDir);
+    const QString outDir = out.outDir;
     struct stat folder {};
     if (::stat(QFile::encodeName(outDir).constData(), &folder) != 0)
         return SystemError::text(errno);
     mode_t mode = folder.st_mode & 0777;
     if (mode & (S_IWGRP | S_IWOTH))
         mode |= S_ISVTX;
-    if (!NoFollow::makeFolder(outDir, path(out.workArea), 0700))
+    if (!NoFollow::makeFolder(outDir, out.workArea, 0700))
         return errno == EEXIST ? QString() : SystemError::text(errno);
-    const FileDescriptor area = NoFollow::open(outDir, path(out.workArea), O_RDONLY | O_DIRECTORY);
+    const FileDescriptor area = NoFollow::open(outDir, out.workArea, O_RDONLY | O_DIRECTORY);
     if (!area.isOpen())
         return SystemError::text(errno);
     ::fchmod(area.get(), mode);
@@ -111,11 +106,11 @@ QString makeWorkArea(const OutputLocations& out)
 WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
 {
     for (int attempt = 0;; ++attempt) {
-        if (NoFollow::kindOf(path(out.outDir), path(out.workArea)) == Kind::missing)
+        if (NoFollow::kindOf(out.outDir, out.workArea) == Kind::missing)
             areaProblem = makeWorkArea(out);
-        WorkClaim claim = WorkClaim::take(path(out.outDir), path(out.claimFile));
+        WorkClaim claim = WorkClaim::take(out.outDir, out.claimFile);
         if (claim.state() != WorkClaim::State::failed || attempt == 3 || !areaProblem.isEmpty()
-            || NoFollow::kindOf(path(out.outDir), path(out.workArea)) != Kind::missing)
+            || NoFollow::kindOf(out.outDir, out.workArea) != Kind::missing)
             return claim;
     }
 }
@@ -129,9 +124,9 @@ enum class Existing { none, ours, another, notAProxy };
 Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bool shared,
                        const std::optional<ProxyOrigin::Facts>& known, const StopToken* stop)
 {
-    if (NoFollow::kindOf(path(out.outDir), path(out.finalOutput)) != Kind::file)
+    if (NoFollow::kindOf(out.outDir, out.finalOutput) != Kind::file)
         return Existing::none;
-    const ProxyOrigin::Facts facts = known ? *known : ProxyOrigin::inspect(path(out.finalOutput), stop);
+    const ProxyOrigin::Facts facts = known ? *known : ProxyOrigin::inspect(out.finalOutput, stop);
     if (!facts.isProxy)
         return Existing::notAProxy;
     return !facts.origin || isOriginOf(*facts.origin, sourcePath, shared) ? Existing::ours : Existing::another;
@@ -172,8 +167,8 @@ QString proxyNameFor(const QFileInfo& sourceInfo, const OutputTarget& target,
 bool finishLine(const QByteArray& line, const OutputLocations& out, const StopToken* stop)
 {
     // Without the proxy the move never happened, and the line is not due.
-    const bool moved = NoFollow::kindOf(path(out.outDir), path(out.finalOutput)) == Kind::file;
-    return !moved || ManifestLog::appendUnlessPresent(path(out.outDir), line, stop);
+    const bool moved = NoFollow::kindOf(out.outDir, out.finalOutput) == Kind::file;
+    return !moved || ManifestLog::appendUnlessPresent(out.outDir, line, stop);
 }
 
 void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QString& sourceName,
@@ -190,7 +185,7 @@ void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QStri
 // proxy: a leftover of an earlier version rather than somebody's file.
 bool isEarlierLeftover(const OutputLocations& out, const QString& where, const QStringList& siblings)
 {
-    const FileDescriptor file = NoFollow::open(path(out.outDir), where, O_RDONLY | O_NONBLOCK);
+    const FileDescriptor file = NoFollow::open(out.outDir, where, O_RDONLY | O_NONBLOCK);
     if (!file.isOpen())
         return false;
     struct stat info {};
@@ -206,8 +201,8 @@ bool isEarlierLeftover(const OutputLocations& out, const QString& where, const Q
 bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
                          const StopToken* stop)
 {
-    const QString outDir = path(out.outDir);
-    const QString claim = path(out.earlierClaimFile);
+    const QString outDir = out.outDir;
+    const QString claim = out.earlierClaimFile;
     if (isEarlierLeftover(out, claim, siblings)) {
         FileDescriptor earlierClaim = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
         const bool opened = earlierClaim.isOpen();
@@ -220,14 +215,14 @@ bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
         if (opened && !free)
             return false;
     }
-    const QString tmp = path(out.tmpOutput);
+    const QString tmp = out.tmpOutput;
     if (isEarlierLeftover(out, tmp, siblings)) {
         const std::optional<QString> origin = ProxyOrigin::read(tmp, stop);
         if (!origin || *origin == sourceName)
             NoFollow::removeFile(outDir, tmp);
     }
-    if (NoFollow::kindOf(outDir, path(out.chunkFolder)) == Kind::folder)
-        NoFollow::removeTree(outDir, path(out.chunkFolder));
+    if (NoFollow::kindOf(outDir, out.chunkFolder) == Kind::folder)
+        NoFollow::removeTree(outDir, out.chunkFolder);
     return true;
 }
 
@@ -236,20 +231,20 @@ bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
 bool removeLeftovers(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
                      const StopToken* stop)
 {
-    WorkFolder::removeEarlier(path(out.outDir), path(out.workArea), out.workPrefix);
+    WorkFolder::removeEarlier(out.outDir, out.workArea, out.workPrefix);
     return removeEarlierLayout(out, sourceName, siblings, stop);
 }
 
 } // namespace
 
-JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, const StopToken* stop)
+JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target, const StopToken* stop)
 {
-    const QFileInfo sourceInfo(source.toLocalFile());
+    const QFileInfo sourceInfo(source);
     const QString sourceName = sourceInfo.fileName();
     const QString sourcePath = sourceInfo.filePath();
     const bool shared = target.isShared();
     const OutputLocations plain = OutputLocations::forSource(source, target.folder);
-    const QString outDir = path(plain.outDir);
+    const QString outDir = plain.outDir;
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
     if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST)
@@ -261,9 +256,9 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
     // A second round when the proxy of today's name turned out to be another
     // source's after all: it was finished while this job waited for its claim.
     for (int round = 0; round < 2; ++round) {
-        const bool plainExists = NoFollow::kindOf(outDir, path(plain.finalOutput)) == Kind::file;
+        const bool plainExists = NoFollow::kindOf(outDir, plain.finalOutput) == Kind::file;
         const std::optional<ProxyOrigin::Facts> plainFacts =
-            plainExists ? std::optional(ProxyOrigin::inspect(path(plain.finalOutput), stop)) : std::nullopt;
+            plainExists ? std::optional(ProxyOrigin::inspect(plain.finalOutput, stop)) : std::nullopt;
         const std::optional<QString> plainOrigin = plainFacts ? plainFacts->origin : std::nullopt;
         const QStringList siblings = sourceInfo.dir().entryList(QDir::Files | QDir::Hidden);
         const OutputLocations out =
@@ -280,11 +275,11 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
         const Existing existing =
             existingProxy(out, sourcePath, shared, isPlain && plainExists ? plainFacts : std::nullopt, stop);
         if (claim.state() == WorkClaim::State::refused) {
-            const QString name = QFileInfo(path(out.claimFile)).fileName();
+            const QString name = QFileInfo(out.claimFile).fileName();
             return failedWith(out, QStringLiteral("%1 is a hard link").arg(name),
                            QStringLiteral("%1 has more than one name (a hard link). Frameloom would write into the "
                                           "file it shares; remove it to encode this source.")
-                               .arg(path(out.claimFile)));
+                               .arg(out.claimFile));
         }
         if (claim.state() == WorkClaim::State::failed) {
             // A read-only card whose proxies were made elsewhere.
@@ -301,13 +296,13 @@ JobOutputs JobOutputs::takeFor(const QUrl& source, const OutputTarget& target, c
             return failedWith(out, QStringLiteral("%1 belongs to another source").arg(out.proxyName()),
                            QStringLiteral("%1 was made from another source; this one cannot be given a name of its "
                                           "own there.")
-                               .arg(path(out.finalOutput)));
+                               .arg(out.finalOutput));
         }
         if (existing == Existing::notAProxy) {
             return failedWith(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
                            QStringLiteral("%1 is not a video Frameloom can read, so it is no proxy of this source. "
                                           "It is left as it is; move it away to encode this source.")
-                               .arg(path(out.finalOutput)));
+                               .arg(out.finalOutput));
         }
         if (existing == Existing::ours)
             return withState(State::alreadyDone, out);

@@ -5,7 +5,6 @@
 #include "engine/WorkClaim.h"
 
 #include <QString>
-#include <QUrl>
 
 class StopToken;
 
@@ -37,5 +36,5 @@ struct JobOutputs {
     JobFailure failure;
 
     // Into target's folder when one is chosen, else beside the source.
-    static JobOutputs takeFor(const QUrl& source, const OutputTarget& target, const StopToken* stop);
+    static JobOutputs takeFor(const QString& source, const OutputTarget& target, const StopToken* stop);
 };

@@ -36,22 +36,22 @@ void JobRunContext::reportProgress(const QUuid& id, double progress, std::option
 bool JobRunContext::appendLine(const OutputLocations& out, const QByteArray& line, QString* problem)
 {
     std::lock_guard lock(m_manifestMutex);
-    return ManifestLog::append(out.outDir.toLocalFile(), line, &toolStop, problem);
+    return ManifestLog::append(out.outDir, line, &toolStop, problem);
 }
 
-void JobRunContext::logFailure(const OutputLocations& out, const QUrl& source,
+void JobRunContext::logFailure(const OutputLocations& out, const QString& source,
                                const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome)
 {
     {
         std::lock_guard lock(m_failedMutex);
         m_failedHere.insert(source);
     }
-    const QString line = ManifestLog::dataLine(QFileInfo(source.toLocalFile()).fileName(), out.proxyName(), meta,
+    const QString line = ManifestLog::dataLine(QFileInfo(source).fileName(), out.proxyName(), meta,
                                                outcome, QDateTime::currentDateTimeUtc());
     appendLine(out, line.toUtf8());
 }
 
-bool JobRunContext::failedHere(const QUrl& source) const
+bool JobRunContext::failedHere(const QString& source) const
 {
     std::lock_guard lock(m_failedMutex);
     return m_failedHere.contains(source);

@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
-#include <QUrl>
+#include <QString>
 #include <QUuid>
 
 #include <functional>
@@ -46,13 +46,13 @@ public:
     bool appendLine(const OutputLocations& out, const QByteArray& line, QString* problem = nullptr);
     // The line of a source that failed: if the source is retried during the
     // run, it is tried again rather than taken for another program's failure.
-    void logFailure(const OutputLocations& out, const QUrl& source, const std::optional<ProbedMetadata>& meta,
+    void logFailure(const OutputLocations& out, const QString& source, const std::optional<ProbedMetadata>& meta,
                     ManifestLog::Outcome outcome);
-    bool failedHere(const QUrl& source) const;
+    bool failedHere(const QString& source) const;
 
 private:
     BurnInEngine* m_engine;
     mutable std::mutex m_failedMutex;
-    QSet<QUrl> m_failedHere;
+    QSet<QString> m_failedHere;
     std::mutex m_manifestMutex;
 };

@@ -77,7 +77,7 @@ OutputTarget JobRunner::outputTarget() const
     OutputTarget target{m_engine->outputFolder(), {}};
     if (target.isShared()) {
         for (const ProxyJob& job : m_engine->jobs())
-            target.sharingSources.append(job.sourceURL.toLocalFile());
+            target.sharingSources.append(job.sourcePath);
     }
     return target;
 }

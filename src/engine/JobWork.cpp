@@ -107,7 +107,7 @@ JobWork::~JobWork() = default;
 JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, Reading reading)
 {
     const QUuid id = job.id;
-    const QUrl source = job.sourceURL;
+    const QString source = job.sourcePath;
     JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop);
     if (run.toolStop.stopRequested())
         return {Prepared::over, nullptr};
@@ -122,7 +122,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
             job.progress = 1.0;
             job.etaSeconds.reset();
             job.waitsForClaim = false;
-            job.proxyURL = out.finalOutput;
+            job.proxyPath = out.finalOutput;
         });
         return {Prepared::over, nullptr};
     case JobOutputs::State::failed:
@@ -135,7 +135,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
 
     // Failed by another process while this run went on: its line stands for this job too.
     if (!run.failedHere(source)) {
-        const QString sourceName = QFileInfo(source.toLocalFile()).fileName();
+        const QString sourceName = QFileInfo(source).fileName();
         if (const std::optional<JobFailure> failure = RecentFailure::find(out, sourceName, run.startedAt)) {
             failJob(run, id, *failure);
             return {Prepared::over, nullptr};
@@ -143,9 +143,9 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     }
 
     // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.
-    if (const std::optional<QString> kind = SourceKind::notARegularFile(source.toLocalFile())) {
+    if (const std::optional<QString> kind = SourceKind::notARegularFile(source)) {
         const QString detail = QStringLiteral("%1 is %2, not a regular file: only files are encoded.")
-                                   .arg(source.toLocalFile(), *kind);
+                                   .arg(source, *kind);
         if (failJob(run, id, {QStringLiteral("not a regular file"), detail}))
             run.logFailure(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
         return {Prepared::over, nullptr};
@@ -155,10 +155,10 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     if (readingShown && !showReading(run, id))
         return {Prepared::over, nullptr};
 
-    const std::optional<SourceIdentity> identity = SourceIdentity::of(source.toLocalFile());
+    const std::optional<SourceIdentity> identity = SourceIdentity::of(source);
 
     QString stall;
-    const std::optional<ProbedMetadata> meta = MetadataProbe::probe(source.toLocalFile(), &run.toolStop, &stall);
+    const std::optional<ProbedMetadata> meta = MetadataProbe::probe(source, &run.toolStop, &stall);
     if (run.toolStop.stopRequested()) {
         putBackInQueue(run, id);
         return {Prepared::over, nullptr};
@@ -166,7 +166,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     if (!meta) {
         // A probe that made no progress would make none when asked why either.
         const QString detail =
-            stall.isEmpty() ? MetadataProbe::failureDetail(source.toLocalFile(), &run.toolStop) : stall;
+            stall.isEmpty() ? MetadataProbe::failureDetail(source, &run.toolStop) : stall;
         if (run.toolStop.stopRequested()) {
             putBackInQueue(run, id);
             return {Prepared::over, nullptr};
@@ -182,10 +182,10 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     ProbedMetadata probed = *meta;
     const std::optional<QString> timecodeNote = keepTimecodeInRange(probed);
 
-    WorkFolder work = WorkFolder::make(out.outDir.toLocalFile(), out.workArea.toLocalFile(), out.workPrefix);
+    WorkFolder work = WorkFolder::make(out.outDir, out.workArea, out.workPrefix);
     if (!work.isOpen()) {
         const QString reason =
-            QStringLiteral("cannot write to %1: %2").arg(out.workArea.toLocalFile(), work.problem());
+            QStringLiteral("cannot write to %1: %2").arg(out.workArea, work.problem());
         failJob(run, id, {reason, reason});
         return {Prepared::over, nullptr};
     }
@@ -195,14 +195,14 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     prepared->m_id = id;
     prepared->m_source = source;
     prepared->m_out = out;
-    prepared->m_finalPath = out.finalOutput.toLocalFile();
+    prepared->m_finalPath = out.finalOutput;
     prepared->m_claim = std::move(outputs.claim);
     prepared->m_identity = identity;
     prepared->m_meta = probed;
     prepared->m_readingShown = readingShown;
     prepared->m_timecodeNote = timecodeNote;
-    const EncodeRequest request{source.toLocalFile(), probed, proxyFormatFor(run.preset), job.burnInEnabled,
-                                proxyOriginFor(source.toLocalFile(), run.target.isShared())};
+    const EncodeRequest request{source, probed, proxyFormatFor(run.preset), job.burnInEnabled,
+                                proxyOriginFor(source, run.target.isShared())};
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path()};
     prepared->m_plan = EncodePlanning::plan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath());
@@ -333,12 +333,12 @@ bool JobWork::joinParts(StderrTail& tail)
 
 std::optional<JobFailure> JobWork::sourceChange() const
 {
-    if (SourceIdentity::of(m_source.toLocalFile()) == m_identity)
+    if (SourceIdentity::of(m_source) == m_identity)
         return std::nullopt;
     return JobFailure{QStringLiteral("source changed during encode"),
                      QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is "
                                     "kept. Encode it again once it is complete.")
-                         .arg(m_source.toLocalFile())};
+                         .arg(m_source)};
 }
 
 std::optional<JobFailure> JobWork::proxyShortfall() const
@@ -360,7 +360,7 @@ std::optional<JobFailure> JobWork::proxyShortfall() const
 
 QByteArray JobWork::manifestLine(ManifestLog::Outcome outcome) const
 {
-    return ManifestLog::dataLine(QFileInfo(m_source.toLocalFile()).fileName(), m_out.proxyName(), m_meta, outcome,
+    return ManifestLog::dataLine(QFileInfo(m_source).fileName(), m_out.proxyName(), m_meta, outcome,
                                  QDateTime::currentDateTimeUtc())
         .toUtf8();
 }
@@ -393,13 +393,13 @@ void JobWork::logPlaced(const QByteArray& line, const std::optional<JobFailure>&
     std::optional<JobFailure> failure = shortfall;
     if (!failure && !notLogged.isEmpty())
         failure = JobFailure{notLogged, unloggedDetail(m_finalPath, notLogged)};
-    const QUrl proxy = m_out.finalOutput;
+    const QString proxy = m_out.finalOutput;
     m_run->changeJob(m_id, [&failure, &proxy](ProxyJob& job) {
         if (failure)
             failure->applyTo(job);
         else
             job.status = JobStatus::done();
-        job.proxyURL = proxy;
+        job.proxyPath = proxy;
         job.progress = 1.0;
         job.etaSeconds.reset();
     });

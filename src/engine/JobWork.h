@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
-#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -109,7 +108,7 @@ private:
 
     JobRunContext* m_run = nullptr;
     QUuid m_id;
-    QUrl m_source;
+    QString m_source;
     OutputLocations m_out;
     QString m_finalPath;
     WorkClaim m_claim;

@@ -106,32 +106,32 @@ bool isOriginOf(const QString& origin, const QString& sourcePath, bool shared)
     return origin == sourcePath;
 }
 
-QString OutputLocations::outDirFor(const QUrl& source, const std::optional<QString>& outputFolder)
+QString OutputLocations::outDirFor(const QString& source, const std::optional<QString>& outputFolder)
 {
     if (outputFolder)
         return QDir::cleanPath(*outputFolder);
-    return QFileInfo(source.toLocalFile()).dir().filePath(u"burnin_proxies"_s);
+    return QFileInfo(source).dir().filePath(u"burnin_proxies"_s);
 }
 
-OutputLocations OutputLocations::forSource(const QUrl& source, const std::optional<QString>& outputFolder)
+OutputLocations OutputLocations::forSource(const QString& source, const std::optional<QString>& outputFolder)
 {
-    return forProxyName(source, proxyFileName(QFileInfo(source.toLocalFile()).fileName()), outputFolder);
+    return forProxyName(source, proxyFileName(QFileInfo(source).fileName()), outputFolder);
 }
 
-OutputLocations OutputLocations::forProxyName(const QUrl& source, const QString& proxyName,
+OutputLocations OutputLocations::forProxyName(const QString& source, const QString& proxyName,
                                               const std::optional<QString>& outputFolder)
 {
     const QDir outDir(outDirFor(source, outputFolder));
     const QString stem = proxyName.chopped(proxySuffix.size());
     const QDir workArea(outDir.filePath(u".frameloom"_s));
     return OutputLocations{
-        QUrl::fromLocalFile(outDir.path()),
-        QUrl::fromLocalFile(outDir.filePath(proxyName)),
-        QUrl::fromLocalFile(workArea.path()),
-        QUrl::fromLocalFile(workArea.filePath(fittedName(stem, u".claim"_s))),
+        outDir.path(),
+        outDir.filePath(proxyName),
+        workArea.path(),
+        workArea.filePath(fittedName(stem, u".claim"_s)),
         fittedName(stem, u".XXXXXX"_s).chopped(6),
-        QUrl::fromLocalFile(outDir.filePath(fittedName(u".tmp_"_s + stem, proxySuffix))),
-        QUrl::fromLocalFile(outDir.filePath(fittedName(u".chunks_"_s + stem, QString()))),
-        QUrl::fromLocalFile(outDir.filePath(fittedName(u".claim_"_s + stem, proxySuffix))),
+        outDir.filePath(fittedName(u".tmp_"_s + stem, proxySuffix)),
+        outDir.filePath(fittedName(u".chunks_"_s + stem, QString())),
+        outDir.filePath(fittedName(u".claim_"_s + stem, proxySuffix)),
     };
 }

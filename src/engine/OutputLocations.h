@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <optional>
 
@@ -29,29 +29,29 @@ struct OutputTarget {
 // that would pass the longest file name (255 bytes) is cut as the proxy's own
 // name is (proxyFileName).
 struct OutputLocations {
-    QUrl outDir;
-    QUrl finalOutput;
+    QString outDir;
+    QString finalOutput;
     // ".frameloom" in outDir.
-    QUrl workArea;
+    QString workArea;
     // The proxy's name without "_proxy.mp4", and ".claim", in the work area.
-    QUrl claimFile;
+    QString claimFile;
     // The proxy's name without "_proxy.mp4", and ".": six random characters follow.
     QString workPrefix;
     // Earlier versions: ".tmp_" and the proxy's name.
-    QUrl tmpOutput;
+    QString tmpOutput;
     // Earlier versions: ".chunks_" and the proxy's name without "_proxy.mp4".
-    QUrl chunkFolder;
+    QString chunkFolder;
     // Earlier versions: ".claim_" and the proxy's name.
-    QUrl earlierClaimFile;
+    QString earlierClaimFile;
 
     // With today's proxy name, proxyFileName(); into outputFolder when one is
     // chosen, else into burnin_proxies beside the source.
-    static OutputLocations forSource(const QUrl& source, const std::optional<QString>& outputFolder = std::nullopt);
-    static OutputLocations forProxyName(const QUrl& source, const QString& proxyName,
+    static OutputLocations forSource(const QString& source, const std::optional<QString>& outputFolder = std::nullopt);
+    static OutputLocations forProxyName(const QString& source, const QString& proxyName,
                                         const std::optional<QString>& outputFolder = std::nullopt);
-    static QString outDirFor(const QUrl& source, const std::optional<QString>& outputFolder);
+    static QString outDirFor(const QString& source, const std::optional<QString>& outputFolder);
 
-    QString proxyName() const { return finalOutput.fileName(); }
+    QString proxyName() const { return QFileInfo(finalOutput).fileName(); }
 };
 
 // The source's file name without its extension (the part from the last full

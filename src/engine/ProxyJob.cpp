@@ -1,9 +1,16 @@
 #include "engine/ProxyJob.h"
 
-ProxyJob ProxyJob::create(const QUrl& sourceURL)
+#include <QFileInfo>
+
+ProxyJob ProxyJob::create(const QString& sourcePath)
 {
     ProxyJob job;
     job.id = QUuid::createUuid();
-    job.sourceURL = sourceURL;
+    job.sourcePath = sourcePath;
     return job;
+}
+
+QString ProxyJob::sourceName() const
+{
+    return QFileInfo(sourcePath).fileName();
 }

@@ -3,7 +3,6 @@
 #include "engine/JobStatus.h"
 
 #include <QString>
-#include <QUrl>
 #include <QUuid>
 
 #include <optional>
@@ -12,7 +11,8 @@
 // job list holds the only long-lived copies; everybody else works on copies.
 struct ProxyJob {
     QUuid id;
-    QUrl sourceURL;
+    // Clean and absolute (AbsolutePath).
+    QString sourcePath;
     JobStatus status = JobStatus::queued();
     double progress = 0.0;
     bool isSelected = true;
@@ -20,12 +20,15 @@ struct ProxyJob {
     std::optional<double> etaSeconds;
     std::optional<QString> errorDetail;
     // The proxy, once the job is done or found it made.
-    std::optional<QUrl> proxyURL;
+    std::optional<QString> proxyPath;
     // Queued while another process holds the claim on its proxy.
     bool waitsForClaim = false;
 
     // A fresh job for a source, as the queue creates it.
-    static ProxyJob create(const QUrl& sourceURL);
+    static ProxyJob create(const QString& sourcePath);
+
+    // The source's file name, as the queue shows it.
+    QString sourceName() const;
 
     bool operator==(const ProxyJob&) const = default;
 };

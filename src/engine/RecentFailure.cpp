@@ -46,7 +46,7 @@ std::optional<JobFailure> failureOf(const QByteArray& status, const QString& log
 
 std::optional<JobFailure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since)
 {
-    const QString outDir = out.outDir.toLocalFile();
+    const QString outDir = out.outDir;
     const QByteArray text = logText(outDir, since);
     if (text.isEmpty())
         return std::nullopt;

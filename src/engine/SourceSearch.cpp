@@ -3,7 +3,6 @@
 #include "engine/NameOrder.h"
 #include "media/SourceKind.h"
 #include "media/SourceName.h"
-#include "platform/AbsolutePath.h"
 #include "platform/FolderListing.h"
 
 #include <QDir>
@@ -46,7 +45,7 @@ void reportUnnamable(const QDir& folder, const QList<QByteArray>& names, Enqueue
 
 // The video files of one folder in name order, and with depth subfolders
 // those of its sub-folders after them, each folder's in name order.
-QList<QUrl> inFolder(const QString& path, const Search& search)
+QStringList inFolder(const QString& path, const Search& search)
 {
     const QDir folder(path);
     FolderListing listing = FolderListing::of(path);
@@ -64,10 +63,10 @@ QList<QUrl> inFolder(const QString& path, const Search& search)
     listing.folders.removeIf([](const QString& name) { return SourceName::isVideoFileName(name); });
     NameOrder::sort(listing.files);
     NameOrder::sort(listing.folders);
-    QList<QUrl> found;
+    QStringList found;
     for (const QString& name : listing.files) {
         if (isVideoFile(folder.filePath(name)))
-            found.append(QUrl::fromLocalFile(folder.filePath(name)));
+            found.append(folder.filePath(name));
         else
             ++search.outcome.notVideo;
     }
@@ -96,14 +95,12 @@ qsizetype inSubfolders(const QString& path, const std::optional<QString>& output
 
 } // namespace
 
-QList<QUrl> find(const QList<QUrl>& urls, Depth depth, const std::optional<QString>& outputFolder,
+QStringList find(const QStringList& paths, Depth depth, const std::optional<QString>& outputFolder,
                  EnqueueOutcome& outcome)
 {
     const Search search{depth, outputFolder, outcome};
-    QList<QUrl> found;
-    for (const QUrl& given : urls) {
-        // Relative to today's working folder, which the tools do not share.
-        const QString path = AbsolutePath::of(given.toLocalFile());
+    QStringList found;
+    for (const QString& path : paths) {
         const QFileInfo info(path);
         if (!info.exists() && path.contains(QChar::ReplacementCharacter)) {
             // Its bytes were lost on the way to text, so it is found under no name.
@@ -117,17 +114,17 @@ QList<QUrl> find(const QList<QUrl>& urls, Depth depth, const std::optional<QStri
         }
         if (!info.isDir()) {
             if (isVideoFile(path))
-                found.append(QUrl::fromLocalFile(path));
+                found.append(path);
             else
                 ++outcome.notVideo;
             continue;
         }
-        const QList<QUrl> own = inFolder(path, search);
+        const QStringList own = inFolder(path, search);
         found += own;
         if (depth == Depth::ownFiles && own.isEmpty()) {
             if (const qsizetype nested = inSubfolders(path, outputFolder)) {
                 outcome.inSubfolders += static_cast<int>(nested);
-                outcome.foldersWithNestedVideos.append(QUrl::fromLocalFile(path));
+                outcome.foldersWithNestedVideos.append(path);
             }
         }
     }

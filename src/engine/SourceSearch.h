@@ -2,16 +2,15 @@
 
 #include "engine/EnqueueOutcome.h"
 
-#include <QList>
 #include <QString>
-#include <QUrl>
+#include <QStringList>
 
 #include <optional>
 
-// The video files among dropped or named items: a file is taken by its
-// extension, a folder gives its files in name order (NameOrder). AppleDouble
-// files are not video files, whatever their extension. Links are never
-// followed into folders.
+// The video files among dropped or named items, given and found as clean
+// absolute paths (AbsolutePath): a file is taken by its extension, a folder
+// gives its files in name order (NameOrder). AppleDouble files are not video
+// files, whatever their extension. Links are never followed into folders.
 namespace SourceSearch {
 
 enum class Depth {
@@ -23,7 +22,7 @@ enum class Depth {
 };
 
 // outcome counts what is left out, and why.
-QList<QUrl> find(const QList<QUrl>& urls, Depth depth, const std::optional<QString>& outputFolder,
+QStringList find(const QStringList& paths, Depth depth, const std::optional<QString>& outputFolder,
                  EnqueueOutcome& outcome);
 
 } // namespace SourceSearch

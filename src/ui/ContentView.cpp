@@ -293,7 +293,7 @@ void ContentView::refresh()
     setMinimumHeight(std::max(360, layout()->minimumSize().height()));
     m_summaryBar->showValues({summary.overallProgress,
                               QueueValues::countText(summary, jobs.size(), m_runWasStopped),
-                              runTimeLeft(jobs), ExportFolders::of(jobs, chosenFolder())});
+                              runTimeLeft(jobs), ExportFolders::of(jobs, m_engine->outputFolder())});
 }
 
 int ContentView::firstEncodingRow(const QList<ProxyJob>& jobs)
@@ -337,18 +337,11 @@ std::optional<QString> ContentView::runTimeLeft(const QList<ProxyJob>& jobs) con
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-std::optional<QUrl> ContentView::chosenFolder() const
+std::optional<QString> ContentView::revealFolder() const
 {
-    if (const std::optional<QString>& folder = m_engine->outputFolder())
-        return QUrl::fromLocalFile(*folder);
-    return std::nullopt;
-}
-
-std::optional<QUrl> ContentView::revealFolder() const
-{
-    if (const std::optional<QUrl> folder = m_lastProxyFolder->folder())
+    if (const std::optional<QString> folder = m_lastProxyFolder->folder())
         return folder;
-    const QList<QUrl> folders = ExportFolders::of(m_engine->jobs(), chosenFolder());
+    const QStringList folders = ExportFolders::of(m_engine->jobs(), m_engine->outputFolder());
     if (folders.isEmpty())
         return std::nullopt;
     return folders.first();
@@ -356,11 +349,11 @@ std::optional<QUrl> ContentView::revealFolder() const
 
 void ContentView::revealOutputDir()
 {
-    const std::optional<QUrl> folder = revealFolder();
+    const std::optional<QString> folder = revealFolder();
     if (!folder)
         return;
     // Long enough to read the path, or select and copy it.
-    FolderRevealer::reveal(*folder, [view = QPointer<ContentView>(this), path = folder->toLocalFile()] {
+    FolderRevealer::reveal(QUrl::fromLocalFile(*folder), [view = QPointer<ContentView>(this), path = *folder] {
         if (view)
             view->showNotice(QStringLiteral("No file manager could be opened. The output folder is ") + path,
                                std::chrono::seconds(20));

@@ -79,7 +79,7 @@ public:
 
     // What "Show in Folder" opens: the folder the last finished proxy went
     // to, or before any is finished, the first folder the run exports to.
-    std::optional<QUrl> revealFolder() const;
+    std::optional<QString> revealFolder() const;
     // Opens revealFolder() in the file manager; where nothing opens it, says
     // where it is in a notice.
     void revealOutputDir();
@@ -111,8 +111,6 @@ private:
     std::optional<QString> runTimeLeft(const QList<ProxyJob>& jobs) const;
     // The first job being encoded, or -1.
     static int firstEncodingRow(const QList<ProxyJob>& jobs);
-    // The output folder chosen for the next run's proxies, if any.
-    std::optional<QUrl> chosenFolder() const;
     // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
     void chooseItems(QFileDialog::FileMode mode);
 

@@ -2,6 +2,7 @@
 
 #include "engine/OutputLocations.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <functional>
@@ -14,19 +15,19 @@ bool isTaken(const ProxyJob& job)
 }
 
 // The proxy folders of the jobs that pass, in queue order, each once.
-QList<QUrl> foldersOf(const QList<ProxyJob>& jobs, const std::function<bool(const ProxyJob&)>& passes)
+QStringList foldersOf(const QList<ProxyJob>& jobs, const std::function<bool(const ProxyJob&)>& passes)
 {
-    QList<QUrl> folders;
+    QStringList folders;
     QSet<QString> seenSourceFolders;
     for (const ProxyJob& job : jobs) {
         if (!passes(job))
             continue;
         // Sources of one folder share their proxy folder: worked out once per folder.
-        const QString sourceFolder = job.sourceURL.adjusted(QUrl::RemoveFilename).path();
+        const QString sourceFolder = QFileInfo(job.sourcePath).path();
         if (seenSourceFolders.contains(sourceFolder))
             continue;
         seenSourceFolders.insert(sourceFolder);
-        folders.append(OutputLocations::forSource(job.sourceURL).outDir);
+        folders.append(OutputLocations::forSource(job.sourcePath).outDir);
     }
     return folders;
 }
@@ -35,11 +36,11 @@ QList<QUrl> foldersOf(const QList<ProxyJob>& jobs, const std::function<bool(cons
 
 namespace ExportFolders {
 
-QList<QUrl> of(const QList<ProxyJob>& jobs, const std::optional<QUrl>& chosenFolder)
+QStringList of(const QList<ProxyJob>& jobs, const std::optional<QString>& chosenFolder)
 {
     if (chosenFolder)
         return {*chosenFolder};
-    QList<QUrl> folders = foldersOf(jobs, isTaken);
+    QStringList folders = foldersOf(jobs, isTaken);
     if (folders.isEmpty())
         folders = foldersOf(jobs, [](const ProxyJob& job) { return job.status.isDoneOrSkipped(); });
     if (folders.isEmpty())
@@ -47,21 +48,18 @@ QList<QUrl> of(const QList<ProxyJob>& jobs, const std::optional<QUrl>& chosenFol
     return folders;
 }
 
-QString lineText(const QList<QUrl>& folders)
+QString lineText(const QStringList& folders)
 {
     if (folders.size() == 1)
-        return folders.first().toLocalFile();
+        return folders.first();
     return QStringLiteral("%1 folders").arg(folders.size());
 }
 
-QString toolTip(const QList<QUrl>& folders)
+QString toolTip(const QStringList& folders)
 {
     if (folders.size() < 2)
         return QString();
-    QStringList paths;
-    for (const QUrl& folder : folders)
-        paths.append(folder.toLocalFile());
-    return paths.join(QLatin1Char('\n'));
+    return folders.join(QLatin1Char('\n'));
 }
 
 } // namespace ExportFolders

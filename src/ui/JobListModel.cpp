@@ -10,18 +10,18 @@ JobListModel::JobListModel(BurnInEngine* engine, QObject* parent)
     , m_engine(engine)
 {
     for (const ProxyJob& job : engine->jobs())
-        ++m_nameCounts[job.sourceURL.fileName()];
+        ++m_nameCounts[job.sourceName()];
 
     connect(engine, &BurnInEngine::jobsAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
     connect(engine, &BurnInEngine::jobsInserted, this, [this](int first, int last) {
         endInsertRows();
         for (int row = first; row <= last; ++row)
-            countName(job(row).sourceURL.fileName(), 1);
+            countName(job(row).sourceName(), 1);
     });
     connect(engine, &BurnInEngine::jobsAboutToBeRemoved, this, [this](int first, int last) {
         for (int row = first; row <= last; ++row) {
-            m_removedNames.append(job(row).sourceURL.fileName());
+            m_removedNames.append(job(row).sourceName());
             m_encodingSince.remove(job(row).id);
         }
         beginRemoveRows(QModelIndex(), first, last);
@@ -47,7 +47,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
     const ProxyJob& shown = job(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return shown.sourceURL.fileName();
+        return shown.sourceName();
     case Qt::AccessibleDescriptionRole:
         return shown.status.label();
     case JobIdRole:
@@ -66,7 +66,7 @@ JobRowContext JobListModel::context(int row) const
 {
     const ProxyJob& shown = job(row);
     JobRowContext context;
-    if (m_nameCounts.value(shown.sourceURL.fileName()) > 1)
+    if (m_nameCounts.value(shown.sourceName()) > 1)
         context.folder = JobRowText::folderText(shown);
     const auto since = m_encodingSince.constFind(shown.id);
     if (since != m_encodingSince.cend())
@@ -85,7 +85,7 @@ void JobListModel::countName(const QString& name, int step)
     if (hadNamesake == hasNamesake)
         return;
     for (int row = 0; row < rowCount(); ++row) {
-        if (job(row).sourceURL.fileName() == name)
+        if (job(row).sourceName() == name)
             emit dataChanged(index(row), index(row), {FolderRole});
     }
 }

@@ -50,7 +50,7 @@ int JobRowDelegate::heightOf(JobRowWidget::Shape shape, bool withFolder) const
 {
     int& height = m_heights[static_cast<size_t>(shape) * 2 + (withFolder ? 1 : 0)];
     if (height < 0) {
-        ProxyJob sample = ProxyJob::create(QUrl::fromLocalFile(QStringLiteral("/sample.mov")));
+        ProxyJob sample = ProxyJob::create(QStringLiteral("/sample.mov"));
         sample.status = sampleStatus(shape);
         JobRowWidget row;
         // Measured with the burn-in column open, which a waiting row may show.

@@ -1,5 +1,7 @@
 #include "ui/JobRowText.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <cstdint>
 
@@ -36,15 +38,14 @@ std::optional<QString> remainingTimeText(const ProxyJob& job, double encodingSec
 
 QString folderText(const ProxyJob& job)
 {
-    return job.sourceURL.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toLocalFile();
+    return QFileInfo(job.sourcePath).path();
 }
 
 QString toolTip(const ProxyJob& job)
 {
-    const QString path = job.sourceURL.isLocalFile() ? job.sourceURL.toLocalFile() : job.sourceURL.toString();
     if (!job.status.isFailed())
-        return path;
-    return path + QLatin1Char('\n') + statusLabel(job);
+        return job.sourcePath;
+    return job.sourcePath + QLatin1Char('\n') + statusLabel(job);
 }
 
 } // namespace JobRowText

@@ -117,8 +117,8 @@ void JobRowWidget::setJob(const ProxyJob& job, const JobRowContext& context)
 {
     if (job.id != m_jobId) {
         m_jobId = job.id;
-        m_name->setText(job.sourceURL.fileName());
-        nameControls(job.sourceURL.fileName());
+        m_name->setText(job.sourceName());
+        nameControls(job.sourceName());
     }
     showControlsFor(job);
     showTexts(job, context);

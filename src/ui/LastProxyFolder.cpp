@@ -2,6 +2,8 @@
 
 #include "engine/BurnInEngine.h"
 
+#include <QFileInfo>
+
 LastProxyFolder::LastProxyFolder(BurnInEngine* engine, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
@@ -17,8 +19,7 @@ void LastProxyFolder::jobChanged(int index)
     if (!job.status.isDoneOrSkipped() || m_finished.contains(job.id))
         return;
     m_finished.insert(job.id);
-    m_folder = job.proxyURL ? job.proxyURL->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash)
-                            : m_engine->outputFolderFor(job.sourceURL);
+    m_folder = job.proxyPath ? QFileInfo(*job.proxyPath).path() : m_engine->outputFolderFor(job.sourcePath);
 }
 
 void LastProxyFolder::jobsRemoved()

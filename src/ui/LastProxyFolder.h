@@ -2,14 +2,14 @@
 
 #include <QObject>
 #include <QSet>
-#include <QUrl>
+#include <QString>
 #include <QUuid>
 
 #include <optional>
 
 class BurnInEngine;
 
-// The folder of the proxy that was finished last (done, or found already
+// The folder (its path) of the proxy that was finished last (done, or found already
 // done), whichever job of the queue it was: with several encodes at once,
 // queue order is not the order jobs finish in.
 class LastProxyFolder : public QObject {
@@ -19,7 +19,7 @@ public:
     explicit LastProxyFolder(BurnInEngine* engine, QObject* parent = nullptr);
 
     // None until a proxy is finished, and again once the queue is empty.
-    std::optional<QUrl> folder() const { return m_folder; }
+    std::optional<QString> folder() const { return m_folder; }
 
 private:
     void jobChanged(int index);
@@ -27,5 +27,5 @@ private:
 
     BurnInEngine* m_engine;
     QSet<QUuid> m_finished;
-    std::optional<QUrl> m_folder;
+    std::optional<QString> m_folder;
 };

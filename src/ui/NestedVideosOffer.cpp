@@ -15,9 +15,9 @@ namespace {
 
 QString question(const EnqueueOutcome& outcome)
 {
-    const QList<QUrl>& folders = outcome.foldersWithNestedVideos;
+    const QStringList& folders = outcome.foldersWithNestedVideos;
     const QString where = folders.size() == 1
-        ? u"“%1” has no video files of its own"_s.arg(QFileInfo(folders.first().toLocalFile()).fileName())
+        ? u"“%1” has no video files of its own"_s.arg(QFileInfo(folders.first()).fileName())
         : u"These folders have no video files of their own"_s;
     const QString count =
         outcome.inSubfolders == 1 ? u"1 video file"_s : u"%1 video files"_s.arg(outcome.inSubfolders);
@@ -41,9 +41,9 @@ void show(QWidget* parent, BurnInEngine* engine, const EnqueueOutcome& outcome,
         QMessageBox::AcceptRole);
     add->setObjectName(u"addNested"_s);
     box->setDefaultButton(add);
-    const QList<QUrl> folders = outcome.foldersWithNestedVideos;
+    const QStringList folders = outcome.foldersWithNestedVideos;
     QObject::connect(add, &QPushButton::clicked, engine, [engine, folders, added] {
-        added(engine->enqueue(folders, SourceSearch::Depth::subfolders));
+        added(engine->enqueuePaths(folders, SourceSearch::Depth::subfolders));
     });
     box->open();
 }

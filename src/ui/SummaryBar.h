@@ -2,7 +2,7 @@
 
 #include <QList>
 #include <QString>
-#include <QUrl>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -25,7 +25,7 @@ public:
         QString countText;
         // "12m left", once the run's rate is known.
         std::optional<QString> timeLeft;
-        QList<QUrl> exportFolders;
+        QStringList exportFolders;
     };
 
     // addFiles and addFolder are offered by its "Add…" button.

@@ -29,6 +29,6 @@ int main(int argc, char** argv)
     const int status = app.exec();
     QTextStream out(stdout);
     for (const ProxyJob& job : engine.jobs())
-        out << job.sourceURL.fileName() << ": " << job.status.label() << '\n';
+        out << job.sourceName() << ": " << job.status.label() << '\n';
     return status;
 }

@@ -19,7 +19,7 @@ namespace {
 
 ProxyJob exampleJob(const QString& path, const JobStatus& status, const std::optional<QString>& errorDetail)
 {
-    ProxyJob job = ProxyJob::create(QUrl::fromLocalFile(path));
+    ProxyJob job = ProxyJob::create(path);
     job.status = status;
     job.errorDetail = errorDetail;
     return job;
