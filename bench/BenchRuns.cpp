@@ -53,9 +53,10 @@ QList<QStringList> plainArguments(const QStringList& sources, const QString& out
 {
     QList<QStringList> lists;
     for (const QString& source : sources) {
-        const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+        const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+        const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
         if (!meta)
-            qFatal("Could not probe %s", qPrintable(source));
+            qFatal("Could not probe %s: %s", qPrintable(source), qPrintable(std::get<Failure>(probeResult).detail));
         const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, -meta->videoStart,
                                                          meta->rate, meta->audioCount, meta->fileDate, preset, true,
                                                          QSize(meta->width, meta->height));

@@ -52,11 +52,12 @@ QString encodedProxy(const QString& dir, const MediaFixtures::SourceSpec& clip, 
     const QString source = MediaFixtures::makeSource(dir, clip);
     if (source.isEmpty())
         return QString();
-    const std::optional<ProbedMetadata> probed = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const ProbedMetadata* probed = std::get_if<ProbedMetadata>(&probeResult);
     if (!probed)
         return QString();
     if (meta)
-        *meta = probed;
+        *meta = *probed;
     const QString proxy = dir + "/" + clip.fileName + "_proxy.mp4";
     const PlanRunner::Outcome result = PlanRunner::encode(source, *probed, preset, true, proxy);
     if (!result.success)
@@ -387,7 +388,8 @@ void BurnInTest::clipElapsedIsEachFramesTime()
     clip.keyframeInterval = 24;
     const QString source = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!source.isEmpty());
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     const QString proxy = dir.filePath("proxy.mp4");
     // Chunks of 2 s: the second starts on frame 48, after a seek.

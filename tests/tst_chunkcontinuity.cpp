@@ -87,7 +87,8 @@ void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
         source = MediaFixtures::makeSource(dir.path(), clip);
         QVERIFY(!source.isEmpty());
     }
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(meta->tc, timecode);
     const qint64 sourceFrames = MediaFixtures::videoFrameCount(source);

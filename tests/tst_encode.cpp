@@ -90,8 +90,9 @@ QString EncodeTest::makeSource(const SourceSpec& clip)
 
 ProbedMetadata EncodeTest::probe(const QString& source)
 {
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
-    return meta.value_or(ProbedMetadata{});
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
+    return meta ? *meta : ProbedMetadata{};
 }
 
 void EncodeTest::singlePassMakesTheProxy()

@@ -212,7 +212,8 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     QVERIFY(!source.isEmpty());
 
     const QUrl sourceUrl = QUrl::fromLocalFile(source);
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(sourceUrl);
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(sourceUrl);
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(meta->fileDate, name);
 

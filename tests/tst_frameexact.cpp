@@ -117,7 +117,8 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     QTemporaryDir dir;
     const QString source = dir.filePath(fileName);
     QVERIFY(CameraSources::make(kind, source));
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     if (kind.contains("turned"))
         QCOMPARE(QSize(meta->width, meta->height), QSize(90, 160));

@@ -380,7 +380,8 @@ void ManifestTest::runWritesHeaderOnceAndALinePerProbedJob()
     RunFolder folder;
     QVERIFY(makeClip(folder.path("A001.mov"), 3, 5, false));
     QVERIFY(writeFile(folder.path("bad.mov"), "not a video"));
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(folder.url("A001.mov"));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(folder.url("A001.mov"));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QualityPresets::setSaved(QualityPreset::tiny);
     BurnInEngine engine;

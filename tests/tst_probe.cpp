@@ -100,7 +100,8 @@ void ProbeTest::probeReadsEveryField()
     const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
 
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(meta->tc, expectedTC);
     QCOMPARE(meta->rate, expectedRate);
@@ -148,7 +149,7 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
                                          QStringLiteral("printf '%s\\n' \"$@\" '' >> '%1'\nexec '%2' \"$@\"")
                                              .arg(log, FFmpegLocator::ffprobePath()));
     FFmpegLocator::overrideToolPathsForTesting(QString(), logger);
-    QVERIFY(BurnInEngine::probe(QUrl::fromLocalFile(path)));
+    QVERIFY(std::holds_alternative<ProbedMetadata>(BurnInEngine::probe(QUrl::fromLocalFile(path))));
 
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -186,7 +187,8 @@ void ProbeTest::pictureSizeAsDisplayed()
     clip.rotation = rotation;
     const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(QSize(meta->width, meta->height), expected);
     // ffmpeg turns the picture upright before the filters see it.
@@ -222,7 +224,8 @@ void ProbeTest::oddButReadableSources()
     still.container = "nut";
     const QString stillPath = MediaFixtures::makeSource(m_dir.path(), still);
     QVERIFY(!stillPath.isEmpty());
-    const std::optional<ProbedMetadata> stillMeta = BurnInEngine::probe(QUrl::fromLocalFile(stillPath));
+    const MetadataProbe::Result stillResult = BurnInEngine::probe(QUrl::fromLocalFile(stillPath));
+    const ProbedMetadata* stillMeta = std::get_if<ProbedMetadata>(&stillResult);
     QVERIFY(stillMeta);
     QCOMPARE(stillMeta->rate, "0/0");
 
@@ -232,7 +235,8 @@ void ProbeTest::oddButReadableSources()
     bare.container = "h264";
     const QString barePath = MediaFixtures::makeSource(m_dir.path(), bare);
     QVERIFY(!barePath.isEmpty());
-    const std::optional<ProbedMetadata> bareMeta = BurnInEngine::probe(QUrl::fromLocalFile(barePath));
+    const MetadataProbe::Result bareResult = BurnInEngine::probe(QUrl::fromLocalFile(barePath));
+    const ProbedMetadata* bareMeta = std::get_if<ProbedMetadata>(&bareResult);
     QVERIFY(bareMeta);
     QCOMPARE(bareMeta->duration, 0.0);
     QCOMPARE(bareMeta->tc, "00:00:00:00");
@@ -273,11 +277,12 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
             QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
     }
 
-    const QUrl source = QUrl::fromLocalFile(path);
-    QVERIFY(!BurnInEngine::probe(source));
-    const QString detail = BurnInEngine::probeFailureDetail(source);
-    QVERIFY2(detail.contains(expectedDetail), qPrintable(detail));
-    QCOMPARE(detail, detail.trimmed());
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const Failure* failure = std::get_if<Failure>(&probeResult);
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, "could not read metadata");
+    QVERIFY2(failure->detail.contains(expectedDetail), qPrintable(failure->detail));
+    QCOMPARE(failure->detail, failure->detail.trimmed());
 }
 
 void ProbeTest::missingProbeTool()
@@ -287,10 +292,11 @@ void ProbeTest::missingProbeTool()
     QVERIFY(!path.isEmpty());
     FFmpegLocator::overrideToolPathsForTesting(QString(), m_dir.filePath("no-such-ffprobe"));
 
-    const QUrl source = QUrl::fromLocalFile(path);
-    QVERIFY(!BurnInEngine::probe(source));
-    QCOMPARE(BurnInEngine::probeFailureDetail(source),
-             "Cannot start " + m_dir.filePath("no-such-ffprobe") + ": No such file or directory");
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const Failure* failure = std::get_if<Failure>(&probeResult);
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, "could not read metadata");
+    QCOMPARE(failure->detail, "Cannot start " + m_dir.filePath("no-such-ffprobe") + ": No such file or directory");
 }
 
 int main(int argc, char** argv)

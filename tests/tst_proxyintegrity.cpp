@@ -61,7 +61,8 @@ void ProxyIntegrityTest::soundKeepsItsPlace()
     QTemporaryDir dir;
     const QString source = dir.filePath("take.mov");
     QVERIFY(CameraSources::makeFlashAndBeep(source, soundLate, streamStart, audioCodec));
-    const std::optional<ProbedMetadata> meta = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     const QString proxy = dir.filePath("proxy.mp4");
     const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, false, proxy, chunkSeconds);

@@ -479,7 +479,7 @@ void QueueRunnerTest::longSourcesAreChunked()
     QFETCH(QByteArray, durationField);
     RunFolder folder;
     QVERIFY(makeClip(folder.path("clip.mov"), seconds, 2, false));
-    QCOMPARE(BurnInEngine::probe(folder.url("clip.mov"))->duration, seconds);
+    QCOMPARE(std::get<ProbedMetadata>(BurnInEngine::probe(folder.url("clip.mov"))).duration, seconds);
     // The real encoder, with every command line written down.
     const QString recordingFFmpeg = writeFakeTool(
         folder.path(), "ffmpeg",
@@ -635,7 +635,7 @@ void QueueRunnerTest::soundOutlastingThePictureIsNoEmptyChunk()
                                               "testsrc2=size=160x90:rate=2:duration=180", "-f", "lavfi", "-i",
                                               "sine=frequency=440:sample_rate=48000:duration=180.3", "-c:v",
                                               "libx264", "-preset", "ultrafast", "-c:a", "aac", source}));
-    QVERIFY(BurnInEngine::probe(folder.url("long.mov"))->duration > 180.0);
+    QVERIFY(std::get<ProbedMetadata>(BurnInEngine::probe(folder.url("long.mov"))).duration > 180.0);
     BurnInEngine engine;
     engine.enqueue({folder.url("long.mov")});
     QVERIFY(runToEnd(engine));

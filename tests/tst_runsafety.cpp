@@ -1146,7 +1146,7 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
     outOfRange.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};
     const QString source = MediaFixtures::makeSource(folder.path(), outOfRange);
     QVERIFY(!source.isEmpty());
-    QCOMPARE(BurnInEngine::probe(QUrl::fromLocalFile(source))->tc, QString("25:61:99:99"));
+    QCOMPARE(std::get<ProbedMetadata>(BurnInEngine::probe(QUrl::fromLocalFile(source))).tc, QString("25:61:99:99"));
     BurnInEngine engine;
     engine.enqueue({QUrl::fromLocalFile(source)});
     QVERIFY(runToEnd(engine));

@@ -4,7 +4,7 @@
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
 #include "engine/SourceSearch.h"
-#include "media/ProbedMetadata.h"
+#include "media/MetadataProbe.h"
 
 #include <QHash>
 #include <QList>
@@ -74,8 +74,7 @@ public:
 
     // Media operations; they may be called from any thread, and block it
     // while the tools run.
-    static std::optional<ProbedMetadata> probe(const QUrl& source);
-    static QString probeFailureDetail(const QUrl& source);
+    static MetadataProbe::Result probe(const QUrl& source);
     static QString buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,
                                const QString& rate, qint64 audioCount, const QString& fileDate,
                                QualityPreset preset, bool burnInEnabled, const QSize& sourceSize);

@@ -3,19 +3,13 @@
 #include "engine/PresetFormat.h"
 #include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
-#include "media/MetadataProbe.h"
 #include "media/ProgressParsing.h"
 
 // The media operations of the engine: the work is done in media/.
 
-std::optional<ProbedMetadata> BurnInEngine::probe(const QUrl& source)
+MetadataProbe::Result BurnInEngine::probe(const QUrl& source)
 {
     return MetadataProbe::probe(source.toLocalFile());
-}
-
-QString BurnInEngine::probeFailureDetail(const QUrl& source)
-{
-    return MetadataProbe::failureDetail(source.toLocalFile());
 }
 
 QString BurnInEngine::buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,

@@ -1,9 +1,9 @@
 #include "engine/JobFailure.h"
 
-void JobFailure::applyTo(ProxyJob& job) const
+void markFailed(ProxyJob& job, const Failure& failure)
 {
-    job.status = JobStatus::failed(reason);
+    job.status = JobStatus::failed(failure.reason);
     job.etaSeconds.reset();
-    job.errorDetail = detail;
+    job.errorDetail = failure.detail;
     job.waitsForClaim = false;
 }

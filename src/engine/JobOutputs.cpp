@@ -32,7 +32,7 @@ JobOutputs withState(JobOutputs::State state, const OutputLocations& out)
 JobOutputs failedWith(const OutputLocations& out, const QString& reason, const QString& detail)
 {
     JobOutputs outputs = withState(JobOutputs::State::failed, out);
-    outputs.failure = JobFailure{reason, detail};
+    outputs.failure = Failure{reason, detail};
     return outputs;
 }
 

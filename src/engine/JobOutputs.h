@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/JobFailure.h"
 #include "engine/OutputLocations.h"
 #include "engine/WorkClaim.h"
+#include "media/Failure.h"
 
 #include <QString>
 
@@ -33,7 +33,7 @@ struct JobOutputs {
     // Held when ready.
     WorkClaim claim;
     // With failed.
-    JobFailure failure;
+    Failure failure;
 
     // Into target's folder when one is chosen, else beside the source.
     static JobOutputs takeFor(const QString& source, const OutputTarget& target, const StopToken* stop);

@@ -1,5 +1,6 @@
 #include "engine/JobWork.h"
 
+#include "engine/JobFailure.h"
 #include "engine/JobOutputs.h"
 #include "engine/JobRunContext.h"
 #include "engine/PresetFormat.h"
@@ -9,7 +10,6 @@
 #include "media/MetadataProbe.h"
 #include "media/ProxyLength.h"
 #include "media/SourceKind.h"
-#include "media/StderrTail.h"
 #include "media/TimecodeMath.h"
 #include "media/VideoFrames.h"
 
@@ -17,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <variant>
 
 namespace {
 
@@ -61,9 +62,9 @@ QString lostFramesDetail(const QString& proxyPath, qint64 proxyFrames, qint64 so
 }
 
 // Every failure of a job reaches its status this way; false when the engine is going away.
-bool failJob(const JobRunContext& run, const QUuid& id, const JobFailure& failure)
+bool failJob(const JobRunContext& run, const QUuid& id, const Failure& failure)
 {
-    return run.changeJob(id, [&failure](ProxyJob& job) { failure.applyTo(job); });
+    return run.changeJob(id, [&failure](ProxyJob& job) { markFailed(job, failure); });
 }
 
 // False when the job is gone, or the engine is going away.
@@ -136,7 +137,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     // Failed by another process while this run went on: its line stands for this job too.
     if (!run.failedHere(source)) {
         const QString sourceName = QFileInfo(source).fileName();
-        if (const std::optional<JobFailure> failure = RecentFailure::find(out, sourceName, run.startedAt)) {
+        if (const std::optional<Failure> failure = RecentFailure::find(out, sourceName, run.startedAt)) {
             failJob(run, id, *failure);
             return {Prepared::over, nullptr};
         }
@@ -157,29 +158,21 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
 
     const std::optional<SourceIdentity> identity = SourceIdentity::of(source);
 
-    QString stall;
-    const std::optional<ProbedMetadata> meta = MetadataProbe::probe(source, &run.toolStop, &stall);
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source, &run.toolStop);
     if (run.toolStop.stopRequested()) {
         putBackInQueue(run, id);
         return {Prepared::over, nullptr};
     }
-    if (!meta) {
-        // A probe that made no progress would make none when asked why either.
-        const QString detail =
-            stall.isEmpty() ? MetadataProbe::failureDetail(source, &run.toolStop) : stall;
-        if (run.toolStop.stopRequested()) {
-            putBackInQueue(run, id);
-            return {Prepared::over, nullptr};
-        }
+    if (const Failure* failure = std::get_if<Failure>(&probeResult)) {
         // A source that cannot be read was being read, ahead or not.
         if (!readingShown && !showReading(run, id))
             return {Prepared::over, nullptr};
-        if (failJob(run, id, {QStringLiteral("could not read metadata"), detail}))
+        if (failJob(run, id, *failure))
             run.logFailure(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
         return {Prepared::over, nullptr};
     }
 
-    ProbedMetadata probed = *meta;
+    ProbedMetadata probed = std::get<ProbedMetadata>(probeResult);
     const std::optional<QString> timecodeNote = keepTimecodeInRange(probed);
 
     WorkFolder work = WorkFolder::make(out.outDir, out.workArea, out.workPrefix);
@@ -239,16 +232,15 @@ bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>&
         if (!m_sinceFirstStep.isValid())
             m_sinceFirstStep.start();
     }
-    StderrTail tail;
-    const bool succeeded = EncodeSteps::run(m_plan.steps[index], tail, onFrames, &m_stop);
+    const std::optional<Failure> failed = EncodeSteps::run(m_plan.steps[index], onFrames, &m_stop);
     const bool runStopped = m_run && m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
-    if (!succeeded && !m_failure && !runStopped) {
-        m_failure = tail.text();
+    if (failed && !m_failure && !runStopped) {
+        m_failure = failed;
         // The other chunks of a failed job are of no use any more.
         m_stop.requestStop();
     }
-    return succeeded;
+    return !failed;
 }
 
 void JobWork::reportFrames(qsizetype index, qint64 frames)
@@ -273,7 +265,7 @@ void JobWork::reportFrames(qsizetype index, qint64 frames)
     m_run->reportProgress(m_id, progress, eta);
 }
 
-std::optional<QString> JobWork::failure() const
+std::optional<Failure> JobWork::failure() const
 {
     std::lock_guard lock(m_mutex);
     return m_failure;
@@ -281,25 +273,27 @@ std::optional<QString> JobWork::failure() const
 
 bool JobWork::finish()
 {
-    StderrTail tail;
-    bool succeeded = !failure() && joinParts(tail);
+    std::optional<Failure> encodeFailure = failure();
+    if (!encodeFailure)
+        encodeFailure = joinParts();
     // Stopped before the move: the stop discards what was made.
     if (m_run->toolStop.stopRequested())
         return false;
     // A step that failed may have failed on a new file (a chunk that starts
     // past its end), so a changed source is the reason either way.
-    std::optional<JobFailure> failed = sourceChange();
-    if (!failed && !succeeded)
-        failed = JobFailure{QStringLiteral("encode error"), failure().value_or(QString())};
+    std::optional<Failure> failed = sourceChange();
+    if (!failed)
+        failed = encodeFailure;
     // A short proxy, or one that lost frames, is still put in place, for
     // what it holds, but the job fails.
-    std::optional<JobFailure> shortfall;
+    std::optional<Failure> shortfall;
     QByteArray line;
     if (!failed) {
         shortfall = proxyShortfall();
         line = manifestLine(shortfall ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done);
-        if (!keepPendingLine(line, tail) || !place(tail))
-            failed = JobFailure{QStringLiteral("encode error"), QString()};
+        failed = keepPendingLine(line);
+        if (!failed)
+            failed = place();
     }
     // What is left of the work goes now, whatever the outcome.
     m_work.remove();
@@ -307,52 +301,49 @@ bool JobWork::finish()
         logPlaced(line, shortfall);
         return true;
     }
-    if (failed->detail.isEmpty())
-        failed->detail = tail.text();
     logFailed(*failed);
     return true;
 }
 
 bool JobWork::finishOutsideRun()
 {
-    StderrTail tail;
     if (failure())
         return false;
-    const bool finished = joinParts(tail) && place(tail);
-    if (!finished) {
-        std::lock_guard lock(m_mutex);
-        m_failure = tail.text();
-    }
-    return finished;
+    std::optional<Failure> failed = joinParts();
+    if (!failed)
+        failed = place();
+    std::lock_guard lock(m_mutex);
+    m_failure = failed;
+    return !failed;
 }
 
-bool JobWork::joinParts(StderrTail& tail)
+std::optional<Failure> JobWork::joinParts()
 {
-    return EncodeSteps::join(m_plan, tail, m_run ? &m_run->toolStop : nullptr);
+    return EncodeSteps::join(m_plan, m_run ? &m_run->toolStop : nullptr);
 }
 
-std::optional<JobFailure> JobWork::sourceChange() const
+std::optional<Failure> JobWork::sourceChange() const
 {
     if (SourceIdentity::of(m_source) == m_identity)
         return std::nullopt;
-    return JobFailure{QStringLiteral("source changed during encode"),
-                     QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is "
-                                    "kept. Encode it again once it is complete.")
-                         .arg(m_source)};
+    return Failure{QStringLiteral("source changed during encode"),
+                   QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is "
+                                  "kept. Encode it again once it is complete.")
+                       .arg(m_source)};
 }
 
-std::optional<JobFailure> JobWork::proxyShortfall() const
+std::optional<Failure> JobWork::proxyShortfall() const
 {
     const StopToken* stop = &m_run->toolStop;
     const VideoFrames::Summary proxy = VideoFrames::summary(m_plan.finishedPath, stop);
     const double declared = ProxyLength::declaredSeconds(m_meta);
     if (const std::optional<double> missing = ProxyLength::missingSeconds(proxy.seconds, declared))
-        return JobFailure{shortReason(*missing), shortDetail(m_finalPath, *missing, declared)};
+        return Failure{shortReason(*missing), shortDetail(m_finalPath, *missing, declared)};
     // Every frame the source shows is one frame of the proxy; a seek that
     // missed its frame shows up here rather than as a done job.
     const qint64 proxyFrames = proxy.count;
     if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount && !stop->stopRequested())
-        return JobFailure{
+        return Failure{
             QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
             lostFramesDetail(m_finalPath, proxyFrames, m_meta.frameCount)};
     return std::nullopt;
@@ -365,24 +356,23 @@ QByteArray JobWork::manifestLine(ManifestLog::Outcome outcome) const
         .toUtf8();
 }
 
-bool JobWork::keepPendingLine(const QByteArray& line, StderrTail& tail)
+std::optional<Failure> JobWork::keepPendingLine(const QByteArray& line)
 {
     const QString notKept = m_claim.setPendingLine(line);
     if (notKept.isEmpty())
-        return true;
-    tail.append(notKept);
-    return false;
+        return std::nullopt;
+    return Failure{QStringLiteral("encode error"), notKept};
 }
 
-bool JobWork::place(StderrTail& tail)
+std::optional<Failure> JobWork::place()
 {
-    if (EncodeSteps::putInPlace(m_plan, m_finalPath, tail))
-        return true;
-    m_claim.clearPending();
-    return false;
+    std::optional<Failure> notPlaced = EncodeSteps::putInPlace(m_plan, m_finalPath);
+    if (notPlaced)
+        m_claim.clearPending();
+    return notPlaced;
 }
 
-void JobWork::logPlaced(const QByteArray& line, const std::optional<JobFailure>& shortfall)
+void JobWork::logPlaced(const QByteArray& line, const std::optional<Failure>& shortfall)
 {
     // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
     QString notLogged;
@@ -390,13 +380,13 @@ void JobWork::logPlaced(const QByteArray& line, const std::optional<JobFailure>&
         m_claim.clearPending();
     else
         notLogged = QStringLiteral("manifest.csv could not be written: %1").arg(notLogged);
-    std::optional<JobFailure> failure = shortfall;
+    std::optional<Failure> failure = shortfall;
     if (!failure && !notLogged.isEmpty())
-        failure = JobFailure{notLogged, unloggedDetail(m_finalPath, notLogged)};
+        failure = Failure{notLogged, unloggedDetail(m_finalPath, notLogged)};
     const QString proxy = m_out.finalOutput;
     m_run->changeJob(m_id, [&failure, &proxy](ProxyJob& job) {
         if (failure)
-            failure->applyTo(job);
+            markFailed(job, *failure);
         else
             job.status = JobStatus::done();
         job.proxyPath = proxy;
@@ -405,7 +395,7 @@ void JobWork::logPlaced(const QByteArray& line, const std::optional<JobFailure>&
     });
 }
 
-void JobWork::logFailed(const JobFailure& failure)
+void JobWork::logFailed(const Failure& failure)
 {
     if (failJob(*m_run, m_id, failure))
         m_run->logFailure(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/JobFailure.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
 #include "engine/WorkClaim.h"
 #include "media/EncodePlan.h"
+#include "media/Failure.h"
 #include "media/ProbedMetadata.h"
 #include "media/SourceIdentity.h"
 #include "media/StopToken.h"
@@ -22,7 +22,6 @@
 #include <optional>
 
 class JobRunContext;
-class StderrTail;
 
 // One job's work, as named steps, from its output names to its manifest line;
 // the run only decides when each step runs. prepare() takes the outputs and
@@ -71,7 +70,7 @@ public:
     const EncodePlan& plan() const { return m_plan; }
 
     // Runs step index of the plan; the first step that fails ends the
-    // others and its words become the job's failure. True when it succeeded.
+    // others and its failure becomes the job's. True when it succeeded.
     bool runStep(qsizetype index, const std::function<void(qint64 frames)>& onFrames);
     // The frames step index has encoded so far, as the job's progress.
     void reportFrames(qsizetype index, qint64 frames);
@@ -86,25 +85,25 @@ public:
     // Back to queued after a stop, with nothing partial left.
     void putBack();
 
-    std::optional<QString> failure() const;
+    std::optional<Failure> failure() const;
 
 private:
     JobWork() = default;
 
 
     // The finish's steps, in their order.
-    bool joinParts(StderrTail& tail);
+    std::optional<Failure> joinParts();
     // Parts of the old file and of the new one would make up the proxy.
-    std::optional<JobFailure> sourceChange() const;
+    std::optional<Failure> sourceChange() const;
     // What the finished file lacks of its source: length, or frames. The proxy is kept, but its job fails.
-    std::optional<JobFailure> proxyShortfall() const;
+    std::optional<Failure> proxyShortfall() const;
     QByteArray manifestLine(ManifestLog::Outcome outcome) const;
     // The line waits in the claim until it is in the log: a quit between the
     // move and the log leaves it there for the next run to finish.
-    bool keepPendingLine(const QByteArray& line, StderrTail& tail);
-    bool place(StderrTail& tail);
-    void logPlaced(const QByteArray& line, const std::optional<JobFailure>& shortfall);
-    void logFailed(const JobFailure& failure);
+    std::optional<Failure> keepPendingLine(const QByteArray& line);
+    std::optional<Failure> place();
+    void logPlaced(const QByteArray& line, const std::optional<Failure>& shortfall);
+    void logFailed(const Failure& failure);
 
     JobRunContext* m_run = nullptr;
     QUuid m_id;
@@ -125,7 +124,7 @@ private:
     StopToken m_stop;
 
     mutable std::mutex m_mutex;
-    std::optional<QString> m_failure;
+    std::optional<Failure> m_failure;
     QList<qint64> m_framesDone;
     QElapsedTimer m_sinceFirstStep;
     QElapsedTimer m_sinceReport;

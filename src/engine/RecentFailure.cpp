@@ -30,21 +30,21 @@ QByteArray logText(const QString& outDir, const QDateTime& since)
     return {};
 }
 
-std::optional<JobFailure> failureOf(const QByteArray& status, const QString& logPath)
+std::optional<Failure> failureOf(const QByteArray& status, const QString& logPath)
 {
     const QString detail =
         u"Another process failed this source during this run and logged it in %1; a later run tries it again."_s.arg(
             logPath);
     if (status == ManifestLog::outcomeText(ManifestLog::Outcome::metadataFailed).toUtf8())
-        return JobFailure{u"could not read metadata"_s, detail};
+        return Failure{u"could not read metadata"_s, detail};
     if (status == ManifestLog::outcomeText(ManifestLog::Outcome::encodeFailed).toUtf8())
-        return JobFailure{u"encode error"_s, detail};
+        return Failure{u"encode error"_s, detail};
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<JobFailure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since)
+std::optional<Failure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since)
 {
     const QString outDir = out.outDir;
     const QByteArray text = logText(outDir, since);
@@ -53,7 +53,7 @@ std::optional<JobFailure> find(const OutputLocations& out, const QString& source
     const QByteArray start =
         (ManifestLog::field(sourceFileName) + u',' + ManifestLog::field(out.proxyName()) + u',').toUtf8();
     const QDateTime from = since.toUTC().addMSecs(-since.time().msec());
-    std::optional<JobFailure> latest;
+    std::optional<Failure> latest;
     // Whole lines only: a line being appended has no line feed yet. The last
     // two fields, the status and the time, never hold a comma.
     const qsizetype complete = text.lastIndexOf('\n') + 1;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/JobFailure.h"
 #include "engine/OutputLocations.h"
+#include "media/Failure.h"
 
 #include <QDateTime>
 #include <QString>
@@ -16,6 +16,6 @@ namespace RecentFailure {
 
 // The failure out's manifest logs for sourceFileName and out's proxy at or
 // after since (to the second, as the log keeps its times); nothing when none.
-std::optional<JobFailure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since);
+std::optional<Failure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since);
 
 } // namespace RecentFailure

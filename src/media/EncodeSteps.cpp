@@ -15,6 +15,11 @@ namespace EncodeSteps {
 
 namespace {
 
+Failure encodeError(const QString& detail)
+{
+    return {QStringLiteral("encode error"), detail};
+}
+
 bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken* stop)
 {
     if (!QFileInfo::exists(step.outputPath))
@@ -28,20 +33,20 @@ bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken
     return false;
 }
 
-bool writeConcatList(const EncodePlan& plan, StderrTail& tail)
+std::optional<Failure> writeConcatList(const EncodePlan& plan)
 {
     QSaveFile file(plan.concatListPath);
     if (file.open(QIODevice::WriteOnly) && file.write(plan.concatList) == plan.concatList.size() && file.commit())
-        return true;
-    tail.append(QStringLiteral("Could not write %1: %2").arg(plan.concatListPath, file.errorString()));
-    return false;
+        return std::nullopt;
+    return encodeError(QStringLiteral("Could not write %1: %2").arg(plan.concatListPath, file.errorString()));
 }
 
 } // namespace
 
-bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint64 frames)>& onFrames,
-         const StopToken* stop)
+std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint64 frames)>& onFrames,
+                           const StopToken* stop)
 {
+    StderrTail tail;
     // Progress lines would push the cause of a failure out of the kept lines.
     const auto onLine = [&](const QString& line) {
         if (const std::optional<qint64> frames = ProgressParsing::parseFrameCount(line))
@@ -55,34 +60,33 @@ bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint
     if (!result.problem().isEmpty())
         tail.append(result.problem());
     if (result.succeeded() && holdsWhatItShould(step, tail, stop))
-        return true;
+        return std::nullopt;
     // Inside the private work folder: nothing else can be at that name.
     QFile::remove(step.outputPath);
-    return false;
+    return encodeError(tail.text());
 }
 
-bool join(const EncodePlan& plan, StderrTail& tail, const StopToken* stop)
+std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop)
 {
     if (!plan.isChunked)
-        return true;
-    if (!writeConcatList(plan, tail))
-        return false;
+        return std::nullopt;
+    if (std::optional<Failure> notWritten = writeConcatList(plan))
+        return notWritten;
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop, plan.finishedPath);
-    if (!run.stderrText.isEmpty())
-        tail.append(run.stderrText);
-    if (!run.problem().isEmpty())
-        tail.append(run.problem());
-    return run.succeeded() && QFileInfo::exists(plan.finishedPath);
+    if (run.succeeded() && QFileInfo::exists(plan.finishedPath))
+        return std::nullopt;
+    StderrTail tail;
+    tail.append(run.stderrText);
+    tail.append(run.problem());
+    return encodeError(tail.text());
 }
 
-bool putInPlace(const EncodePlan& plan, const QString& finalPath, StderrTail& tail)
+std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPath)
 {
     const QString moveProblem = moveIntoPlace(plan.outputFolder, plan.finishedPath, finalPath);
-    if (!moveProblem.isEmpty()) {
-        tail.append(moveProblem);
-        return false;
-    }
-    return true;
+    if (moveProblem.isEmpty())
+        return std::nullopt;
+    return encodeError(moveProblem);
 }
 
 } // namespace EncodeSteps

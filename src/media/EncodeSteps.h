@@ -1,12 +1,13 @@
 #pragma once
 
 #include "media/EncodePlan.h"
+#include "media/Failure.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
-class StderrTail;
 class StopToken;
 
 // Carrying out an encode plan: its steps, in any order and at once, then the
@@ -14,22 +15,25 @@ class StopToken;
 // its thread. Every file of the plan but the proxy lies in the job's private
 // work folder (WorkFolder), which exists before the first step and which
 // nobody else can write to; its owner removes it with whatever is left.
+// Each call gives nothing when it succeeded, else an encode error whose
+// detail is the newest lines of what went wrong.
 namespace EncodeSteps {
 
-// Runs one step's ffmpeg; every error line goes into tail, and every progress
-// line reports the frames the step has encoded so far. True when the step's
-// file was written and holds video (or sound, for the sound pass).
-bool run(const EncodeStep& step, StderrTail& tail, const std::function<void(qint64 frames)>& onFrames,
-         const StopToken* stop);
+// Runs one step's ffmpeg; every progress line reports the frames the step has
+// encoded so far. Succeeds when the step's file was written and holds video
+// (or sound, for the sound pass); else the detail is ffmpeg's error lines and
+// why it could not be started or was ended.
+std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint64 frames)>& onFrames,
+                           const StopToken* stop);
 
 // After every step succeeded: joins a chunked plan's parts into its finished
-// file (a plan of one step has nothing to join). True when the finished file
-// was written; why not, in tail.
-bool join(const EncodePlan& plan, StderrTail& tail, const StopToken* stop);
+// file (a plan of one step has nothing to join). Succeeds when the finished
+// file was written.
+std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop);
 
 // Then: moves the finished file to finalPath in one step, never replacing
 // anything there and following no symbolic link on the way from the output
-// folder. True when the proxy is at finalPath; why not, in tail.
-bool putInPlace(const EncodePlan& plan, const QString& finalPath, StderrTail& tail);
+// folder. Succeeds when the proxy is at finalPath.
+std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPath);
 
 } // namespace EncodeSteps

@@ -136,6 +136,29 @@ QSize displayedSize(const QJsonObject& video)
     return quarterTurn ? size.transposed() : size;
 }
 
+// Why a source has no readable video stream, in ffprobe's words when it has
+// any (or why ffprobe could not be started); never empty.
+QString noVideoDetail(const QString& sourcePath, const StopToken* stop)
+{
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
+                                           {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, sourcePath},
+                                           stop);
+    // Not the file's fault: say which tool is missing instead of blaming the file.
+    if (run.ending == ToolRun::Ending::couldNotStart)
+        return run.startFailure;
+    const QString complaint = run.stderrText.trimmed();
+    if (complaint.isEmpty())
+        return u"ffprobe could not find a valid video stream in this file."_s;
+    return complaint;
+}
+
+const QString stoppedDetail = u"The probe was stopped before it was done."_s;
+
+Failure unreadable(const QString& detail)
+{
+    return {u"could not read metadata"_s, detail};
+}
+
 } // namespace
 
 QString cleanFileDate(const QString& tagValue)
@@ -148,9 +171,12 @@ QString cleanFileDate(const QString& tagValue)
     return date.remove(fractionAndZone);
 }
 
-std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop, QString* stall)
+Result probe(const QString& sourcePath, const StopToken* stop)
 {
     const SourceFacts facts = readFacts(sourcePath, stop);
+    // A query that made no progress would make none when asked why either.
+    if (!facts.stall.isEmpty())
+        return unreadable(facts.stall);
     const QJsonObject video = firstStream(facts, u"video"_s);
     const QJsonObject audio = firstStream(facts, u"audio"_s);
     ProbedMetadata meta;
@@ -163,11 +189,10 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* 
     const QSize size = displayedSize(video);
     meta.width = size.width();
     meta.height = size.height();
-    if (stall)
-        *stall = facts.stall;
-    const bool stopped = stop && stop->stopRequested();
-    if (meta.rate.isEmpty() || stopped || !facts.stall.isEmpty())
-        return std::nullopt;
+    if (stop && stop->stopRequested())
+        return unreadable(stoppedDetail);
+    if (meta.rate.isEmpty())
+        return unreadable(noVideoDetail(sourcePath, stop));
     const VideoFrames::Header header{meta.rate, video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
                                      number(field(facts.format, u"start_time"_s)).value_or(0.0)};
     const VideoFrames::Frames frames = VideoFrames::read(sourcePath, header, stop);
@@ -180,22 +205,8 @@ std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* 
         meta.audioCount > 0 ? number(field(audio, u"start_time"_s)) : std::nullopt;
     meta.audioStart = audioStart ? *audioStart - frames.containerStart : meta.videoStart;
     if (stop && stop->stopRequested())
-        return std::nullopt;
+        return unreadable(stoppedDetail);
     return meta;
-}
-
-QString failureDetail(const QString& sourcePath, const StopToken* stop)
-{
-    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                           {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, sourcePath},
-                                           stop);
-    // Not the file's fault: say which tool is missing instead of blaming the file.
-    if (run.ending == ToolRun::Ending::couldNotStart)
-        return run.startFailure;
-    const QString complaint = run.stderrText.trimmed();
-    if (complaint.isEmpty())
-        return u"ffprobe could not find a valid video stream in this file."_s;
-    return complaint;
 }
 
 } // namespace MetadataProbe

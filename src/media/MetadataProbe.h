@@ -1,10 +1,11 @@
 #pragma once
 
+#include "media/Failure.h"
 #include "media/ProbedMetadata.h"
 
 #include <QString>
 
-#include <optional>
+#include <variant>
 
 class StopToken;
 
@@ -14,14 +15,14 @@ class StopToken;
 // and skips the rest.
 namespace MetadataProbe {
 
-// Nothing when the source has no readable video stream (or the probe was
-// stopped). A query that makes no progress is ended, the packets are not
-// read, and stall (when given) says so; it is left empty otherwise.
-std::optional<ProbedMetadata> probe(const QString& sourcePath, const StopToken* stop = nullptr,
-                                    QString* stall = nullptr);
-// Why probing failed, in ffprobe's words when it has any (or why ffprobe
-// could not be started); never empty.
-QString failureDetail(const QString& sourcePath, const StopToken* stop = nullptr);
+// A source's metadata, or why it has none.
+using Result = std::variant<ProbedMetadata, Failure>;
+
+// The metadata of a source with a readable video stream. Else the source
+// could not be read: in ffprobe's words when it has any, or why ffprobe
+// could not be started. A query that makes no progress is ended, the
+// packets are not read, and the detail says so. A stopped probe fails too.
+Result probe(const QString& sourcePath, const StopToken* stop = nullptr);
 
 // The date text shown in the overlay, from a tag value such as 2024-05-01T14:03:22.000000Z.
 QString cleanFileDate(const QString& tagValue);

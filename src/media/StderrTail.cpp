@@ -2,9 +2,7 @@
 
 void StderrTail::append(const QString& text)
 {
-    const QStringList pieces = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    std::lock_guard lock(m_mutex);
-    for (const QString& piece : pieces) {
+    for (const QString& piece : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         m_lines.append(piece);
         if (m_lines.size() > maxLines)
             m_lines.removeFirst();
@@ -13,7 +11,6 @@ void StderrTail::append(const QString& text)
 
 QStringList StderrTail::lines() const
 {
-    std::lock_guard lock(m_mutex);
     return m_lines;
 }
 

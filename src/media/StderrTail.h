@@ -3,13 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <mutex>
-
 // The most recent lines of what one step of a job said went wrong: the
 // encoder's error output without its progress lines, the join's, and the
-// program's own notes on a failed check or move. They become a failed job's
-// error detail. Every access is serialised, so a tail may be read on another
-// thread than the one that fills it.
+// program's own notes on a failed check. They become the detail of the
+// step's failure. Filled and read on the step's own thread.
 class StderrTail {
 public:
     static constexpr qint64 maxLines = 25;
@@ -21,6 +18,5 @@ public:
     QString text() const;
 
 private:
-    mutable std::mutex m_mutex;
     QStringList m_lines;
 };

@@ -30,12 +30,12 @@ Outcome run(const EncodePlan& plan, const QString& proxyPath)
     const std::unique_ptr<JobWork> work = JobWork::outsideRun(plan, proxyPath);
     for (qsizetype index = 0; index < plan.steps.size(); ++index) {
         if (!work->runStep(index, [](qint64) {}))
-            return {false, work->failure().value_or(QString())};
+            return {false, work->failure().value_or(Failure()).detail};
     }
     const bool finished = work->finishOutsideRun();
     if (finished && plan.isChunked)
         QDir(plan.chunkFolder).removeRecursively();
-    return {finished, work->failure().value_or(QString())};
+    return {finished, work->failure().value_or(Failure()).detail};
 }
 
 Outcome encode(const QString& source, const ProbedMetadata& meta, QualityPreset preset, bool burnInEnabled,
