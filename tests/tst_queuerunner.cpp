@@ -44,7 +44,9 @@ enum class Fault {
     notMedia,
     deletedAfterQueueing,
     encoderFails,
+    encoderMissing,
     causeBeforeProgress,
+    joinFails,
     folderCannotBeCreated,
     readOnlyOutputFolder,
     fullDisk,
@@ -278,9 +280,14 @@ void QueueRunnerTest::failures_data()
                                                    << "No such file or directory" << "failed: metadata";
     QTest::newRow("encoder fails") << Fault::encoderFails << "encode error" << "fake encoder failure"
                                    << "failed: encode error";
+    QTest::newRow("encoder cannot be started")
+        << Fault::encoderMissing << "encode error" << "^Cannot start .*/no-such-ffmpeg: No such file or directory$"
+        << "failed: encode error";
     // Progress lines go on long after ffmpeg printed what went wrong.
     QTest::newRow("cause before progress lines") << Fault::causeBeforeProgress << "encode error"
                                                  << "the real cause" << "failed: encode error";
+    QTest::newRow("join of the chunks fails") << Fault::joinFails << "encode error" << "^concat.txt: join refused$"
+                                              << "failed: encode error";
     // Without an output folder there is no log either.
     QTest::newRow("output folder cannot be created") << Fault::folderCannotBeCreated << "burnin_proxies is not a folder"
                                                      << "burnin_proxies is in the way" << "";
@@ -301,6 +308,8 @@ void QueueRunnerTest::failures()
     RunFolder folder;
     if (fault == Fault::notMedia)
         QVERIFY(writeFile(folder.path("clip.mov"), QByteArray(4096, 'x')));
+    else if (fault == Fault::joinFails)
+        QVERIFY(QFile::copy(clip("long.mov"), folder.path("clip.mov")));
     else
         QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
     BurnInEngine engine;
@@ -316,6 +325,17 @@ void QueueRunnerTest::failures()
     case Fault::encoderFails:
         FFmpegLocator::overrideToolPathsForTesting(
             writeFakeTool(folder.path(), "ffmpeg", "echo 'fake encoder failure' >&2; exit 1"), QString());
+        break;
+    case Fault::encoderMissing:
+        FFmpegLocator::overrideToolPathsForTesting(folder.path("no-such-ffmpeg"), QString());
+        break;
+    case Fault::joinFails:
+        FFmpegLocator::overrideToolPathsForTesting(
+            writeFakeTool(folder.path(), "ffmpeg",
+                          QString("case \"$*\" in *concat*) echo 'concat.txt: join refused' >&2; exit 1;; esac\n"
+                                  "exec '%1' \"$@\"")
+                              .arg(FFmpegLocator::ffmpegPath())),
+            QString());
         break;
     case Fault::causeBeforeProgress:
         FFmpegLocator::overrideToolPathsForTesting(
