@@ -159,6 +159,8 @@ void EncodeTest::singlePassFailureLeavesTheFinalFileAlone_data()
     QTest::newRow("output folder is a file") << "unwritable" << "Not a directory";
     QTest::newRow("40 error lines") << "forty lines" << forty.mid(15).join('\n');
     QTest::newRow("success without frames") << "no frames" << "ffmpeg finished without writing any video frame.";
+    QTest::newRow("seek past the end: ffmpeg counts no frame")
+        << "seek past the end" << "ffmpeg finished without writing any video frame.";
     QTest::newRow("ffmpeg missing") << "missing" << "no-such-ffmpeg: No such file or directory";
 }
 
@@ -190,6 +192,10 @@ void EncodeTest::singlePassFailureLeavesTheFinalFileAlone()
             writeFakeTool(m_dir->path(), "ffmpeg", "for last; do :; done; : > \"$last\"; exit 0"), QString());
     if (fault == "missing")
         FFmpegLocator::overrideToolPathsForTesting(m_dir->filePath("no-such-ffmpeg"), QString());
+    if (fault == "seek past the end")
+        FFmpegLocator::overrideToolPathsForTesting(
+            writeFakeTool(m_dir->path(), "ffmpeg", QString("exec '%1' -ss 1000 \"$@\"").arg(FFmpegLocator::ffmpegPath())),
+            QString());
 
     const QString finalPath = outDir + "/clip_proxy.mp4";
     const QString tmpPath = outDir + "/.tmp_clip_proxy.mp4";

@@ -568,11 +568,11 @@ void QueueRunnerTest::theNextSourceIsReadWhileAnEncodeRuns()
     RunFolder folder;
     for (const char* name : {"a.mov", "b.mov", "c.mov"})
         QVERIFY(QFile::copy(clip("short.mov"), folder.path(name)));
-    // The real tools; a's encode is slow, and every start is written down.
+    // The real tools; a's encode is slow, and b's read and encode are written down.
     const QString events = folder.path("events.txt");
     const QString slowEncode = writeFakeTool(folder.path(), "ffmpeg",
                                              QStringLiteral("case \"$*\" in\n"
-                                                            "*a.mov*) echo 'a encode begins' >> '%1'; sleep 2;;\n"
+                                                            "*a.mov*) sleep 2;;\n"
                                                             "*b.mov*) echo 'b encode begins' >> '%1';;\n"
                                                             "esac\n"
                                                             "exec '%2' \"$@\"")
@@ -596,7 +596,7 @@ void QueueRunnerTest::theNextSourceIsReadWhileAnEncodeRuns()
     // user may still take it out of the run.
     QTRY_VERIFY_WITH_TIMEOUT(readFile(events).contains("b read"), 30000);
     QCOMPARE(engine.job(b)->status, JobStatus::queued());
-    QCOMPARE(QString::fromUtf8(readFile(events)).split('\n', Qt::SkipEmptyParts).first(), QString("a encode begins"));
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::encoding());
     engine.removeFromQueue(b);
     QVERIFY(finished.wait(60000));
 

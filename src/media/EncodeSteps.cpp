@@ -20,14 +20,19 @@ Failure encodeError(const QString& detail)
     return {QStringLiteral("encode error"), detail};
 }
 
-bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken* stop)
+// framesWritten: the last count ffmpeg reported, which its final report
+// makes the frames it wrote; nothing when it reported none.
+bool holdsWhatItShould(const EncodeStep& step, std::optional<qint64> framesWritten, StderrTail& tail,
+                       const StopToken* stop)
 {
     if (!QFileInfo::exists(step.outputPath))
         return false;
     if (step.kind == EncodeStep::Kind::audio)
         return true;
-    // ffmpeg also succeeds when it found nothing to encode (a seek past the end).
-    if (VideoFrames::count(step.outputPath, stop) > 0)
+    // ffmpeg also succeeds when it found nothing to encode (a seek past the
+    // end). Its own count spares a probe of the file; without one, the file
+    // is asked.
+    if (framesWritten.value_or(0) > 0 || VideoFrames::count(step.outputPath, stop) > 0)
         return true;
     tail.append(QStringLiteral("ffmpeg finished without writing any video frame."));
     return false;
@@ -47,10 +52,13 @@ std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint
                            const StopToken* stop)
 {
     StderrTail tail;
+    std::optional<qint64> framesWritten;
     // Progress lines would push the cause of a failure out of the kept lines.
     const auto onLine = [&](const QString& line) {
-        if (const std::optional<qint64> frames = ProgressParsing::parseFrameCount(line))
+        if (const std::optional<qint64> frames = ProgressParsing::parseFrameCount(line)) {
+            framesWritten = frames;
             onFrames(*frames);
+        }
         if (!ProgressParsing::isProgressLine(line))
             tail.append(line);
     };
@@ -59,7 +67,7 @@ std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());
-    if (result.succeeded() && holdsWhatItShould(step, tail, stop))
+    if (result.succeeded() && holdsWhatItShould(step, framesWritten, tail, stop))
         return std::nullopt;
     // Inside the private work folder: nothing else can be at that name.
     QFile::remove(step.outputPath);
