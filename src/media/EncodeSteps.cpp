@@ -20,19 +20,16 @@ Failure encodeError(const QString& detail)
     return {QStringLiteral("encode error"), detail};
 }
 
-// framesWritten: the last count ffmpeg reported, which its final report
-// makes the frames it wrote; nothing when it reported none.
-bool holdsWhatItShould(const EncodeStep& step, std::optional<qint64> framesWritten, StderrTail& tail,
-                       const StopToken* stop)
+bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken* stop)
 {
     if (!QFileInfo::exists(step.outputPath))
         return false;
     if (step.kind == EncodeStep::Kind::audio)
         return true;
     // ffmpeg also succeeds when it found nothing to encode (a seek past the
-    // end). Its own count spares a probe of the file; without one, the file
-    // is asked.
-    if (framesWritten.value_or(0) > 0 || VideoFrames::count(step.outputPath, stop) > 0)
+    // end), and when its writes failed (a full disk): the frames it reports
+    // are those it handed on, not those in the file, so the file is asked.
+    if (VideoFrames::count(step.outputPath, stop) > 0)
         return true;
     tail.append(QStringLiteral("ffmpeg finished without writing any video frame."));
     return false;
@@ -52,13 +49,10 @@ std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint
                            const StopToken* stop)
 {
     StderrTail tail;
-    std::optional<qint64> framesWritten;
     // Progress lines would push the cause of a failure out of the kept lines.
     const auto onLine = [&](const QString& line) {
-        if (const std::optional<qint64> frames = ProgressParsing::parseFrameCount(line)) {
-            framesWritten = frames;
+        if (const std::optional<qint64> frames = ProgressParsing::parseFrameCount(line))
             onFrames(*frames);
-        }
         if (!ProgressParsing::isProgressLine(line))
             tail.append(line);
     };
@@ -67,7 +61,7 @@ std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());
-    if (result.succeeded() && holdsWhatItShould(step, framesWritten, tail, stop))
+    if (result.succeeded() && holdsWhatItShould(step, tail, stop))
         return std::nullopt;
     // Inside the private work folder: nothing else can be at that name.
     QFile::remove(step.outputPath);
