@@ -232,7 +232,10 @@ bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>&
         if (!m_sinceFirstStep.isValid())
             m_sinceFirstStep.start();
     }
-    const std::optional<Failure> failed = EncodeSteps::run(m_plan.steps[index], onFrames, &m_stop);
+    // A plan of one step writes the finished file itself: what its check
+    // reads of it is what the finish checks.
+    VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
+    const std::optional<Failure> failed = EncodeSteps::run(m_plan.steps[index], onFrames, &m_stop, finished);
     const bool runStopped = m_run && m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
     if (failed && !m_failure && !runStopped) {
@@ -241,6 +244,11 @@ bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>&
         m_stop.requestStop();
     }
     return !failed;
+}
+
+bool JobWork::isFinishedByItsStep() const
+{
+    return m_plan.steps.size() == 1 && m_plan.steps.front().outputPath == m_plan.finishedPath;
 }
 
 void JobWork::reportFrames(qsizetype index, qint64 frames)
@@ -335,7 +343,8 @@ std::optional<Failure> JobWork::sourceChange() const
 std::optional<Failure> JobWork::proxyShortfall() const
 {
     const StopToken* stop = &m_run->toolStop;
-    const VideoFrames::Summary proxy = VideoFrames::summary(m_plan.finishedPath, stop);
+    const VideoFrames::Summary proxy =
+        isFinishedByItsStep() ? m_finishedPicture : VideoFrames::summary(m_plan.finishedPath, stop);
     const double declared = ProxyLength::declaredSeconds(m_meta);
     if (const std::optional<double> missing = ProxyLength::missingSeconds(proxy.seconds, declared))
         return Failure{shortReason(*missing), shortDetail(m_finalPath, *missing, declared)};

@@ -9,6 +9,7 @@
 #include "media/ProbedMetadata.h"
 #include "media/SourceIdentity.h"
 #include "media/StopToken.h"
+#include "media/VideoFrames.h"
 #include "platform/WorkFolder.h"
 
 #include <QElapsedTimer>
@@ -91,6 +92,8 @@ private:
     JobWork() = default;
 
 
+    // A plan of one step writes the finished file itself.
+    bool isFinishedByItsStep() const;
     // The finish's steps, in their order.
     std::optional<Failure> joinParts();
     // Parts of the old file and of the new one would make up the proxy.
@@ -120,6 +123,8 @@ private:
     // Why the source's timecode is not burned in, when it is not.
     std::optional<QString> m_timecodeNote;
     EncodePlan m_plan;
+    // Read by the check of a plan's only step, before the finish: its threads are joined by then.
+    VideoFrames::Summary m_finishedPicture;
     // Ends this job's tools, when a step fails or the run stops.
     StopToken m_stop;
 

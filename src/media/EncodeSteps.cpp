@@ -20,7 +20,8 @@ Failure encodeError(const QString& detail)
     return {QStringLiteral("encode error"), detail};
 }
 
-bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken* stop)
+bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken* stop,
+                       VideoFrames::Summary* picture)
 {
     if (!QFileInfo::exists(step.outputPath))
         return false;
@@ -29,7 +30,10 @@ bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken
     // ffmpeg also succeeds when it found nothing to encode (a seek past the
     // end), and when its writes failed (a full disk): the frames it reports
     // are those it handed on, not those in the file, so the file is asked.
-    if (VideoFrames::count(step.outputPath, stop) > 0)
+    const VideoFrames::Summary written = VideoFrames::summary(step.outputPath, stop);
+    if (picture)
+        *picture = written;
+    if (written.count > 0)
         return true;
     tail.append(QStringLiteral("ffmpeg finished without writing any video frame."));
     return false;
@@ -46,7 +50,7 @@ std::optional<Failure> writeConcatList(const EncodePlan& plan)
 } // namespace
 
 std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint64 frames)>& onFrames,
-                           const StopToken* stop)
+                           const StopToken* stop, VideoFrames::Summary* picture)
 {
     StderrTail tail;
     // Progress lines would push the cause of a failure out of the kept lines.
@@ -61,7 +65,7 @@ std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());
-    if (result.succeeded() && holdsWhatItShould(step, tail, stop))
+    if (result.succeeded() && holdsWhatItShould(step, tail, stop, picture))
         return std::nullopt;
     // Inside the private work folder: nothing else can be at that name.
     QFile::remove(step.outputPath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/EncodePlan.h"
+#include "media/VideoFrames.h"
 #include "media/Failure.h"
 
 #include <QString>
@@ -22,9 +23,11 @@ namespace EncodeSteps {
 // Runs one step's ffmpeg; every progress line reports the frames the step has
 // encoded so far. Succeeds when the step's file was written and holds video
 // (or sound, for the sound pass); else the detail is ffmpeg's error lines and
-// why it could not be started or was ended.
+// why it could not be started or was ended. picture, when given, gets what
+// the check read of a picture step's file: a plan of one step checks its
+// finished file with it.
 std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint64 frames)>& onFrames,
-                           const StopToken* stop);
+                           const StopToken* stop, VideoFrames::Summary* picture = nullptr);
 
 // After every step succeeded: joins a chunked plan's parts into its finished
 // file (a plan of one step has nothing to join). Succeeds when the finished

@@ -68,20 +68,6 @@ Frames read(const QString& path, const Header& header, const StopToken* stop)
     return frames;
 }
 
-qint64 count(const QString& path, const StopToken* stop)
-{
-    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-count_packets"_s,
-                                            u"-show_entries"_s, u"stream=nb_read_packets"_s, u"-of"_s, u"csv=p=0"_s,
-                                            path},
-                                           stop);
-    if (!run.succeeded())
-        return 0;
-    bool ok = false;
-    const qint64 frames = run.stdoutText.trimmed().toLongLong(&ok);
-    return ok ? frames : 0;
-}
-
 Summary summary(const QString& path, const StopToken* stop)
 {
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),

@@ -38,10 +38,6 @@ struct Header {
 // keyframes and the frames an edit list drops are only known from there.
 Frames read(const QString& path, const Header& header, const StopToken* stop);
 
-// The video frames of an encoded file, counted from its packets; 0 when it
-// holds no video or cannot be read.
-qint64 count(const QString& path, const StopToken* stop);
-
 // What the checks of a finished proxy need of its picture stream, from one query.
 struct Summary {
     // Its own length; nothing when it cannot be read.
