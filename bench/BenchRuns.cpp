@@ -5,6 +5,7 @@
 #include "engine/PresetFormat.h"
 #include "media/EncoderArguments.h"
 #include "media/FFmpegLocator.h"
+#include "media/MetadataProbe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,7 +54,7 @@ QList<QStringList> plainArguments(const QStringList& sources, const QString& out
 {
     QList<QStringList> lists;
     for (const QString& source : sources) {
-        const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+        const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
         const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
         if (!meta)
             qFatal("Could not probe %s: %s", qPrintable(source), qPrintable(std::get<Failure>(probeResult).detail));

@@ -8,6 +8,7 @@
 #include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
 #include "media/GlyphMetrics.h"
+#include "media/MetadataProbe.h"
 #include "media/NameLine.h"
 #include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
@@ -52,7 +53,7 @@ QString encodedProxy(const QString& dir, const MediaFixtures::SourceSpec& clip, 
     const QString source = MediaFixtures::makeSource(dir, clip);
     if (source.isEmpty())
         return QString();
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
     const ProbedMetadata* probed = std::get_if<ProbedMetadata>(&probeResult);
     if (!probed)
         return QString();
@@ -388,7 +389,7 @@ void BurnInTest::clipElapsedIsEachFramesTime()
     clip.keyframeInterval = 24;
     const QString source = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!source.isEmpty());
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     const QString proxy = dir.filePath("proxy.mp4");

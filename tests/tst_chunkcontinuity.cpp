@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "media/MetadataProbe.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,7 +88,7 @@ void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
         source = MediaFixtures::makeSource(dir.path(), clip);
         QVERIFY(!source.isEmpty());
     }
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(meta->tc, timecode);

@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "media/MetadataProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,7 @@ QString EncodeTest::makeSource(const SourceSpec& clip)
 
 ProbedMetadata EncodeTest::probe(const QString& source)
 {
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     return meta ? *meta : ProbedMetadata{};
 }

@@ -7,6 +7,7 @@
 #include "media/EncoderArguments.h"
 #include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
+#include "media/MetadataProbe.h"
 #include "media/NameLine.h"
 #include "media/OverlayLayout.h"
 
@@ -211,8 +212,7 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     const QString source = MediaFixtures::makeSource(dir.path(), clip);
     QVERIFY(!source.isEmpty());
 
-    const QUrl sourceUrl = QUrl::fromLocalFile(source);
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(sourceUrl);
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(meta->fileDate, name);

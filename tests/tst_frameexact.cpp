@@ -4,6 +4,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "media/MetadataProbe.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,7 +118,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     QTemporaryDir dir;
     const QString source = dir.filePath(fileName);
     QVERIFY(CameraSources::make(kind, source));
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     if (kind.contains("turned"))

@@ -5,6 +5,7 @@
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "media/DecimalText.h"
+#include "media/MetadataProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -380,7 +381,7 @@ void ManifestTest::runWritesHeaderOnceAndALinePerProbedJob()
     RunFolder folder;
     QVERIFY(makeClip(folder.path("A001.mov"), 3, 5, false));
     QVERIFY(writeFile(folder.path("bad.mov"), "not a video"));
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(folder.url("A001.mov"));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(folder.path("A001.mov"));
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QualityPresets::setSaved(QualityPreset::tiny);

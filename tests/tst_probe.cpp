@@ -100,7 +100,7 @@ void ProbeTest::probeReadsEveryField()
     const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
 
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(meta->tc, expectedTC);
@@ -149,7 +149,7 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
                                          QStringLiteral("printf '%s\\n' \"$@\" '' >> '%1'\nexec '%2' \"$@\"")
                                              .arg(log, FFmpegLocator::ffprobePath()));
     FFmpegLocator::overrideToolPathsForTesting(QString(), logger);
-    QVERIFY(std::holds_alternative<ProbedMetadata>(BurnInEngine::probe(QUrl::fromLocalFile(path))));
+    QVERIFY(std::holds_alternative<ProbedMetadata>(MetadataProbe::probe(path)));
 
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -187,7 +187,7 @@ void ProbeTest::pictureSizeAsDisplayed()
     clip.rotation = rotation;
     const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     QCOMPARE(QSize(meta->width, meta->height), expected);
@@ -224,7 +224,7 @@ void ProbeTest::oddButReadableSources()
     still.container = "nut";
     const QString stillPath = MediaFixtures::makeSource(m_dir.path(), still);
     QVERIFY(!stillPath.isEmpty());
-    const MetadataProbe::Result stillResult = BurnInEngine::probe(QUrl::fromLocalFile(stillPath));
+    const MetadataProbe::Result stillResult = MetadataProbe::probe(stillPath);
     const ProbedMetadata* stillMeta = std::get_if<ProbedMetadata>(&stillResult);
     QVERIFY(stillMeta);
     QCOMPARE(stillMeta->rate, "0/0");
@@ -235,7 +235,7 @@ void ProbeTest::oddButReadableSources()
     bare.container = "h264";
     const QString barePath = MediaFixtures::makeSource(m_dir.path(), bare);
     QVERIFY(!barePath.isEmpty());
-    const MetadataProbe::Result bareResult = BurnInEngine::probe(QUrl::fromLocalFile(barePath));
+    const MetadataProbe::Result bareResult = MetadataProbe::probe(barePath);
     const ProbedMetadata* bareMeta = std::get_if<ProbedMetadata>(&bareResult);
     QVERIFY(bareMeta);
     QCOMPARE(bareMeta->duration, 0.0);
@@ -277,7 +277,7 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
             QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
     }
 
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
     const Failure* failure = std::get_if<Failure>(&probeResult);
     QVERIFY(failure);
     QCOMPARE(failure->reason, "could not read metadata");
@@ -292,11 +292,16 @@ void ProbeTest::missingProbeTool()
     QVERIFY(!path.isEmpty());
     FFmpegLocator::overrideToolPathsForTesting(QString(), m_dir.filePath("no-such-ffprobe"));
 
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(path));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
     const Failure* failure = std::get_if<Failure>(&probeResult);
     QVERIFY(failure);
     QCOMPARE(failure->reason, "could not read metadata");
-    QCOMPARE(failure->detail, "Cannot start " + m_dir.filePath("no-such-ffprobe") + ": No such file or directory");
+    const QString cannotStart = "Cannot start " + m_dir.filePath("no-such-ffprobe") + ": No such file or directory";
+    QCOMPARE(failure->detail, cannotStart);
+    // The engine's entries say the same: nothing, and then why.
+    const QUrl source = QUrl::fromLocalFile(path);
+    QVERIFY(!BurnInEngine::probe(source));
+    QCOMPARE(BurnInEngine::probeFailureDetail(source), cannotStart);
 }
 
 int main(int argc, char** argv)

@@ -7,6 +7,7 @@
 
 #include "engine/BurnInEngine.h"
 #include "media/FFmpegLocator.h"
+#include "media/MetadataProbe.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,7 +62,7 @@ void ProxyIntegrityTest::soundKeepsItsPlace()
     QTemporaryDir dir;
     const QString source = dir.filePath("take.mov");
     QVERIFY(CameraSources::makeFlashAndBeep(source, soundLate, streamStart, audioCodec));
-    const MetadataProbe::Result probeResult = BurnInEngine::probe(QUrl::fromLocalFile(source));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
     const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
     QVERIFY(meta);
     const QString proxy = dir.filePath("proxy.mp4");

@@ -8,6 +8,7 @@
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
+#include "media/MetadataProbe.h"
 #include "ui/RunEndNotice.h"
 
 #include <QDir>
@@ -499,7 +500,7 @@ void QueueRunnerTest::longSourcesAreChunked()
     QFETCH(QByteArray, durationField);
     RunFolder folder;
     QVERIFY(makeClip(folder.path("clip.mov"), seconds, 2, false));
-    QCOMPARE(std::get<ProbedMetadata>(BurnInEngine::probe(folder.url("clip.mov"))).duration, seconds);
+    QCOMPARE(std::get<ProbedMetadata>(MetadataProbe::probe(folder.path("clip.mov"))).duration, seconds);
     // The real encoder, with every command line written down.
     const QString recordingFFmpeg = writeFakeTool(
         folder.path(), "ffmpeg",
@@ -655,7 +656,7 @@ void QueueRunnerTest::soundOutlastingThePictureIsNoEmptyChunk()
                                               "testsrc2=size=160x90:rate=2:duration=180", "-f", "lavfi", "-i",
                                               "sine=frequency=440:sample_rate=48000:duration=180.3", "-c:v",
                                               "libx264", "-preset", "ultrafast", "-c:a", "aac", source}));
-    QVERIFY(std::get<ProbedMetadata>(BurnInEngine::probe(folder.url("long.mov"))).duration > 180.0);
+    QVERIFY(std::get<ProbedMetadata>(MetadataProbe::probe(folder.path("long.mov"))).duration > 180.0);
     BurnInEngine engine;
     engine.enqueue({folder.url("long.mov")});
     QVERIFY(runToEnd(engine));

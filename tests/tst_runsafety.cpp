@@ -12,6 +12,7 @@
 #include "engine/JobRunner.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
+#include "media/MetadataProbe.h"
 #include "media/ProcessRunner.h"
 
 #include <QCryptographicHash>
@@ -1146,7 +1147,7 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
     outOfRange.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};
     const QString source = MediaFixtures::makeSource(folder.path(), outOfRange);
     QVERIFY(!source.isEmpty());
-    QCOMPARE(std::get<ProbedMetadata>(BurnInEngine::probe(QUrl::fromLocalFile(source))).tc, QString("25:61:99:99"));
+    QCOMPARE(std::get<ProbedMetadata>(MetadataProbe::probe(source)).tc, QString("25:61:99:99"));
     BurnInEngine engine;
     engine.enqueue({QUrl::fromLocalFile(source)});
     QVERIFY(runToEnd(engine));

@@ -4,7 +4,7 @@
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
 #include "engine/SourceSearch.h"
-#include "media/MetadataProbe.h"
+#include "media/ProbedMetadata.h"
 
 #include <QHash>
 #include <QList>
@@ -74,7 +74,10 @@ public:
 
     // Media operations; they may be called from any thread, and block it
     // while the tools run.
-    static MetadataProbe::Result probe(const QUrl& source);
+    // The source's facts, or nothing when they cannot be read; then the
+    // second says why (it asks again). A run takes both from one probe.
+    static std::optional<ProbedMetadata> probe(const QUrl& source);
+    static QString probeFailureDetail(const QUrl& source);
     static QString buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,
                                const QString& rate, qint64 audioCount, const QString& fileDate,
                                QualityPreset preset, bool burnInEnabled, const QSize& sourceSize);

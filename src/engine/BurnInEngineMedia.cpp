@@ -3,13 +3,25 @@
 #include "engine/PresetFormat.h"
 #include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
+#include "media/MetadataProbe.h"
 #include "media/ProgressParsing.h"
 
 // The media operations of the engine: the work is done in media/.
 
-MetadataProbe::Result BurnInEngine::probe(const QUrl& source)
+std::optional<ProbedMetadata> BurnInEngine::probe(const QUrl& source)
 {
-    return MetadataProbe::probe(source.toLocalFile());
+    MetadataProbe::Result result = MetadataProbe::probe(source.toLocalFile());
+    if (ProbedMetadata* meta = std::get_if<ProbedMetadata>(&result))
+        return std::move(*meta);
+    return std::nullopt;
+}
+
+QString BurnInEngine::probeFailureDetail(const QUrl& source)
+{
+    const MetadataProbe::Result result = MetadataProbe::probe(source.toLocalFile());
+    if (const Failure* failure = std::get_if<Failure>(&result))
+        return failure->detail;
+    return QStringLiteral("The metadata of %1 could be read when asked again.").arg(source.toLocalFile());
 }
 
 QString BurnInEngine::buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,
