@@ -1,8 +1,8 @@
 #include "engine/JobWork.h"
 
-#include "engine/JobFailure.h"
 #include "engine/JobOutputs.h"
 #include "engine/JobRunContext.h"
+#include "engine/MarkFailed.h"
 #include "engine/PresetFormat.h"
 #include "engine/RecentFailure.h"
 #include "media/EncodeSteps.h"

@@ -1,4 +1,4 @@
-#include "engine/JobFailure.h"
+#include "engine/MarkFailed.h"
 
 void markFailed(ProxyJob& job, const Failure& failure)
 {
