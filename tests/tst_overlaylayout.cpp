@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "engine/PresetFormat.h"
+#include "engine/QualityPreset.h"
 #include "media/FFmpegLocator.h"
 #include "media/FilterGraph.h"
 #include "media/GlyphMetrics.h"

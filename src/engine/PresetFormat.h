@@ -5,26 +5,6 @@
 
 #include <QString>
 
-// Everything that sets one preset apart. The presets' table holds one of
-// these for each, in the order standard, smaller, tiny.
-struct PresetFacts {
-    QualityPreset preset;
-    QString rawValue;
-    // The proxy's picture width in pixels.
-    int width;
-    // Encoder rates in kbit/s: video, its maximum, the rate buffer, audio.
-    int videoKbps;
-    int maxRateKbps;
-    int bufferKbps;
-    int audioKbps;
-    OverlayStyle overlay;
-    // A sentence that follows the size in the preset's description, or nothing.
-    QString descriptionNote;
-};
-
-const QList<PresetFacts>& presetTable();
-const PresetFacts& presetFacts(QualityPreset preset);
-
 // The picture width, overlay style and encoder rates of a preset's proxies.
 ProxyFormat proxyFormatFor(QualityPreset preset);
 

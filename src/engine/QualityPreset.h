@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/OverlayStyle.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,3 +30,23 @@ QualityPreset saved();
 void setSaved(QualityPreset preset);
 
 } // namespace QualityPresets
+
+// Everything that sets one preset apart. The presets' table holds one of
+// these for each, in the order standard, smaller, tiny.
+struct PresetFacts {
+    QualityPreset preset;
+    QString rawValue;
+    // The proxy's picture width in pixels.
+    int width;
+    // Encoder rates in kbit/s: video, its maximum, the rate buffer, audio.
+    int videoKbps;
+    int maxRateKbps;
+    int bufferKbps;
+    int audioKbps;
+    OverlayStyle overlay;
+    // A sentence that follows the size in the preset's description, or nothing.
+    QString descriptionNote;
+};
+
+const QList<PresetFacts>& presetTable();
+const PresetFacts& presetFacts(QualityPreset preset);
