@@ -27,6 +27,8 @@ struct SourceFacts {
     QJsonArray streams;
     // Why the query was ended for making no progress; empty when it was not.
     QString stall;
+    // What the query said went wrong: ffprobe's complaint, or why it could not be started.
+    QString complaint;
 };
 
 SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
@@ -39,6 +41,8 @@ SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
         facts.stall = run.problem();
         return facts;
     }
+    // Not the file's fault: say which tool is missing instead of blaming the file.
+    facts.complaint = run.ending == ToolRun::Ending::couldNotStart ? run.startFailure : run.stderrText.trimmed();
     const QJsonObject root = QJsonDocument::fromJson(run.stdoutText.toUtf8()).object();
     facts.format = root.value(u"format"_s).toObject();
     facts.streams = root.value(u"streams"_s).toArray();
@@ -138,18 +142,11 @@ QSize displayedSize(const QJsonObject& video)
 
 // Why a source has no readable video stream, in ffprobe's words when it has
 // any (or why ffprobe could not be started); never empty.
-QString noVideoDetail(const QString& sourcePath, const StopToken* stop)
+QString noVideoDetail(const SourceFacts& facts)
 {
-    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                           {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, sourcePath},
-                                           stop);
-    // Not the file's fault: say which tool is missing instead of blaming the file.
-    if (run.ending == ToolRun::Ending::couldNotStart)
-        return run.startFailure;
-    const QString complaint = run.stderrText.trimmed();
-    if (complaint.isEmpty())
+    if (facts.complaint.isEmpty())
         return u"ffprobe could not find a valid video stream in this file."_s;
-    return complaint;
+    return facts.complaint;
 }
 
 const QString stoppedDetail = u"The probe was stopped before it was done."_s;
@@ -192,7 +189,7 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     if (stop && stop->stopRequested())
         return unreadable(stoppedDetail);
     if (meta.rate.isEmpty())
-        return unreadable(noVideoDetail(sourcePath, stop));
+        return unreadable(noVideoDetail(facts));
     const VideoFrames::Header header{meta.rate, video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
                                      number(field(facts.format, u"start_time"_s)).value_or(0.0)};
     const VideoFrames::Frames frames = VideoFrames::read(sourcePath, header, stop);
