@@ -136,7 +136,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
 
     // Failed by another process while this run went on: its line stands for this job too.
     if (!run.failedHere(source)) {
-        const QString sourceName = QFileInfo(source).fileName();
+        const QString sourceName = job.sourceName();
         if (const std::optional<Failure> failure = RecentFailure::find(out, sourceName, run.startedAt)) {
             failJob(run, id, *failure);
             return {Prepared::over, nullptr};
