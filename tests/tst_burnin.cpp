@@ -342,8 +342,8 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
                 + (compact ? line.compact : line.regular);
     }
     const QString graph =
-        FilterGraph::videoPart({"A001_C002.mov", "01:00:00:00", 0.0, "25", "2024-05-01 14:03:22"},
-                               proxyFormatFor(preset), true, FFmpegLocator::overlayFontPath(), frame);
+        FilterGraph::videoPart({"A001_C002.mov", "01:00:00:00", 0.0, "25", "2024-05-01 14:03:22"}, {0, frame, 0, 0.0},
+                               proxyFormatFor(preset), true, FFmpegLocator::overlayFontPath());
     const QByteArray now = rendered(graph.chopped(QStringLiteral("[v]").size()), frame);
     const QByteArray before = rendered("[0:v:0]" + former.join(','), frame);
     QCOMPARE(now.size(), qsizetype(frame.width() * frame.height()));

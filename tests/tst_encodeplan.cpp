@@ -265,12 +265,18 @@ void EncodePlanTest::variableRateChunksFollowTheFrameTimes()
 
 void EncodePlanTest::soundIsOnePassJoinedWithThePicture()
 {
-    const EncodePlan plan = planOf(constantRate("25/1", 5000, "01:00:00:00", 2));
+    ProbedMetadata meta = constantRate("25/1", 5000, "01:00:00:00", 2);
+    meta.containerStart = 10.0;
+    meta.audioStart = 0.25;
+    const EncodePlan plan = planOf(meta);
     QCOMPARE(plan.steps.first().kind, EncodeStep::Kind::audio);
     const QStringList audio = plan.steps.first().arguments;
     QCOMPARE(audio.last(), QString("/out/.chunks_A001/audio.m4a"));
+    // The pass keeps the source's own times: the tracks start where the earliest does in the file.
     QCOMPARE(valueAfter(audio, "-filter_complex"),
-             QString("[0:a:0][0:a:1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
+             QString("[0:a:0]aresample=48000:async=1:first_pts=492000[s0];"
+                     "[0:a:1]aresample=48000:async=1:first_pts=492000[s1];"
+                     "[s0][s1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
     QVERIFY(!audio.contains("-ss"));
 
     QCOMPARE(plan.concatList, QByteArray("file 'part_0000.mp4'\nduration 90.0\n"

@@ -143,7 +143,7 @@ void EncoderPartsTest::argumentLists_data()
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "2M",
                        "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
-                       "-enc_time_base", "-1", "-c:a", "aac", "-b:a", "128k",
+                       "-enc_time_base:v", "-1", "-c:a", "aac", "-b:a", "128k",
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
                        "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("smaller, one audio stream")
@@ -151,7 +151,7 @@ void EncoderPartsTest::argumentLists_data()
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "1.2M",
                        "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
-                       "-enc_time_base", "-1", "-c:a", "aac", "-b:a", "96k",
+                       "-enc_time_base:v", "-1", "-c:a", "aac", "-b:a", "96k",
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
                        "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("tiny middle chunk")
@@ -159,7 +159,7 @@ void EncoderPartsTest::argumentLists_data()
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-ss", "89.989900", "-i", "/in/A001.MOV", "-frames:v",
                        "2697", "-filter_complex", "GRAPH", "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast",
                        "-b:v", "700k", "-maxrate", "1M", "-bufsize", "1.4M", "-pix_fmt", "yuv420p", "-fps_mode",
-                       "passthrough", "-enc_time_base", "-1", "-movflags", "+faststart", "/out/file.mp4"};
+                       "passthrough", "-enc_time_base:v", "-1", "-movflags", "+faststart", "/out/file.mp4"};
 }
 
 void EncoderPartsTest::argumentLists()
@@ -180,14 +180,14 @@ void EncoderPartsTest::joinArguments()
 {
     const QString list = "/out/.chunks_A001/concat.txt";
     const QString joined = "/out/.chunks_A001/.tmp_A001_proxy.mp4";
-    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", "A001.MOV", joined),
+    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", "A001.MOV", std::nullopt, joined),
              QStringList({"-y", "-loglevel", "warning", "-progress", "pipe:1", "-f", "concat", "-safe", "0", "-i", list,
                           "-c", "copy",
                           "-timecode", "01:00:00:00", "-metadata", "comment=Frameloom proxy of A001.MOV",
                           "-movflags", "+faststart", joined}));
     const QString audio = "/out/.chunks_A001/audio.m4a";
     QCOMPARE(EncoderArguments::join(list, EncoderArguments::SoundPlace{audio, 0.5, -10.0}, "01:00:00:00", "A001.MOV",
-                                    joined),
+                                    std::nullopt, joined),
              QStringList({"-y", "-loglevel", "warning", "-progress", "pipe:1", "-copyts", "-itsoffset", "0.5", "-f",
                           "concat", "-safe", "0", "-i", list, "-itsoffset", "-10.0", "-i", audio, "-map", "0:v:0",
                           "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-metadata",

@@ -112,8 +112,9 @@ void FilterGraphTest::engineDrawsWithItsOwnFont()
     const QString graph = BurnInEngine::buildFilter("A001_C002.mov", "01:00:00:00", -0.5, "30000/1001", 2,
                                                     "2024-05-01 14:03:22", preset, true, QSize(1920, 1080));
     QVERIFY(graph.startsWith(scale));
-    QVERIFY(graph.endsWith("[v];[0:a:0][0:a:1]amix=inputs=2:duration=longest:normalize=0,"
-                           "loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
+    QVERIFY(graph.endsWith("[v];[0:a:0]aresample=48000:async=1:first_pts=0[s0];"
+                           "[0:a:1]aresample=48000:async=1:first_pts=0[s1];"
+                           "[s0][s1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
     // Six lines, each in the monospaced font of the resource folder, on a box of its own.
     QCOMPARE(graph.count("drawtext=fontfile='" + FFmpegLocator::overlayFontPath() + "'"), 6);
     QCOMPARE(graph.count("drawtext="), 6);
@@ -138,8 +139,9 @@ void FilterGraphTest::withoutBurnIn_data()
         << "[0:v:0]scale=720:-2[v];[0:a:0]amix=inputs=1:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]";
     QTest::newRow("standard, three audio streams")
         << QualityPreset::standard << qint64(3) << hd
-        << "[0:v:0]scale=960:-2[v];[0:a:0][0:a:1][0:a:2]amix=inputs=3:duration=longest:normalize=0,"
-           "loudnorm=I=-16:TP=-1.5:LRA=11[a]";
+        << "[0:v:0]scale=960:-2[v];[0:a:0]aresample=48000:async=1:first_pts=0[s0];"
+           "[0:a:1]aresample=48000:async=1:first_pts=0[s1];[0:a:2]aresample=48000:async=1:first_pts=0[s2];"
+           "[s0][s1][s2]amix=inputs=3:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]";
     // A source narrower than the preset's width keeps its own.
     QTest::newRow("standard, 640 wide source")
         << QualityPreset::standard << qint64(0) << QSize(640, 360) << "[0:v:0]scale=640:-2[v]";
@@ -252,8 +254,9 @@ void FilterGraphTest::awkwardFontPathStillWorks()
     // The same graph with the font at its usual place and at the awkward one.
     QList<QByteArray> frames;
     for (const QString& fontPath : {FFmpegLocator::overlayFontPath(), font}) {
-        const QString graph = FilterGraph::build({"clip.mov", "01:00:00:00", 0.0, "10/1", "2024-05-01"}, 0,
-                                                 proxyFormatFor(QualityPreset::tiny), true, fontPath, sourceSize);
+        const QString graph = FilterGraph::build({"clip.mov", "01:00:00:00", 0.0, "10/1", "2024-05-01"},
+                                                 {0, sourceSize, 0, 0.0}, proxyFormatFor(QualityPreset::tiny), true,
+                                                 fontPath);
         const QString output = dir.filePath(QString("out%1.mp4").arg(frames.size()));
         QVERIFY(MediaFixtures::runTool(
             "ffmpeg", EncoderArguments::singlePass({source, graph, 0, proxyFormatFor(QualityPreset::tiny), "source"},

@@ -28,8 +28,9 @@ QString BurnInEngine::buildFilter(const QString& filename, const QString& srcTC,
                                   const QString& rate, qint64 audioCount, const QString& fileDate,
                                   QualityPreset preset, bool burnInEnabled, const QSize& sourceSize)
 {
-    return FilterGraph::build({filename, srcTC, elapsedOffset, rate, fileDate}, audioCount, proxyFormatFor(preset),
-                              burnInEnabled, FFmpegLocator::overlayFontPath(), sourceSize);
+    const FilterGraph::SourceStreams streams{0, sourceSize, audioCount, 0.0};
+    return FilterGraph::build({filename, srcTC, elapsedOffset, rate, fileDate}, streams, proxyFormatFor(preset),
+                              burnInEnabled, FFmpegLocator::overlayFontPath());
 }
 
 std::optional<double> BurnInEngine::parseTimeSeconds(const QString& line)

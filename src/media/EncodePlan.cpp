@@ -180,8 +180,8 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
         EncodeStep audio;
         audio.kind = EncodeStep::Kind::audio;
         audio.outputPath = folder.filePath(u"audio.m4a"_s);
-        audio.arguments = EncoderArguments::audioOnly(request.sourcePath, request.meta.audioCount, request.format,
-                                                      audio.outputPath);
+        audio.arguments =
+            EncoderArguments::audioOnly(request.sourcePath, request.soundFilter(), request.format, audio.outputPath);
         plan.steps.prepend(audio);
         audioPath = audio.outputPath;
     }
@@ -191,7 +191,7 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     plan.finishedPath = folder.filePath(u"joined.mp4"_s);
     plan.joinArguments =
         EncoderArguments::join(plan.concatListPath, soundPlace(request.meta, audioPath), request.meta.tc,
-                               request.originName(), plan.finishedPath);
+                               request.originName(), request.pictureTimes().trackTimescale, plan.finishedPath);
     return plan;
 }
 

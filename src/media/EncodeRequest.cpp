@@ -1,15 +1,25 @@
 #include "media/EncodeRequest.h"
 
 #include "media/FilterGraph.h"
+#include "media/TrackTimescale.h"
 
 #include <QFileInfo>
 #include <QSize>
+
+#include <algorithm>
 
 namespace {
 
 FilterGraph::BurnInValues burnInValues(const EncodeRequest& request, const QString& srcTC, double elapsedOffset)
 {
     return {QFileInfo(request.sourcePath).fileName(), srcTC, elapsedOffset, request.meta.rate, request.meta.fileDate};
+}
+
+// A run that does not keep the source's times sees them from the container's
+// start, as the probe measures them.
+FilterGraph::SourceStreams streams(const ProbedMetadata& meta, double soundStart)
+{
+    return {meta.videoStream, QSize(meta.width, meta.height), meta.audioCount, soundStart};
 }
 
 } // namespace
@@ -23,16 +33,27 @@ EncoderArguments::EncodeInput EncodeRequest::wholeInput(const QString& srcTC, do
                                                         const QString& fontPath) const
 {
     return {sourcePath,
-            FilterGraph::build(burnInValues(*this, srcTC, elapsedOffset), meta.audioCount, format, burnInEnabled,
-                               fontPath, QSize(meta.width, meta.height)),
-            meta.audioCount, format, originName()};
+            FilterGraph::build(burnInValues(*this, srcTC, elapsedOffset), streams(meta, meta.audioStart), format,
+                               burnInEnabled, fontPath),
+            meta.audioCount, format, originName(), pictureTimes()};
 }
 
 EncoderArguments::EncodeInput EncodeRequest::pictureInput(const QString& srcTC, double elapsedOffset,
                                                           const QString& fontPath) const
 {
     return {sourcePath,
-            FilterGraph::videoPart(burnInValues(*this, srcTC, elapsedOffset), format, burnInEnabled, fontPath,
-                                   QSize(meta.width, meta.height)),
-            0, format, originName()};
+            FilterGraph::videoPart(burnInValues(*this, srcTC, elapsedOffset), streams(meta, meta.audioStart), format,
+                                   burnInEnabled, fontPath),
+            0, format, originName(), pictureTimes()};
+}
+
+QString EncodeRequest::soundFilter() const
+{
+    return FilterGraph::audioPart(streams(meta, meta.containerStart + meta.audioStart));
+}
+
+EncoderArguments::PictureTimes EncodeRequest::pictureTimes() const
+{
+    const double seconds = std::max(meta.duration, meta.videoDuration);
+    return {meta.videoTimeBase, TrackTimescale::forProxy(meta.videoTimeBase, meta.rate, seconds)};
 }

@@ -26,4 +26,9 @@ struct EncodeRequest {
     // The same for the picture alone.
     EncoderArguments::EncodeInput pictureInput(const QString& srcTC, double elapsedOffset,
                                                const QString& fontPath) const;
+    // The sound of the whole source, mixed and normalised, for a run that
+    // keeps the source's own times.
+    QString soundFilter() const;
+    // How the proxy's picture track counts time.
+    EncoderArguments::PictureTimes pictureTimes() const;
 };

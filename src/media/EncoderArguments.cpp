@@ -1,7 +1,6 @@
 #include "media/EncoderArguments.h"
 
 #include "media/DecimalText.h"
-#include "media/FilterGraph.h"
 #include "media/ProxyOrigin.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,14 +22,29 @@ QStringList audioCodec(const ProxyFormat& format)
 
 const QStringList preamble = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-stats"_s};
 
+QStringList timescaleOption(const std::optional<qint64>& scale)
+{
+    if (!scale)
+        return {};
+    return {u"-video_track_timescale"_s, QString::number(*scale)};
+}
+
 // Every source frame becomes one proxy frame with its own time: a
 // constant-rate output would repeat or drop frames to fill its grid, after a
-// seek as well as on a source whose frames come irregularly. Passthrough
-// alone still gives the encoder a time base of one over the frame rate in
-// ffmpeg 5.1, which moves a variable-rate source's frames onto that grid
-// (shown on a jittered 1/90000 MP4: 169 of 180 frame times moved, several
-// onto the time of the frame before); the source's own time base keeps them.
-const QStringList framesAsTheyCome = {u"-fps_mode"_s, u"passthrough"_s, u"-enc_time_base"_s, u"-1"_s};
+// seek as well as on a source whose frames come irregularly. The encoder
+// counts in the source picture's own time base, named outright: ffmpeg 5.1
+// gives passthrough alone a time base of one over the average rate, and
+// "-enc_time_base -1" (the input's) finds no input stream once the graph
+// has a second input, such as the sound, and falls back to the same. Frames
+// then land on that grid, several on one tick (a jittered 1/600 phone clip
+// with sound: 567 of 601 frame times moved).
+QStringList framesAsTheyCome(const PictureTimes& times)
+{
+    QStringList arguments = {u"-fps_mode"_s, u"passthrough"_s, u"-enc_time_base:v"_s,
+                             times.timeBase.isEmpty() ? u"-1"_s : times.timeBase};
+    arguments << timescaleOption(times.trackTimescale);
+    return arguments;
+}
 
 } // namespace
 
@@ -41,7 +55,7 @@ QStringList singlePass(const EncodeInput& input, const QString& timecode, const 
     const bool hasAudio = input.audioCount >= 1;
     if (hasAudio)
         arguments << u"-map"_s << u"[a]"_s;
-    arguments << videoCodec(input.format) << framesAsTheyCome;
+    arguments << videoCodec(input.format) << framesAsTheyCome(input.times);
     if (hasAudio)
         arguments << audioCodec(input.format);
     arguments << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(input.originName)
@@ -62,15 +76,15 @@ QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& s
     if (frameLimit)
         arguments << u"-frames:v"_s << QString::number(*frameLimit);
     arguments << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s << videoCodec(input.format)
-              << framesAsTheyCome << u"-movflags"_s << u"+faststart"_s << outputPath;
+              << framesAsTheyCome(input.times) << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }
 
-QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyFormat& format,
+QStringList audioOnly(const QString& sourcePath, const QString& soundFilter, const ProxyFormat& format,
                       const QString& outputPath)
 {
     QStringList arguments = preamble;
-    arguments << u"-copyts"_s << u"-i"_s << sourcePath << u"-filter_complex"_s << FilterGraph::audioPart(audioCount)
+    arguments << u"-copyts"_s << u"-i"_s << sourcePath << u"-filter_complex"_s << soundFilter
               << u"-map"_s << u"[a]"_s << audioCodec(format) << outputPath;
     return arguments;
 }
@@ -81,7 +95,7 @@ QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyF
 // put it. Left to ffmpeg, each input would start at 0 and the proxy would
 // lose a sound that starts before or after the picture.
 QStringList join(const QString& concatListPath, const std::optional<SoundPlace>& sound, const QString& timecode,
-                 const QString& originName, const QString& outputPath)
+                 const QString& originName, const std::optional<qint64>& trackTimescale, const QString& outputPath)
 {
     // A copy prints nothing at this log level; its progress on standard
     // output shows it is alive while a slow disk takes its time.
@@ -92,7 +106,8 @@ QStringList join(const QString& concatListPath, const std::optional<SoundPlace>&
     if (sound)
         arguments << u"-itsoffset"_s << DecimalText::shortest(sound->soundOffset) << u"-i"_s << sound->path
                   << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
-    arguments << u"-c"_s << u"copy"_s << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(originName)
+    arguments << u"-c"_s << u"copy"_s << timescaleOption(trackTimescale) << u"-timecode"_s << timecode
+              << ProxyOrigin::tagArguments(originName)
               << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }

@@ -10,6 +10,15 @@
 // The ffmpeg argument lists of the encoder runs and of the join. Pure.
 namespace EncoderArguments {
 
+// How the proxy's picture keeps the source's frame times.
+struct PictureTimes {
+    // The source picture's time base (1/600); empty when unknown.
+    QString timeBase;
+    // The picture track's time scale, where the muxer's own would not hold
+    // the whole source.
+    std::optional<qint64> trackTimescale;
+};
+
 // What every encode of one source shares.
 struct EncodeInput {
     QString sourcePath;
@@ -18,6 +27,7 @@ struct EncodeInput {
     ProxyFormat format;
     // What the origin tag names.
     QString originName;
+    PictureTimes times = {};
 };
 
 // The whole source into one file that carries the source's start timecode
@@ -28,9 +38,9 @@ QStringList singlePass(const EncodeInput& input, const QString& timecode, const 
 // when none).
 QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& seek,
                        const std::optional<qint64>& frameLimit, const QString& outputPath);
-// The sound of the whole source, mixed and normalised, into one file that
-// keeps the source's own times.
-QStringList audioOnly(const QString& sourcePath, qint64 audioCount, const ProxyFormat& format,
+// The sound of the whole source through its filter (which sees the
+// source's own times), into one file that keeps those times.
+QStringList audioOnly(const QString& sourcePath, const QString& soundFilter, const ProxyFormat& format,
                       const QString& outputPath);
 // The sound file of a chunked source and where the join puts it: the parts
 // start pictureDelay seconds into the proxy, and soundOffset is added to the
@@ -45,6 +55,6 @@ struct SoundPlace {
 // copied into one file without re-encoding, that names the source it was
 // made from.
 QStringList join(const QString& concatListPath, const std::optional<SoundPlace>& sound, const QString& timecode,
-                 const QString& originName, const QString& outputPath);
+                 const QString& originName, const std::optional<qint64>& trackTimescale, const QString& outputPath);
 
 } // namespace EncoderArguments

@@ -8,14 +8,30 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace FilterGraph {
 
 namespace {
 
-QString scaled(const QSize& frame)
+QString scaled(qint64 videoStream, const QSize& frame)
 {
     // The height follows from the width as ProxyFrame works it out.
-    return QStringLiteral("[0:v:0]scale=%1:-2").arg(frame.width());
+    return QStringLiteral("[0:v:%1]scale=%2:-2").arg(videoStream).arg(frame.width());
+}
+
+// Every track starts at the earliest one's start, silence filling in before
+// a later one: the mix would otherwise lay each track's first sample at the
+// first track's start, and sound that starts half a second late would be
+// heard half a second early. The timestamps place the samples (a gap of
+// over a tenth of a second is filled too).
+QString placedTrack(qint64 track, double soundStart)
+{
+    constexpr int mixRate = 48000;
+    return QStringLiteral("[0:a:%1]aresample=%2:async=1:first_pts=%3[s%1]")
+        .arg(track)
+        .arg(mixRate)
+        .arg(std::llround(soundStart * mixRate));
 }
 
 QString backslashBefore(const QString& value, const QString& characters)
@@ -88,8 +104,8 @@ OverlayLine signPlaceBefore(OverlayLine line)
     return line;
 }
 
-QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const QString& fontPath,
-                    const QSize& frame)
+QString burnInVideo(const BurnInValues& values, qint64 videoStream, const ProxyFormat& format,
+                    const QString& fontPath, const QSize& frame)
 {
     const QString dateLine = QStringLiteral("FILE DATE  ") + DrawnText::visible(values.fileDate);
     const OverlayBlock block = OverlayLayout::place(frame, format.overlay, values.srcTC, elapsedShape(), dateLine);
@@ -119,25 +135,34 @@ QString burnInVideo(const BurnInValues& values, const ProxyFormat& format, const
         boxes.append(backingBox(line.backing));
         texts.append(drawText(fontPath, content, line));
     }
-    return scaled(frame) + QLatin1Char(',') + (boxes + texts).join(QLatin1Char(',')) + QStringLiteral("[v]");
+    return scaled(videoStream, frame) + QLatin1Char(',') + (boxes + texts).join(QLatin1Char(',')) + QStringLiteral("[v]");
 }
 
 } // namespace
 
-QString audioPart(qint64 audioCount)
+QString audioPart(const SourceStreams& source)
 {
-    QString inputs;
-    for (qint64 index = 0; index < audioCount; ++index)
-        inputs += QStringLiteral("[0:a:%1]").arg(index);
-    return inputs + QStringLiteral("amix=inputs=%1:duration=longest:normalize=0,").arg(audioCount)
+    // One track is placed by its own times when it is muxed.
+    QString tracks;
+    QString inputs = QStringLiteral("[0:a:0]");
+    if (source.audioCount > 1) {
+        inputs.clear();
+        for (qint64 track = 0; track < source.audioCount; ++track) {
+            tracks += placedTrack(track, source.soundStart) + QLatin1Char(';');
+            inputs += QStringLiteral("[s%1]").arg(track);
+        }
+    }
+    return tracks + inputs
+        + QStringLiteral("amix=inputs=%1:duration=longest:normalize=0,").arg(source.audioCount)
         + QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11[a]");
 }
 
-QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath,
-                  const QSize& sourceSize)
+QString videoPart(const BurnInValues& values, const SourceStreams& source, const ProxyFormat& format,
+                  bool burnInEnabled, const QString& fontPath)
 {
-    const QSize frame = ProxyFrame::size(sourceSize, format.width);
-    return burnInEnabled ? burnInVideo(values, format, fontPath, frame) : scaled(frame) + QStringLiteral("[v]");
+    const QSize frame = ProxyFrame::size(source.size, format.width);
+    return burnInEnabled ? burnInVideo(values, source.video, format, fontPath, frame)
+                         : scaled(source.video, frame) + QStringLiteral("[v]");
 }
 
 QString elapsedShape()
@@ -155,13 +180,13 @@ QString escapeOptionValue(const QString& value)
     return quoteForGraph(backslashBefore(value, QStringLiteral("\\':")));
 }
 
-QString build(const BurnInValues& values, qint64 audioCount, const ProxyFormat& format, bool burnInEnabled,
-              const QString& fontPath, const QSize& sourceSize)
+QString build(const BurnInValues& values, const SourceStreams& source, const ProxyFormat& format,
+              bool burnInEnabled, const QString& fontPath)
 {
-    const QString video = videoPart(values, format, burnInEnabled, fontPath, sourceSize);
-    if (audioCount < 1)
+    const QString video = videoPart(values, source, format, burnInEnabled, fontPath);
+    if (source.audioCount < 1)
         return video;
-    return video + QLatin1Char(';') + audioPart(audioCount);
+    return video + QLatin1Char(';') + audioPart(source);
 }
 
 } // namespace FilterGraph

@@ -22,16 +22,27 @@ struct BurnInValues {
     QString fileDate;
 };
 
-// sourceSize is the source's displayed frame (empty when unknown); fontPath
-// names the overlay's monospaced font.
-QString build(const BurnInValues& values, qint64 audioCount, const ProxyFormat& format, bool burnInEnabled,
-              const QString& fontPath, const QSize& sourceSize);
+// What the graph takes from the source.
+struct SourceStreams {
+    // The picture's place among the file's video streams (cover art included).
+    qint64 video = 0;
+    // The picture as decoded, upright; empty when unknown.
+    QSize size;
+    qint64 audioCount = 0;
+    // Where the earliest sound starts, in the times the filters see.
+    double soundStart = 0.0;
+};
+
+// fontPath names the overlay's monospaced font.
+QString build(const BurnInValues& values, const SourceStreams& source, const ProxyFormat& format,
+              bool burnInEnabled, const QString& fontPath);
 // The picture half of the graph alone, ending in [v].
-QString videoPart(const BurnInValues& values, const ProxyFormat& format, bool burnInEnabled, const QString& fontPath,
-                  const QSize& sourceSize);
-// The sound half alone, ending in [a]: every audio stream mixed into one and
-// normalised. Only for a source with at least one audio stream.
-QString audioPart(qint64 audioCount);
+QString videoPart(const BurnInValues& values, const SourceStreams& source, const ProxyFormat& format,
+                  bool burnInEnabled, const QString& fontPath);
+// The sound half alone, ending in [a]: every audio stream in its own place
+// from the earliest start, mixed into one and normalised. Only for a source
+// with at least one audio stream.
+QString audioPart(const SourceStreams& source);
 
 // What CLIP ELAPSED looks like on the first frame, as the layout measures it.
 QString elapsedShape();

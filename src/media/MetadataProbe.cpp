@@ -1,6 +1,7 @@
 #include "media/MetadataProbe.h"
 
 #include "media/FFmpegLocator.h"
+#include "media/PictureStream.h"
 #include "media/ProcessRunner.h"
 #include "media/StopToken.h"
 #include "media/VideoFrames.h"
@@ -49,16 +50,6 @@ SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
     return facts;
 }
 
-// The first stream of a kind ("video", "audio"); empty when there is none.
-QJsonObject firstStream(const SourceFacts& facts, const QString& kind)
-{
-    for (const QJsonValue& stream : facts.streams) {
-        if (stream.toObject().value(u"codec_type"_s).toString() == kind)
-            return stream.toObject();
-    }
-    return QJsonObject();
-}
-
 // A value as a line of ffprobe's plain output gives it: its first line, trimmed.
 QString firstLine(const QString& text)
 {
@@ -97,14 +88,14 @@ QString startTimecode(const SourceFacts& facts)
     return u"00:00:00:00"_s;
 }
 
-qint64 audioStreamCount(const SourceFacts& facts)
+QList<QJsonObject> audioStreams(const SourceFacts& facts)
 {
-    qint64 count = 0;
+    QList<QJsonObject> found;
     for (const QJsonValue& stream : facts.streams) {
         if (stream.toObject().value(u"codec_type"_s).toString() == u"audio"_s)
-            ++count;
+            found.append(stream.toObject());
     }
-    return count;
+    return found;
 }
 
 std::optional<double> number(const QString& text)
@@ -156,6 +147,19 @@ Failure unreadable(const QString& detail)
     return {u"could not read metadata"_s, detail};
 }
 
+// Where the earliest sound starts, in the file's own seconds: the mix
+// starts there, and every track keeps its place after it.
+std::optional<double> earliestSound(const QList<QJsonObject>& audio)
+{
+    std::optional<double> earliest;
+    for (const QJsonObject& stream : audio) {
+        const std::optional<double> start = number(field(stream, u"start_time"_s));
+        if (start && (!earliest || *start < *earliest))
+            earliest = start;
+    }
+    return earliest;
+}
+
 } // namespace
 
 QString cleanFileDate(const QString& tagValue)
@@ -174,12 +178,14 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     // A query that made no progress would make none when asked why either.
     if (!facts.stall.isEmpty())
         return unreadable(facts.stall);
-    const QJsonObject video = firstStream(facts, u"video"_s);
-    const QJsonObject audio = firstStream(facts, u"audio"_s);
+    const QJsonObject video = PictureStream::choose(facts.streams);
+    const QList<QJsonObject> audio = audioStreams(facts);
     ProbedMetadata meta;
     meta.tc = startTimecode(facts);
     meta.rate = field(video, u"avg_frame_rate"_s);
-    meta.audioCount = audioStreamCount(facts);
+    meta.audioCount = audio.size();
+    meta.videoStream = PictureStream::placeAmongVideo(facts.streams, video);
+    meta.videoTimeBase = field(video, u"time_base"_s);
     meta.duration = number(field(facts.format, u"duration"_s)).value_or(0.0);
     meta.videoDuration = number(field(video, u"duration"_s)).value_or(0.0);
     meta.fileDate = fileDate(facts);
@@ -190,7 +196,8 @@ Result probe(const QString& sourcePath, const StopToken* stop)
         return unreadable(stoppedDetail);
     if (meta.rate.isEmpty())
         return unreadable(noVideoDetail(facts));
-    const VideoFrames::Header header{meta.rate, video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
+    const VideoFrames::Header header{meta.videoStream, meta.rate,
+                                     video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
                                      number(field(facts.format, u"start_time"_s)).value_or(0.0)};
     const VideoFrames::Frames frames = VideoFrames::read(sourcePath, header, stop);
     meta.frameCount = frames.count;
@@ -198,8 +205,7 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     meta.frameTimes = frames.times;
     meta.keyFrames = frames.keyFrames;
     meta.containerStart = frames.containerStart;
-    const std::optional<double> audioStart =
-        meta.audioCount > 0 ? number(field(audio, u"start_time"_s)) : std::nullopt;
+    const std::optional<double> audioStart = earliestSound(audio);
     meta.audioStart = audioStart ? *audioStart - frames.containerStart : meta.videoStart;
     if (stop && stop->stopRequested())
         return unreadable(stoppedDetail);

@@ -25,10 +25,11 @@ struct Packet {
 
 // The packets a decoder presents, in decoding order. ffprobe marks a packet
 // that an edit list drops with a D in its flags.
-QList<Packet> presentedPackets(const QString& path, const StopToken* stop)
+QList<Packet> presentedPackets(const QString& path, qint64 videoStream, const StopToken* stop)
 {
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-show_entries"_s,
+                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:"_s + QString::number(videoStream),
+                                            u"-show_entries"_s,
                                             u"packet=pts_time,flags"_s, u"-of"_s, u"csv=p=0"_s, path},
                                            stop);
     QList<Packet> packets;
@@ -51,7 +52,7 @@ QList<Packet> presentedPackets(const QString& path, const StopToken* stop)
 
 Frames read(const QString& path, const Header& header, const StopToken* stop)
 {
-    QList<Packet> packets = presentedPackets(path, stop);
+    QList<Packet> packets = presentedPackets(path, header.videoStream, stop);
     // Packets come in decoding order; frames are shown in time order.
     std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.time < b.time; });
     Frames frames;

@@ -7,7 +7,7 @@
 
 class StopToken;
 
-// The frames of a file's first video stream, as the encode plan needs them.
+// The frames of a file's picture stream, as the encode plan needs them.
 namespace VideoFrames {
 
 struct Frames {
@@ -24,8 +24,10 @@ struct Frames {
     QList<qint64> keyFrames;
 };
 
-// What the container says of the first video stream, as the probe read it.
+// What the container says of the picture stream, as the probe read it.
 struct Header {
+    // Its place among the file's video streams.
+    qint64 videoStream = 0;
     // Its average rate.
     QString rateText;
     // Whether its base rate is the average rate.
