@@ -22,11 +22,13 @@ namespace {
 constexpr double shortChunks = 2.0;
 constexpr double noChunks = 1e9;
 
-// Every frame a decoder presents, in order, as gray pixels.
-QList<QByteArray> decodedFrames(const QString& path, const QSize& size)
+// Every frame of the picture stream a decoder presents, in order, as gray
+// pixels of the given size.
+QList<QByteArray> decodedFrames(const QString& path, const QString& picture, const QSize& size)
 {
     QByteArray raw;
-    if (!runTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f", "rawvideo",
+    if (!runTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:" + picture, "-fps_mode", "passthrough", "-vf",
+                            QString("scale=%1:%2").arg(size.width()).arg(size.height()), "-f", "rawvideo",
                             "-pix_fmt", "gray", "-"},
                  &raw))
         return {};
@@ -46,10 +48,10 @@ double meanDifference(const QByteArray& a, const QByteArray& b)
 }
 
 // Presented frame times, from the first frame, in presentation order.
-QList<double> frameTimes(const QString& path)
+QList<double> frameTimes(const QString& path, const QString& picture)
 {
     QByteArray text;
-    runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
+    runTool("ffprobe", {"-v", "error", "-select_streams", picture, "-show_entries", "frame=pts_time", "-of", "csv=p=0",
                         path},
             &text);
     QList<double> times;
@@ -66,9 +68,9 @@ QList<double> frameTimes(const QString& path)
     return times;
 }
 
-QSize pictureSize(const QString& path)
+QSize pictureSize(const QString& path, const QString& picture)
 {
-    const QString size = MediaFixtures::probeEntry(path, "stream=width,height", "v:0");
+    const QString size = MediaFixtures::probeEntry(path, "stream=width,height", picture);
     const QStringList parts = size.split('\n');
     return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
 }
@@ -91,6 +93,8 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<double>("chunkSeconds");
+    // The stream that holds the picture.
+    QTest::addColumn<QString>("picture");
     // Chunk lengths put the boundaries on leading frames: 249 frames at 23.976
     // is one before x265's keyframe at 250; 59 frames at 29.97 is one before
     // an MPEG-2 I-frame every 15.
@@ -104,9 +108,23 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
         {"closed GOP 59.94", "closed.mov", shortChunks},
         {"intra 29.97", "intra.mov", shortChunks}};
     for (const auto& [kind, fileName, chunkSeconds] : kinds)
-        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds;
-    QTest::newRow("vfr phone file, turned, one step") << "vfr phone file, turned" << "phone.mp4" << noChunks;
-    QTest::newRow("vfr with an edit list, one step") << "vfr with an edit list" << "cut.mp4" << noChunks;
+        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds << "v:0";
+    QTest::newRow("vfr phone file, turned, one step") << "vfr phone file, turned" << "phone.mp4" << noChunks << "v:0";
+    QTest::newRow("vfr with an edit list, one step") << "vfr with an edit list" << "cut.mp4" << noChunks << "v:0";
+    // Short clips with sound are encoded in one step, the picture with the
+    // sound; their frames keep their own times on the track's timescale.
+    const QList<std::tuple<QString, QString, QString>> phoneClips = {
+        {"iphone clip with sound, 1/600", "iphone.mov", "v:0"},
+        {"android clip with sound, dropped frames, 1/90000", "android.mp4", "v:0"},
+        {"hevc phone clip with sound, 1/600", "hevc.mov", "v:0"},
+        {"60 fps phone clip with sound, 1/600", "sixty.mov", "v:0"},
+        {"one-frame thumbnail before the picture", "thumbnail.mov", "v:1"},
+        {"small preview track before the picture", "preview.mov", "v:1"},
+        {"still picture track before the picture, in mkv", "still.mkv", "v:1"}};
+    for (const auto& [kind, fileName, picture] : phoneClips) {
+        QTest::addRow("%s, one step", qPrintable(kind)) << kind << fileName << noChunks << picture;
+        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << shortChunks << picture;
+    }
 }
 
 void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
@@ -114,6 +132,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     QFETCH(QString, kind);
     QFETCH(QString, fileName);
     QFETCH(double, chunkSeconds);
+    QFETCH(QString, picture);
 
     QTemporaryDir dir;
     const QString source = dir.filePath(fileName);
@@ -129,9 +148,11 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     const PlanRunner::Outcome outcome = PlanRunner::run(plan, proxy);
     QVERIFY2(outcome.success, qPrintable(outcome.tail));
 
-    const QSize size = pictureSize(proxy);
-    const QList<QByteArray> sourceFrames = decodedFrames(source, size);
-    const QList<QByteArray> proxyFrames = decodedFrames(proxy, size);
+    const QSize size = pictureSize(proxy, "v:0");
+    if (!kind.contains("turned"))
+        QCOMPARE(size, pictureSize(source, picture));
+    const QList<QByteArray> sourceFrames = decodedFrames(source, picture, size);
+    const QList<QByteArray> proxyFrames = decodedFrames(proxy, "v:0", size);
     QVERIFY(sourceFrames.size() > 100);
     QCOMPARE(meta->frameCount, sourceFrames.size());
     QCOMPARE(proxyFrames.size(), sourceFrames.size());
@@ -148,8 +169,8 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
         }
     }
     // Each frame keeps its own time, not a place on a grid of the average rate.
-    const QList<double> sourceTimes = frameTimes(source);
-    const QList<double> proxyTimes = frameTimes(proxy);
+    const QList<double> sourceTimes = frameTimes(source, picture);
+    const QList<double> proxyTimes = frameTimes(proxy, "v:0");
     QCOMPARE(proxyTimes.size(), sourceTimes.size());
     for (qsizetype k = 0; k < proxyTimes.size(); ++k) {
         QVERIFY2(std::abs(proxyTimes[k] - sourceTimes[k]) < 0.001,

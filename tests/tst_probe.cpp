@@ -5,9 +5,12 @@
 
 #include "engine/BurnInEngine.h"
 #include "media/MetadataProbe.h"
+#include "media/PictureStream.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +36,8 @@ private slots:
     void pictureSizeAsDisplayed();
     void fileDateIsCleanedUp_data();
     void fileDateIsCleanedUp();
+    void thePictureIsTheStreamThatMoves_data();
+    void thePictureIsTheStreamThatMoves();
     void oddButReadableSources();
     void unreadableSourcesGiveNothingAndTheToolsWords_data();
     void unreadableSourcesGiveNothingAndTheToolsWords();
@@ -213,6 +218,77 @@ void ProbeTest::fileDateIsCleanedUp()
     QFETCH(QString, tag);
     QFETCH(QString, expected);
     QCOMPARE(MetadataProbe::cleanFileDate(tag), expected);
+}
+
+// Streams as ffprobe lists them, in its JSON.
+void ProbeTest::thePictureIsTheStreamThatMoves_data()
+{
+    QTest::addColumn<QByteArray>("streams");
+    // The chosen stream's index, and its place among the video streams; -1 for none.
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("place");
+    const QByteArray picture = R"({"index": 1, "codec_type": "video", "avg_frame_rate": "30000/1001",
+        "width": 1920, "height": 1080, "duration": "120.0", "nb_frames": "3596", "disposition": {"default": 0}})";
+    const QByteArray sound = R"({"index": 2, "codec_type": "audio", "avg_frame_rate": "0/0", "duration": "120.0"})";
+    QTest::newRow("cover art first, with no rate")
+        << "[" + QByteArray(R"({"index": 0, "codec_type": "video", "avg_frame_rate": "0/0", "width": 3000,
+            "height": 3000, "disposition": {"attached_pic": 1, "default": 1}})") + "," + picture + "," + sound + "]"
+        << 1 << 1;
+    QTest::newRow("one-frame thumbnail first")
+        << "[" + QByteArray(R"({"index": 0, "codec_type": "video", "avg_frame_rate": "25/1", "width": 1920,
+            "height": 1440, "duration": "0.04", "nb_frames": "1", "disposition": {"default": 1}})") + "," + picture
+               + "," + sound + "]"
+        << 1 << 1;
+    QTest::newRow("smaller preview track of the same length first")
+        << "[" + QByteArray(R"({"index": 0, "codec_type": "video", "avg_frame_rate": "30000/1001", "width": 640,
+            "height": 360, "duration": "120.03", "nb_frames": "3597", "disposition": {"default": 1}})") + ","
+               + picture + "," + sound + "]"
+        << 1 << 1;
+    QTest::newRow("a still in mkv: a rate, its length only in a tag")
+        << "[" + QByteArray(R"({"index": 0, "codec_type": "video", "avg_frame_rate": "25/1", "width": 2000,
+            "height": 2000, "tags": {"DURATION": "00:00:00.113000000"}},
+            {"index": 1, "codec_type": "video", "avg_frame_rate": "30/1", "width": 160, "height": 90,
+            "tags": {"DURATION": "00:00:06.074000000"}})") + "]"
+        << 1 << 1;
+    QTest::newRow("a longer stream beats a larger short one")
+        << "[" + QByteArray(R"({"index": 0, "codec_type": "video", "avg_frame_rate": "25/1", "width": 3840,
+            "height": 2160, "duration": "10.0"})") + "," + picture + "]"
+        << 1 << 1;
+    QTest::newRow("the default among equals")
+        << "[" + QByteArray(R"({"index": 0, "codec_type": "video", "avg_frame_rate": "25/1", "width": 1920,
+            "height": 1080, "duration": "120.0", "disposition": {"default": 0}},
+            {"index": 1, "codec_type": "video", "avg_frame_rate": "25/1", "width": 1920,
+            "height": 1080, "duration": "120.0", "disposition": {"default": 1}})") + "]"
+        << 1 << 1;
+    QTest::newRow("the first among equals")
+        << "[" + picture + R"(, {"index": 3, "codec_type": "video", "avg_frame_rate": "30000/1001",
+            "width": 1920, "height": 1080, "duration": "120.0", "nb_frames": "3596"}])"
+        << 1 << 0;
+    QTest::newRow("a single still is the picture")
+        << QByteArray(R"([{"index": 0, "codec_type": "video", "avg_frame_rate": "0/0", "width": 640,
+            "height": 480}])")
+        << 0 << 0;
+    QTest::newRow("cover art alone is no picture")
+        << QByteArray(R"([{"index": 0, "codec_type": "audio"}, {"index": 1, "codec_type": "video",
+            "avg_frame_rate": "0/0", "disposition": {"attached_pic": 1}}])")
+        << -1 << -1;
+}
+
+void ProbeTest::thePictureIsTheStreamThatMoves()
+{
+    QFETCH(QByteArray, streams);
+    QFETCH(int, index);
+    QFETCH(int, place);
+    QJsonParseError error;
+    const QJsonArray list = QJsonDocument::fromJson(streams, &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject chosen = PictureStream::choose(list);
+    if (index < 0) {
+        QVERIFY(chosen.isEmpty());
+        return;
+    }
+    QCOMPARE(chosen.value("index").toInt(), index);
+    QCOMPARE(PictureStream::placeAmongVideo(list, chosen), qint64(place));
 }
 
 void ProbeTest::oddButReadableSources()

@@ -112,12 +112,14 @@ void ProxyIntegrityTest::lostFramesAreNeverDone()
     RunnerFixtures::RunFolder folder;
     QVERIFY(CameraSources::make("intra 29.97", folder.path("take.mov")));
     const qint64 frames = MediaFixtures::videoFrameCount(folder.path("take.mov"));
-    // An ffprobe that reports one packet more than the file holds: the plan
-    // then expects a frame that the proxy cannot have.
+    // An ffprobe that reports one packet more than the file holds, where the
+    // next frame would start: the plan then expects a frame that the proxy
+    // cannot have.
     const QString ffprobe = writeFakeTool(
         folder.path(), "ffprobe",
-        QString("'%1' \"$@\"\nstatus=$?\ncase \"$*\" in *packet=pts_time,flags*) echo '99.0,K_';; esac\nexit $status")
-            .arg(FFmpegLocator::ffprobePath()));
+        QString("'%1' \"$@\"\nstatus=$?\ncase \"$*\" in *packet=pts_time,flags*) echo '%2,__';; esac\nexit $status")
+            .arg(FFmpegLocator::ffprobePath())
+            .arg(double(frames) * 1001.0 / 30000.0, 0, 'f', 6));
     FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobe);
     BurnInEngine engine;
     engine.enqueue({folder.url("take.mov")});

@@ -1,6 +1,7 @@
 #include "media/PictureStream.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,25 @@ bool flag(const QJsonObject& stream, const QString& disposition)
     return stream.value(u"disposition"_s).toObject().value(disposition).toInt() == 1;
 }
 
+// Matroska gives a stream's length only as a tag, such as 00:00:06.074000000.
+double taggedSeconds(const QJsonObject& stream)
+{
+    const QStringList fields = stream.value(u"tags"_s).toObject().value(u"DURATION"_s).toString().split(u':');
+    if (fields.size() != 3)
+        return 0.0;
+    bool hoursOk = false;
+    bool minutesOk = false;
+    bool secondsOk = false;
+    const double value = fields[0].toInt(&hoursOk) * 3600.0 + fields[1].toInt(&minutesOk) * 60.0
+        + fields[2].toDouble(&secondsOk);
+    return hoursOk && minutesOk && secondsOk && std::isfinite(value) ? value : 0.0;
+}
+
 double seconds(const QJsonObject& stream)
 {
     bool ok = false;
     const double value = stream.value(u"duration"_s).toString().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    return ok && std::isfinite(value) ? value : taggedSeconds(stream);
 }
 
 // A single picture, or a stream without a rate of its own, shows no motion.

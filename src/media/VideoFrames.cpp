@@ -48,6 +48,20 @@ QList<Packet> presentedPackets(const QString& path, qint64 videoStream, const St
     return packets;
 }
 
+// Whether every frame starts where the rate puts it, to within the rounding
+// of a millisecond time base. A container may state the average rate as the
+// base rate of a stream whose frames come irregularly (Matroska does).
+bool followsRate(const QList<Packet>& packets, const FrameRate& rate)
+{
+    constexpr double tolerance = 0.001;
+    for (qsizetype frame = 0; frame < packets.size(); ++frame) {
+        const double expected = packets.first().time + rate.frameStart(frame);
+        if (std::abs(packets[frame].time - expected) > tolerance)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Frames read(const QString& path, const Header& header, const StopToken* stop)
@@ -59,7 +73,8 @@ Frames read(const QString& path, const Header& header, const StopToken* stop)
     frames.count = packets.size();
     frames.containerStart = header.containerStart;
     frames.start = packets.isEmpty() ? 0.0 : packets.first().time - header.containerStart;
-    const bool constantRate = header.ratesAgree && FrameRate::parse(header.rateText);
+    const std::optional<FrameRate> rate = FrameRate::parse(header.rateText);
+    const bool constantRate = header.ratesAgree && rate && followsRate(packets, *rate);
     for (qsizetype frame = 0; frame < packets.size(); ++frame) {
         if (packets[frame].isKey)
             frames.keyFrames.append(frame);

@@ -43,6 +43,47 @@ bool makeVariableRate(double seconds, int keyframeInterval, const QString& path)
                                        "ultrafast", "-bf", "2", "-g", QString::number(keyframeInterval), path}));
 }
 
+struct PhoneClip {
+    QString rate;
+    // The track's own timescale: 600 on iPhones, 90000 on many Android phones.
+    int timescale;
+    QString codec;
+    // Every frame at this place in a run of 53 is dropped, as a phone under load does.
+    bool dropsFrames;
+};
+
+// As a phone records a short clip with sound: frame times jittered by a fifth
+// of a frame on the track's timescale, B-frames, AAC at 44.1 kHz, under the
+// length of one chunk. Frames keep the numbers drawn on them when some are
+// dropped.
+bool makePhoneClip(const PhoneClip& clip, double seconds, const QString& path)
+{
+    const QString timeBase = QString("1/%1").arg(clip.timescale);
+    QString times = QString(",settb=%1,setpts='(N+0.2*sin(N))/(%2)/TB'").arg(timeBase, clip.rate);
+    if (clip.dropsFrames)
+        times += ",select='not(eq(mod(n\\,53)\\,52))'";
+    const QString sound = QString("sine=f=440:sample_rate=44100:duration=%1").arg(seconds);
+    QStringList encoder = {"-c:v", clip.codec, "-preset", "ultrafast", "-bf", "2", "-g", "60"};
+    if (clip.codec == "libx265")
+        encoder = {"-c:v", "libx265", "-tag:v", "hvc1", "-x265-params", "log-level=error:bframes=2:keyint=60"};
+    return runTool("ffmpeg", quiet(lavfiPicture(clip.rate, seconds, times)
+                                   + QStringList{"-f", "lavfi", "-i", sound, "-map", "0:v", "-map", "1:a",
+                                                 "-fps_mode", "passthrough", "-enc_time_base", timeBase,
+                                                 "-video_track_timescale", QString::number(clip.timescale)}
+                                   + encoder + QStringList{"-c:a", "aac", path}));
+}
+
+// A phone clip with another video stream written before its picture.
+bool makeWithVideoBefore(const QStringList& otherStream, const QString& path)
+{
+    const QString picture = path + ".picture.mov";
+    const QString other = path + ".other.mov";
+    return makePhoneClip({"30", 600, "libx264", false}, 6, picture)
+        && runTool("ffmpeg", quiet(otherStream + QStringList{other}))
+        && runTool("ffmpeg", quiet({"-i", other, "-i", picture, "-map", "0:v", "-map", "1:v", "-map", "1:a", "-c",
+                                    "copy", path}));
+}
+
 } // namespace
 
 bool make(const QString& kind, const QString& path)
@@ -77,6 +118,28 @@ bool make(const QString& kind, const QString& path)
     if (kind == "closed GOP 59.94")
         return runTool("ffmpeg", quiet(lavfiPicture("60000/1001", 5) + QStringList{
                                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "30", path}));
+    if (kind == "iphone clip with sound, 1/600")
+        return makePhoneClip({"30", 600, "libx264", false}, 6, path);
+    if (kind == "android clip with sound, dropped frames, 1/90000")
+        return makePhoneClip({"30", 90000, "libx264", true}, 6, path);
+    if (kind == "hevc phone clip with sound, 1/600")
+        return makePhoneClip({"30", 600, "libx265", false}, 6, path);
+    if (kind == "60 fps phone clip with sound, 1/600")
+        return makePhoneClip({"60", 600, "libx264", false}, 3, path);
+    if (kind == "one-frame thumbnail before the picture")
+        return makeWithVideoBefore({"-f", "lavfi", "-i", "color=c=red:size=160x120", "-frames:v", "1", "-c:v",
+                                    "mjpeg"},
+                                   path);
+    if (kind == "small preview track before the picture")
+        return makeWithVideoBefore({"-f", "lavfi", "-i", "mandelbrot=size=64x36:rate=30", "-t", "6", "-c:v",
+                                    "libx264", "-preset", "ultrafast"},
+                                   path);
+    if (kind == "still picture track before the picture, in mkv")
+        // Matroska keeps a picture file's single frame as a track of its own,
+        // with a frame rate but no length but in a tag.
+        return makeWithVideoBefore({"-f", "lavfi", "-i", "color=c=blue:size=160x120", "-frames:v", "1", "-c:v",
+                                    "png", "-f", "image2pipe"},
+                                   path);
     if (kind == "intra 29.97")
         return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 5) + QStringList{
                                            "-c:v", "libx264", "-preset", "ultrafast", "-g", "1", path}));
