@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using CameraSources::onsets;
@@ -33,6 +34,8 @@ class ProxyIntegrityTest : public QObject {
 private slots:
     void soundKeepsItsPlace_data();
     void soundKeepsItsPlace();
+    void everyTrackKeepsItsPlace_data();
+    void everyTrackKeepsItsPlace();
     void lateStartIsCompleteAndDone();
     void lostFramesAreNeverDone();
 };
@@ -89,6 +92,62 @@ void ProxyIntegrityTest::soundKeepsItsPlace()
         QVERIFY2(std::abs(inProxy - inSource) < halfFrame,
                  qPrintable(QString("flash %1: the beep comes %2 s after it in the source, %3 s in the proxy")
                                 .arg(i).arg(inSource).arg(inProxy)));
+    }
+}
+
+void ProxyIntegrityTest::everyTrackKeepsItsPlace_data()
+{
+    QTest::addColumn<double>("firstLate");
+    QTest::addColumn<double>("secondLate");
+    QTest::addColumn<QString>("audioCodec");
+    QTest::addColumn<double>("chunkSeconds");
+    for (const double chunkSeconds : {shortChunks, noChunks}) {
+        const char* how = chunkSeconds == shortChunks ? "chunked" : "one step";
+        QTest::addRow("second track 0.5 s after the first, %s", how) << 0.0 << 0.5 << "aac" << chunkSeconds;
+        QTest::addRow("first track 0.5 s after the second, %s", how) << 0.5 << 0.0 << "pcm_s16le" << chunkSeconds;
+    }
+}
+
+// Two tracks mixed into one: every beep of each track is heard where it is
+// in the source, measured from the first flash in both files.
+void ProxyIntegrityTest::everyTrackKeepsItsPlace()
+{
+    QFETCH(double, firstLate);
+    QFETCH(double, secondLate);
+    QFETCH(QString, audioCodec);
+    QFETCH(double, chunkSeconds);
+
+    QTemporaryDir dir;
+    const QString source = dir.filePath("take.mov");
+    QVERIFY(CameraSources::makeFlashAndBeep(source, firstLate, 0.0, audioCodec, secondLate));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
+    QVERIFY(meta);
+    QCOMPARE(meta->audioCount, 2);
+    const QString proxy = dir.filePath("proxy.mp4");
+    const PlanRunner::Outcome outcome =
+        PlanRunner::encode(source, *meta, QualityPreset::tiny, false, proxy, chunkSeconds);
+    QVERIFY2(outcome.success, qPrintable(outcome.tail));
+
+    const QList<double> sourceFlashes = onsets(source, false);
+    const QList<double> proxyFlashes = onsets(proxy, false);
+    QCOMPARE(sourceFlashes.size(), 3);
+    QCOMPARE(proxyFlashes.size(), sourceFlashes.size());
+    const QList<double> proxyBeeps = onsets(proxy, true);
+    const double halfFrame = 1001.0 / 60000.0;
+    for (const int track : {0, 1}) {
+        QList<double> sourceBeeps = onsets(source, true, track);
+        // The last is the end of the stream, not a beep.
+        sourceBeeps.removeLast();
+        QCOMPARE(sourceBeeps.size(), 3);
+        for (const double beep : sourceBeeps) {
+            const double expected = beep - sourceFlashes.first() + proxyFlashes.first();
+            const bool heard = std::any_of(proxyBeeps.cbegin(), proxyBeeps.cend(), [&](double proxyBeep) {
+                return std::abs(proxyBeep - expected) < halfFrame;
+            });
+            QVERIFY2(heard, qPrintable(QString("track %1's beep at %2 s is not heard at %3 s in the proxy")
+                                           .arg(track).arg(beep).arg(expected)));
+        }
     }
 }
 

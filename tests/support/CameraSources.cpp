@@ -146,7 +146,8 @@ bool make(const QString& kind, const QString& path)
     return false;
 }
 
-bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart, const QString& audioCodec)
+bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart, const QString& audioCodec,
+                      std::optional<double> secondTrackLate)
 {
     const double pictureDelay = std::max(0.0, -soundLate);
     const double soundDelay = std::max(0.0, soundLate);
@@ -157,19 +158,29 @@ bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart,
     const QString beep = QString("sine=f=1000:sample_rate=48000:duration=6,"
                                  "volume='if(between(mod(t+%1,2),1,1.1),1,0)':eval=frame,asetpts=PTS+%1/TB")
                              .arg(soundDelay);
-    return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 6, flash)
-                                   + QStringList{"-f", "lavfi", "-i", beep, "-map", "0:v", "-map", "1:a", "-c:v",
-                                                 "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "30", "-c:a",
-                                                 audioCodec, "-copyts", "-output_ts_offset",
+    QStringList secondInput;
+    QStringList secondMap;
+    if (secondTrackLate) {
+        const QString otherBeep = QString("sine=f=500:sample_rate=48000:duration=6,"
+                                          "volume='if(between(mod(t,2),1.5,1.6),1,0)':eval=frame,"
+                                          "asetpts=PTS+%1/TB")
+                                      .arg(*secondTrackLate);
+        secondInput = {"-f", "lavfi", "-i", otherBeep};
+        secondMap = {"-map", "2:a"};
+    }
+    return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 6, flash) + QStringList{"-f", "lavfi", "-i", beep}
+                                   + secondInput + QStringList{"-map", "0:v", "-map", "1:a"} + secondMap
+                                   + QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-bf", "2", "-g", "30",
+                                                 "-c:a", audioCodec, "-copyts", "-output_ts_offset",
                                                  QString::number(streamStart), path}));
 }
 
-QList<double> onsets(const QString& path, bool ofSound)
+QList<double> onsets(const QString& path, bool ofSound, int soundTrack)
 {
     QByteArray errors;
     QProcess process;
     const QStringList arguments =
-        ofSound ? QStringList{"-hide_banner", "-copyts", "-i", path, "-map", "0:a:0", "-af",
+        ofSound ? QStringList{"-hide_banner", "-copyts", "-i", path, "-map", QString("0:a:%1").arg(soundTrack), "-af",
                               "silencedetect=n=-30dB:d=0.05", "-f", "null", "-"}
                 : QStringList{"-hide_banner", "-copyts", "-i", path, "-map", "0:v:0", "-vf",
                               "signalstats,metadata=print:key=lavfi.signalstats.YAVG", "-f", "null", "-"};

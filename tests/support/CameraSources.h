@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Small sources of the kinds cameras and phones write, made with ffmpeg for
 // tests that check a proxy frame by frame and its sound against its picture.
 namespace CameraSources {
@@ -22,11 +24,14 @@ bool make(const QString& kind, const QString& path);
 
 // A flash of white and a beep together every 2 s, from 1 s, on a 29.97
 // picture; the sound starts soundLate seconds after the picture (before it
-// when negative), and both start at streamStart.
-bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart, const QString& audioCodec);
+// when negative), and both start at streamStart. With secondTrackLate, a
+// second sound track starts that many seconds after the picture and beeps
+// 1.5 s into its own time, then every 2 s.
+bool makeFlashAndBeep(const QString& path, double soundLate, double streamStart, const QString& audioCodec,
+                      std::optional<double> secondTrackLate = std::nullopt);
 
-// When each flash begins, or each silence ends (each beep, then the end of
-// the stream), in the file's own times.
-QList<double> onsets(const QString& path, bool ofSound);
+// When each flash begins, or each silence of the given sound track ends
+// (each beep, then the end of the stream), in the file's own times.
+QList<double> onsets(const QString& path, bool ofSound, int soundTrack = 0);
 
 } // namespace CameraSources
