@@ -7,6 +7,7 @@
 #include "media/FrameTimecode.h"
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
+#include "media/TrackTimescale.h"
 
 #include <QTest>
 
@@ -14,6 +15,8 @@
 
 using OptionalSeconds = std::optional<double>;
 Q_DECLARE_METATYPE(OptionalSeconds)
+using OptionalScale = std::optional<qint64>;
+Q_DECLARE_METATYPE(OptionalScale)
 Q_DECLARE_METATYPE(QualityPreset)
 
 namespace {
@@ -48,6 +51,8 @@ private slots:
     void joinArguments();
     void secondsText_data();
     void secondsText();
+    void trackTimescaleHoldsTheWholeSource_data();
+    void trackTimescaleHoldsTheWholeSource();
 
 
     void frameTimecode_data();
@@ -192,6 +197,33 @@ void EncoderPartsTest::joinArguments()
                           "concat", "-safe", "0", "-i", list, "-itsoffset", "-10.0", "-i", audio, "-map", "0:v:0",
                           "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-metadata",
                           "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", joined}));
+}
+
+void EncoderPartsTest::trackTimescaleHoldsTheWholeSource_data()
+{
+    QTest::addColumn<QString>("timeBase");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<OptionalScale>("expected");
+    // The muxer's own scale, 600 doubled to 19200, holds a day.
+    QTest::newRow("phone clip, 1/600") << "1/600" << "30000/1001" << 40.0 << OptionalScale();
+    QTest::newRow("an hour at 1/90000") << "1/90000" << "30000/1001" << 3600.0 << OptionalScale();
+    // 90000 ticks a second end at 6.6 h; a power-of-two multiple of 30000 keeps every 29.97 frame exact.
+    QTest::newRow("eight hours at 1/90000") << "1/90000" << "30000/1001" << 28800.0 << OptionalScale(60000);
+    QTest::newRow("45 minutes at 1/1000000") << "1/1000000" << "30000/1001" << 2700.0 << OptionalScale(480000);
+    QTest::newRow("40 minutes at 1/1000000, 1 fps") << "1/1000000" << "1/1" << 2400.0 << OptionalScale(524288);
+    QTest::newRow("a rate that is no rate") << "1/1000000" << "0/0" << 2700.0 << OptionalScale(720632);
+    QTest::newRow("a rate too fine for the length")
+        << "1/1000000" << "1000000/33367" << 2700.0 << OptionalScale(720632);
+}
+
+void EncoderPartsTest::trackTimescaleHoldsTheWholeSource()
+{
+    QFETCH(QString, timeBase);
+    QFETCH(QString, rate);
+    QFETCH(double, seconds);
+    QFETCH(OptionalScale, expected);
+    QCOMPARE(TrackTimescale::forProxy(timeBase, rate, seconds), expected);
 }
 
 void EncoderPartsTest::secondsText_data()

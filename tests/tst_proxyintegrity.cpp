@@ -37,6 +37,7 @@ private slots:
     void everyTrackKeepsItsPlace_data();
     void everyTrackKeepsItsPlace();
     void lateStartIsCompleteAndDone();
+    void aFineTimeBaseHoldsALongSource();
     void lostFramesAreNeverDone();
 };
 
@@ -164,6 +165,40 @@ void ProxyIntegrityTest::lateStartIsCompleteAndDone()
     QCOMPARE(engine.jobs().first().status, JobStatus::done());
     const QString proxy = folder.outPath("late_proxy.mp4");
     QCOMPARE(MediaFixtures::videoFrameCount(proxy), MediaFixtures::videoFrameCount(folder.path("late.mov")));
+}
+
+// Forty minutes in microsecond ticks overflow the 32-bit times of an MP4
+// track; the proxy counts in a coarser scale that still holds every frame.
+void ProxyIntegrityTest::aFineTimeBaseHoldsALongSource()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("long.nut");
+    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                              "testsrc2=size=32x32:rate=1:duration=2400", "-c:v", "libx264",
+                                              "-preset", "ultrafast", "-g", "30", "-enc_time_base", "1/1000000",
+                                              source}));
+    QCOMPARE(MediaFixtures::probeEntry(source, "stream=time_base", "v:0"), QString("1/1000000"));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
+    QVERIFY(meta);
+    const QString proxy = dir.filePath("proxy.mp4");
+    const PlanRunner::Outcome outcome = PlanRunner::encode(source, *meta, QualityPreset::tiny, false, proxy);
+    QVERIFY2(outcome.success, qPrintable(outcome.tail));
+    QCOMPARE(MediaFixtures::videoFrameCount(proxy), qint64(2400));
+    QByteArray times;
+    QVERIFY(MediaFixtures::runTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                               "packet=pts_time", "-of", "csv=p=0", proxy},
+                                   &times));
+    QList<double> frameStarts;
+    for (const QByteArray& line : times.split('\n')) {
+        if (!line.trimmed().isEmpty())
+            frameStarts.append(line.toDouble());
+    }
+    std::sort(frameStarts.begin(), frameStarts.end());
+    QCOMPARE(frameStarts.size(), 2400);
+    for (qsizetype frame = 0; frame < frameStarts.size(); ++frame)
+        QVERIFY2(std::abs(frameStarts[frame] - frameStarts.first() - double(frame)) < 0.001,
+                 qPrintable(QString("frame %1 at %2 s").arg(frame).arg(frameStarts[frame])));
 }
 
 void ProxyIntegrityTest::lostFramesAreNeverDone()
