@@ -91,6 +91,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<double>("chunkSeconds");
+    QTest::addColumn<bool>("chunked");
     // Chunk lengths put the boundaries on leading frames: 249 frames at 23.976
     // is one before x265's keyframe at 250; 59 frames at 29.97 is one before
     // an MPEG-2 I-frame every 15.
@@ -104,9 +105,12 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
         {"closed GOP 59.94", "closed.mov", shortChunks},
         {"intra 29.97", "intra.mov", shortChunks}};
     for (const auto& [kind, fileName, chunkSeconds] : kinds)
-        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds;
-    QTest::newRow("vfr phone file, turned, one step") << "vfr phone file, turned" << "phone.mp4" << noChunks;
-    QTest::newRow("vfr with an edit list, one step") << "vfr with an edit list" << "cut.mp4" << noChunks;
+        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds << true;
+    QTest::newRow("vfr phone file, turned, one step") << "vfr phone file, turned" << "phone.mp4" << noChunks << false;
+    QTest::newRow("vfr with an edit list, one step") << "vfr with an edit list" << "cut.mp4" << noChunks << false;
+    // Its recovery points count as keyframes, but a seek to one shows a frame
+    // well after it: asked for chunks, it is encoded in one step.
+    QTest::newRow("h264 intra refresh, one step") << "h264 intra refresh" << "refresh.mov" << shortChunks << false;
 }
 
 void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
@@ -114,6 +118,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     QFETCH(QString, kind);
     QFETCH(QString, fileName);
     QFETCH(double, chunkSeconds);
+    QFETCH(bool, chunked);
 
     QTemporaryDir dir;
     const QString source = dir.filePath(fileName);
@@ -125,7 +130,6 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
         QCOMPARE(QSize(meta->width, meta->height), QSize(90, 160));
     const QString proxy = dir.filePath("proxy.mp4");
     const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, false, proxy, chunkSeconds);
-    QCOMPARE(plan.isChunked, chunkSeconds < noChunks);
     const PlanRunner::Outcome outcome = PlanRunner::run(plan, proxy);
     QVERIFY2(outcome.success, qPrintable(outcome.tail));
 
@@ -156,6 +160,8 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
                  qPrintable(QString("frame %1 at %2 s, in the source at %3 s")
                                 .arg(k).arg(proxyTimes[k]).arg(sourceTimes[k])));
     }
+    // Last, so that a source cut where it should not be shows what it lost.
+    QCOMPARE(plan.isChunked, chunked);
 }
 
 int main(int argc, char** argv)

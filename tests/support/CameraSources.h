@@ -8,10 +8,11 @@
 namespace CameraSources {
 
 // One kind, each with what makes it hard to cut frame-exactly: "h264 open
-// GOP, keyframe one after a boundary", "hevc x265 defaults, 23.976", "mpeg-2
-// long GOP in MOV" (or "in MXF"), "vfr phone file, turned", "vfr with an edit
-// list", "closed GOP 59.94", "intra 29.97". Each frame's number is drawn
-// large in the picture. False when ffmpeg failed or the kind is unknown.
+// GOP, keyframe one after a boundary", "h264 intra refresh", "hevc x265
+// defaults, 23.976", "mpeg-2 long GOP in MOV" (or "in MXF"), "vfr phone
+// file, turned", "vfr with an edit list", "closed GOP 59.94", "intra 29.97".
+// Each frame's number is drawn large in the picture. False when ffmpeg
+// failed or the kind is unknown.
 bool make(const QString& kind, const QString& path);
 
 // A flash of white and a beep together every 2 s, from 1 s, on a 29.97
