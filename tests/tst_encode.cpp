@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/PresetFormat.h"
 #include "media/MetadataProbe.h"
 
 #include <QDir>
@@ -337,8 +338,16 @@ void EncodeTest::chunkWithoutVideoFails()
     meta.frameCount = 90;
     meta.keyFrames.append(60);
     const QString finalPath = m_dir->filePath("burnin_proxies/clip_proxy.mp4");
+    // Its seek past the end shows no frame, so a run encodes it in one step.
+    QVERIFY(!PlanRunner::planFor(source, meta, QualityPreset::tiny, true, finalPath, 3.0).isChunked);
 
-    const PlanRunner::Outcome result = PlanRunner::encode(source, meta, QualityPreset::tiny, true, finalPath, 3.0);
+    // Planned without its seeks tried, the chunk past the end has nothing to encode.
+    const EncodeRequest request{source, meta, proxyFormatFor(QualityPreset::tiny), true};
+    const PlanPaths paths{finalPath, m_dir->filePath("burnin_proxies/.tmp_clip_proxy.mp4"),
+                          m_dir->filePath("burnin_proxies/.chunks_clip_proxy")};
+    const EncodePlan plan = EncodePlanning::plan(request, paths, 3.0, FFmpegLocator::overlayFontPath());
+    QVERIFY(plan.isChunked);
+    const PlanRunner::Outcome result = PlanRunner::run(plan, finalPath);
     QVERIFY(!result.success);
     QVERIFY2(result.tail.endsWith("ffmpeg finished without writing any video frame."), qPrintable(result.tail));
     QVERIFY(!QFile::exists(finalPath));

@@ -76,6 +76,8 @@ private slots:
     void chunksStartOnKeyframes_data();
     void chunksStartOnKeyframes();
     void variableRateChunksFollowTheFrameTimes();
+    void seeksMustLandOnTheirFirstFrames_data();
+    void seeksMustLandOnTheirFirstFrames();
     void soundKeepsItsPlaceBesideThePicture_data();
     void soundKeepsItsPlaceBesideThePicture();
     void soundIsOnePassJoinedWithThePicture();
@@ -261,6 +263,58 @@ void EncodePlanTest::variableRateChunksFollowTheFrameTimes()
     const double firstSpan = meta.frameTimes[chunks[1].firstFrame] - meta.frameTimes[0];
     QVERIFY2(plan.concatList.contains("duration " + DecimalText::shortest(firstSpan).toUtf8() + "\n"),
              plan.concatList.constData());
+}
+
+void EncodePlanTest::seeksMustLandOnTheirFirstFrames_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<double>("chunkSeconds");
+    QTest::newRow("29.97, keyframes every 15") << "29.97" << 90.0;
+    QTest::newRow("23.976, picture from 0.5 s") << "23.976 late" << 90.0;
+    QTest::newRow("variable rate") << "vfr" << 90.0;
+    QTest::newRow("variable rate, the last frame a chunk of its own") << "vfr, last alone" << 2.0;
+}
+
+void EncodePlanTest::seeksMustLandOnTheirFirstFrames()
+{
+    QFETCH(QString, source);
+    QFETCH(double, chunkSeconds);
+    ProbedMetadata meta = longGop(source == "29.97" ? "30000/1001" : "24000/1001", 6000, 15, {});
+    meta.videoStart = source == "23.976 late" ? 0.5 : 0.0;
+    if (source.startsWith("vfr")) {
+        // Frames a 30th of a second apart, every third held longer.
+        meta.frameCount = source == "vfr" ? 4000 : 90;
+        double time = 0.25;
+        for (qint64 frame = 0; frame < meta.frameCount; ++frame) {
+            meta.frameTimes.append(time);
+            time += frame % 3 == 2 ? 0.05 : 1.0 / 30.0;
+        }
+        meta.videoStart = meta.frameTimes.first();
+        if (source == "vfr, last alone")
+            meta.keyFrames = {0, meta.frameCount - 1};
+    }
+    const std::optional<FrameRate> rate = FrameRate::parse(meta.rate);
+    const auto frameStart = [&](qint64 frame) {
+        return meta.frameTimes.isEmpty() ? meta.videoStart + rate->frameStart(frame) : meta.frameTimes[frame];
+    };
+
+    const QList<EncodeStep> chunks = chunksOf(planOf(meta, chunkSeconds));
+    QVERIFY(chunks.size() >= 2);
+    QVERIFY(!chunks.first().landing);
+    for (const EncodeStep& chunk : chunks.mid(1)) {
+        QVERIFY(chunk.landing);
+        const SeekLanding& landing = *chunk.landing;
+        QCOMPARE(landing.seek, valueAfter(chunk.arguments, "-ss"));
+        // After a seek ffmpeg counts each frame's time from the seek point.
+        const auto afterSeek = [&](qint64 frame) { return frameStart(frame) - landing.seek.toDouble(); };
+        const double first = afterSeek(chunk.firstFrame);
+        QVERIFY2(landing.from <= first && first < landing.until,
+                 qPrintable(QString("frame %1 at %2, window %3 to %4")
+                                .arg(chunk.firstFrame).arg(first).arg(landing.from).arg(landing.until)));
+        QVERIFY(afterSeek(chunk.firstFrame - 1) < landing.from);
+        if (chunk.firstFrame + 1 < meta.frameCount)
+            QVERIFY(afterSeek(chunk.firstFrame + 1) >= landing.until);
+    }
 }
 
 void EncodePlanTest::soundIsOnePassJoinedWithThePicture()

@@ -93,8 +93,9 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<double>("chunkSeconds");
-    // The stream that holds the picture.
+    // The stream that holds the picture, and whether the plan is chunked.
     QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("chunked");
     // Chunk lengths put the boundaries on leading frames: 249 frames at 23.976
     // is one before x265's keyframe at 250; 59 frames at 29.97 is one before
     // an MPEG-2 I-frame every 15.
@@ -108,9 +109,15 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
         {"closed GOP 59.94", "closed.mov", shortChunks},
         {"intra 29.97", "intra.mov", shortChunks}};
     for (const auto& [kind, fileName, chunkSeconds] : kinds)
-        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds << "v:0";
-    QTest::newRow("vfr phone file, turned, one step") << "vfr phone file, turned" << "phone.mp4" << noChunks << "v:0";
-    QTest::newRow("vfr with an edit list, one step") << "vfr with an edit list" << "cut.mp4" << noChunks << "v:0";
+        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << chunkSeconds << "v:0" << true;
+    QTest::newRow("vfr phone file, turned, one step")
+        << "vfr phone file, turned" << "phone.mp4" << noChunks << "v:0" << false;
+    QTest::newRow("vfr with an edit list, one step")
+        << "vfr with an edit list" << "cut.mp4" << noChunks << "v:0" << false;
+    // Its recovery points count as keyframes, but a seek to one shows a frame
+    // well after it: asked for chunks, it is encoded in one step.
+    QTest::newRow("h264 intra refresh, one step")
+        << "h264 intra refresh" << "refresh.mov" << shortChunks << "v:0" << false;
     // Short clips with sound are encoded in one step, the picture with the
     // sound; their frames keep their own times on the track's timescale.
     const QList<std::tuple<QString, QString, QString>> phoneClips = {
@@ -122,8 +129,8 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex_data()
         {"small preview track before the picture", "preview.mov", "v:1"},
         {"still picture track before the picture, in mkv", "still.mkv", "v:1"}};
     for (const auto& [kind, fileName, picture] : phoneClips) {
-        QTest::addRow("%s, one step", qPrintable(kind)) << kind << fileName << noChunks << picture;
-        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << shortChunks << picture;
+        QTest::addRow("%s, one step", qPrintable(kind)) << kind << fileName << noChunks << picture << false;
+        QTest::addRow("%s, chunked", qPrintable(kind)) << kind << fileName << shortChunks << picture << true;
     }
 }
 
@@ -133,6 +140,7 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
     QFETCH(QString, fileName);
     QFETCH(double, chunkSeconds);
     QFETCH(QString, picture);
+    QFETCH(bool, chunked);
 
     QTemporaryDir dir;
     const QString source = dir.filePath(fileName);
@@ -144,7 +152,6 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
         QCOMPARE(QSize(meta->width, meta->height), QSize(90, 160));
     const QString proxy = dir.filePath("proxy.mp4");
     const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, false, proxy, chunkSeconds);
-    QCOMPARE(plan.isChunked, chunkSeconds < noChunks);
     const PlanRunner::Outcome outcome = PlanRunner::run(plan, proxy);
     QVERIFY2(outcome.success, qPrintable(outcome.tail));
 
@@ -177,6 +184,8 @@ void FrameExactTest::everyFrameIsTheSourceFrameOfItsIndex()
                  qPrintable(QString("frame %1 at %2 s, in the source at %3 s")
                                 .arg(k).arg(proxyTimes[k]).arg(sourceTimes[k])));
     }
+    // Last, so that a source cut where it should not be shows what it lost.
+    QCOMPARE(plan.isChunked, chunked);
 }
 
 int main(int argc, char** argv)

@@ -9,6 +9,7 @@
 #include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
 #include "media/ProxyLength.h"
+#include "media/SeekCheck.h"
 #include "media/SourceKind.h"
 #include "media/TimecodeMath.h"
 #include "media/VideoFrames.h"
@@ -198,7 +199,13 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
                                 proxyOriginFor(source, run.target.isShared())};
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path()};
-    prepared->m_plan = EncodePlanning::plan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath());
+    prepared->m_plan =
+        SeekCheck::checkedPlan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath(), &run.toolStop);
+    // Stopped while its seeks were tried: the one step it fell back to is not this source's plan.
+    if (run.toolStop.stopRequested()) {
+        putBackInQueue(run, id);
+        return {Prepared::over, nullptr};
+    }
     prepared->m_framesDone.fill(0, prepared->m_plan.steps.size());
     prepared->m_work = std::move(work);
     return {Prepared::encode, std::move(prepared)};

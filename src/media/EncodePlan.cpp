@@ -45,6 +45,14 @@ public:
 
     bool isConstantRate() const { return m_meta.frameTimes.size() != m_meta.frameCount; }
 
+    // Until the next frame starts; the last frame of a source without a
+    // constant rate lasts as long as the one before it.
+    double length(qint64 frame) const
+    {
+        const qint64 next = isConstantRate() || frame + 1 < m_meta.frameCount ? frame + 1 : frame;
+        return start(next) - start(next - 1);
+    }
+
     // The first frame of every chunk: a keyframe, the first one at or after
     // a fixed number of frames at a constant rate, or at or after each
     // multiple of chunkSeconds from the chunk before. A seek to the start of
@@ -53,6 +61,9 @@ public:
     // returns the keyframe first (shown with framemd5 on an H.264 MOV). A
     // seek to a keyframe's own start returns that keyframe; its leading
     // frames belong to the chunk before, which decodes them as it reads on.
+    // Not every frame ffprobe marks as a keyframe is one a decoder starts
+    // on (an intra-refresh recovery point is not), so the seeks are tried
+    // on the source before the plan is used.
     QList<qint64> chunkStarts(double chunkSeconds) const
     {
         QList<qint64> starts{0};
@@ -108,6 +119,11 @@ EncodeStep chunkStep(const EncodeRequest& request, const FrameClock& clock, qint
     const std::optional<QString> seek = first == 0 ? std::nullopt : std::optional(seekText(clock.start(first)));
     // After a seek the filters see times counted from the seek point.
     step.elapsedOffset = seek ? seek->toDouble() - request.meta.videoStart : -request.meta.videoStart;
+    if (seek) {
+        const double frameAfterSeek = clock.start(first) - seek->toDouble();
+        const double halfFrame = clock.length(first) / 2.0;
+        step.landing = SeekLanding{*seek, frameAfterSeek - halfFrame, frameAfterSeek + halfFrame};
+    }
     const std::optional<qint64> limit = isLast ? std::nullopt : std::optional(count);
     step.arguments = EncoderArguments::videoChunk(request.pictureInput(step.srcTC, step.elapsedOffset, fontPath), seek,
                                                   limit, step.outputPath);
@@ -152,17 +168,14 @@ QString seekText(double seconds)
 
 EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath)
 {
+    const FrameClock clock(request.meta);
+    const QList<qint64> starts = clock.isKnown() ? clock.chunkStarts(chunkSeconds) : QList<qint64>{0};
+    if (starts.size() < 2)
+        return oneStep(request, paths, fontPath);
+
     EncodePlan plan;
     plan.outputFolder = QFileInfo(paths.finalPath).path();
     plan.totalFrames = request.meta.frameCount;
-    const FrameClock clock(request.meta);
-    const QList<qint64> starts = clock.isKnown() ? clock.chunkStarts(chunkSeconds) : QList<qint64>{0};
-    if (starts.size() < 2) {
-        plan.steps.append(wholeSourceStep(request, paths, fontPath));
-        plan.finishedPath = paths.tmpPath;
-        return plan;
-    }
-
     plan.isChunked = true;
     plan.chunkFolder = paths.chunkFolder;
     QList<EncodeStep> chunks;
@@ -192,6 +205,16 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     plan.joinArguments =
         EncoderArguments::join(plan.concatListPath, soundPlace(request.meta, audioPath), request.meta.tc,
                                request.originName(), request.pictureTimes().trackTimescale, plan.finishedPath);
+    return plan;
+}
+
+EncodePlan oneStep(const EncodeRequest& request, const PlanPaths& paths, const QString& fontPath)
+{
+    EncodePlan plan;
+    plan.outputFolder = QFileInfo(paths.finalPath).path();
+    plan.totalFrames = request.meta.frameCount;
+    plan.steps.append(wholeSourceStep(request, paths, fontPath));
+    plan.finishedPath = paths.tmpPath;
     return plan;
 }
 

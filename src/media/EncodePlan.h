@@ -7,6 +7,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+// Where a chunk's seek must land: the -ss text, and the times, from the seek
+// point as ffmpeg counts the frames after a seek, between which the chunk's
+// first frame starts and no other frame does (halfway to its neighbours).
+struct SeekLanding {
+    QString seek;
+    double from = 0.0;
+    double until = 0.0;
+};
+
 // The whole encode of one source as fixed steps, worked out before anything
 // runs. A short source is one step straight into the temporary file. A long
 // one is cut into chunks of whole frames, each encoded (picture only) into a
@@ -27,6 +38,8 @@ struct EncodeStep {
     // Added to a frame's time as the step's filters see it, this gives the
     // time since the source's first frame (CLIP ELAPSED).
     double elapsedOffset = 0.0;
+    // Every chunk but the first: where its seek must land.
+    std::optional<SeekLanding> landing;
     QString outputPath;
     QStringList arguments;
 };
@@ -61,6 +74,9 @@ namespace EncodePlanning {
 // About chunkSeconds of whole frames a chunk; a source of no more than one
 // chunk, or whose frames are not known, is encoded in one step.
 EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath);
+
+// The whole source in one step, whatever its length.
+EncodePlan oneStep(const EncodeRequest& request, const PlanPaths& paths, const QString& fontPath);
 
 // The -ss text that puts a seek exactly on a frame starting at seconds:
 // ffmpeg reads it in microseconds and keeps the frames at or after it, so it

@@ -95,6 +95,13 @@ bool make(const QString& kind, const QString& path)
                                            "-c:v", "libx264", "-bf", "3", "-x264-params",
                                            "open-gop=1:keyint=1000:scenecut=0", "-force_key_frames",
                                            "expr:eq(n,61)+eq(n,122)+eq(n,185)", path}));
+    if (kind == "h264 intra refresh")
+        // As some cameras, drones and streaming encoders write: an IDR frame
+        // only at the start, then a recovery point every second, from which a
+        // decoder rebuilds the picture over the frames that follow.
+        return runTool("ffmpeg", quiet(lavfiPicture("30000/1001", 7) + QStringList{
+                                           "-c:v", "libx264", "-preset", "ultrafast", "-x264-params",
+                                           "intra-refresh=1:keyint=30", path}));
     if (kind == "hevc x265 defaults, 23.976")
         return runTool("ffmpeg", quiet(lavfiPicture("24000/1001", 12) + QStringList{
                                            "-c:v", "libx265", "-pix_fmt", "yuv420p10le", "-x265-params",

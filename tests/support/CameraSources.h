@@ -10,16 +10,17 @@
 namespace CameraSources {
 
 // One kind, each with what makes it hard to cut frame-exactly: "h264 open
-// GOP, keyframe one after a boundary", "hevc x265 defaults, 23.976", "mpeg-2
-// long GOP in MOV" (or "in MXF"), "vfr phone file, turned", "vfr with an edit
-// list", "closed GOP 59.94", "intra 29.97"; short phone clips with sound
-// and jittered frame times on the track's own timescale: "iphone clip with
-// sound, 1/600", "android clip with sound, dropped frames, 1/90000", "hevc
-// phone clip with sound, 1/600", "60 fps phone clip with sound, 1/600";
-// and such a clip with another video stream beside its picture: "one-frame
-// thumbnail before the picture", "small preview track before the picture",
-// "still picture track before the picture, in mkv". Each frame's number is drawn large in the picture. False when
-// ffmpeg failed or the kind is unknown.
+// GOP, keyframe one after a boundary", "h264 intra refresh", "hevc x265
+// defaults, 23.976", "mpeg-2 long GOP in MOV" (or "in MXF"), "vfr phone
+// file, turned", "vfr with an edit list", "closed GOP 59.94", "intra 29.97";
+// short phone clips with sound and jittered frame times on the track's own
+// timescale: "iphone clip with sound, 1/600", "android clip with sound,
+// dropped frames, 1/90000", "hevc phone clip with sound, 1/600", "60 fps
+// phone clip with sound, 1/600"; and such a clip with another video stream
+// before its picture: "one-frame thumbnail before the picture", "small
+// preview track before the picture", "still picture track before the
+// picture, in mkv". Each frame's number is drawn large in the picture. False
+// when ffmpeg failed or the kind is unknown.
 bool make(const QString& kind, const QString& path);
 
 // A flash of white and a beep together every 2 s, from 1 s, on a 29.97

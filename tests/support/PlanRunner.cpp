@@ -3,6 +3,7 @@
 #include "engine/JobWork.h"
 #include "engine/PresetFormat.h"
 #include "media/FFmpegLocator.h"
+#include "media/SeekCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +17,7 @@ EncodePlan planFor(const QString& source, const ProbedMetadata& meta, QualityPre
     const PlanPaths paths{proxyPath, proxy.dir().filePath(".tmp_" + proxy.fileName()),
                           proxy.dir().filePath(".chunks_" + proxy.completeBaseName())};
     const EncodeRequest request{source, meta, proxyFormatFor(preset), burnInEnabled};
-    return EncodePlanning::plan(request, paths, chunkSeconds, FFmpegLocator::overlayFontPath());
+    return SeekCheck::checkedPlan(request, paths, chunkSeconds, FFmpegLocator::overlayFontPath(), nullptr);
 }
 
 Outcome run(const EncodePlan& plan, const QString& proxyPath)

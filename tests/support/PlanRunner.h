@@ -16,7 +16,7 @@ struct Outcome {
 };
 
 // The plan for source into proxyPath, with the temporary name and chunk
-// folder beside it, as a run would make it.
+// folder beside it, as a run would make it: its seeks checked on the source.
 EncodePlan planFor(const QString& source, const ProbedMetadata& meta, QualityPreset preset, bool burnInEnabled,
                    const QString& proxyPath, double chunkSeconds = 90.0);
 
