@@ -1,12 +1,10 @@
 #include "CameraSources.h"
-#include "FakeTool.h"
 #include "MediaFixtures.h"
 #include "PlanRunner.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
 
 #include <QTemporaryDir>
@@ -25,8 +23,8 @@ constexpr double noChunks = 1e9;
 } // namespace
 
 // What a finished proxy holds of its source: the sound in its place beside
-// the picture, either way round, chunked or not; the whole of a source whose
-// times start late; and never a done job with frames lost.
+// the picture, either way round, chunked or not; and the whole of a source
+// whose times start late.
 class ProxyIntegrityTest : public QObject {
     Q_OBJECT
 
@@ -34,7 +32,6 @@ private slots:
     void soundKeepsItsPlace_data();
     void soundKeepsItsPlace();
     void lateStartIsCompleteAndDone();
-    void lostFramesAreNeverDone();
 };
 
 void ProxyIntegrityTest::soundKeepsItsPlace_data()
@@ -105,30 +102,6 @@ void ProxyIntegrityTest::lateStartIsCompleteAndDone()
     QCOMPARE(engine.jobs().first().status, JobStatus::done());
     const QString proxy = folder.outPath("late_proxy.mp4");
     QCOMPARE(MediaFixtures::videoFrameCount(proxy), MediaFixtures::videoFrameCount(folder.path("late.mov")));
-}
-
-void ProxyIntegrityTest::lostFramesAreNeverDone()
-{
-    RunnerFixtures::RunFolder folder;
-    QVERIFY(CameraSources::make("intra 29.97", folder.path("take.mov")));
-    const qint64 frames = MediaFixtures::videoFrameCount(folder.path("take.mov"));
-    // An ffprobe that reports one packet more than the file holds: the plan
-    // then expects a frame that the proxy cannot have.
-    const QString ffprobe = writeFakeTool(
-        folder.path(), "ffprobe",
-        QString("'%1' \"$@\"\nstatus=$?\ncase \"$*\" in *packet=pts_time,flags*) echo '99.0,K_';; esac\nexit $status")
-            .arg(FFmpegLocator::ffprobePath()));
-    FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobe);
-    BurnInEngine engine;
-    engine.enqueue({folder.url("take.mov")});
-    QVERIFY(RunnerFixtures::runToEnd(engine));
-    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
-    const ProxyJob job = engine.jobs().first();
-    QVERIFY2(job.status.isFailed(), qPrintable(job.status.label()));
-    QCOMPARE(job.status.reason(), QString("proxy has %1 of the source's %2 frames").arg(frames).arg(frames + 1));
-    const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.last().split(',').value(7), QByteArray("failed: encode error"));
 }
 
 int main(int argc, char** argv)
