@@ -212,6 +212,7 @@ private slots:
     void failedProxyIsKeptAsideAndMadeAgain();
     void failedProxyLeavesWhatIsAtItsNameAlone_data();
     void failedProxyLeavesWhatIsAtItsNameAlone();
+    void stopDuringTheChecksKeepsNothing();
     void sourceChangedDuringItsJobFails_data();
     void sourceChangedDuringItsJobFails();
     void linksPlantedDuringAJob_data();
@@ -993,6 +994,43 @@ void RunSafetyTest::failedProxyLeavesWhatIsAtItsNameAlone()
     QCOMPARE(readFile(precious), QByteArray("keep me\n"));
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.failed.mp4", "manifest.csv"}));
     QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: failed: encode error"}));
+}
+
+void RunSafetyTest::stopDuringTheChecksKeepsNothing()
+{
+    // The run is stopped while the joined proxy is checked against its
+    // source: a check cut short shows nothing, so the proxy is no more done
+    // than one whose encode was stopped.
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    QTemporaryDir tools;
+    const QString checking = tools.filePath("checking");
+    const QString ffprobe = writeFakeTool(
+        tools.path(), "ffprobe",
+        QString("case \"$*\" in *count_packets*joined.mp4*) touch '%2'; exec sleep 60;; esac\nexec '%1' \"$@\"")
+            .arg(FFmpegLocator::ffprobePath(), checking));
+    FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobe);
+
+    BurnInEngine engine;
+    engine.enqueue({folder.url("long.mov")});
+    JobRunner runner(&engine);
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(checking) || !engine.isRunning(), 60000);
+    QVERIFY2(engine.isRunning(), "the run ended before its check");
+    runner.stop();
+    QVERIFY(finished.wait(20000));
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+    const JobStatus stopped = engine.jobs().first().status;
+    QVERIFY2(stopped == JobStatus::queued(), qPrintable(stopped.label()));
+    QVERIFY(!outputEntries(folder).contains("long_proxy.mp4"));
+    QCOMPARE(loggedJobs(folder), QStringList());
+
+    const std::optional<ProxyJob> again = runAlone(folder.url("long.mov"), std::nullopt);
+    QVERIFY(again);
+    QCOMPARE(again->status, JobStatus::done());
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("long_proxy.mp4")),
+             MediaFixtures::videoFrameCount(folder.path("long.mov")));
 }
 
 void RunSafetyTest::sourceChangedDuringItsJobFails_data()

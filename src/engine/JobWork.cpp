@@ -302,6 +302,9 @@ bool JobWork::finish()
         failed = encodeFailure;
     if (!failed) {
         failed = proxyShortfall();
+        // A check cut short shows nothing, so the proxy is not moved either.
+        if (m_run->toolStop.stopRequested())
+            return false;
         if (failed)
             failed = keptAside(*failed);
     }
@@ -361,7 +364,7 @@ std::optional<Failure> JobWork::proxyShortfall() const
     // Every frame the source shows is one frame of the proxy; a seek that
     // missed its frame shows up here rather than as a done job.
     const qint64 proxyFrames = proxy.count;
-    if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount && !m_run->toolStop.stopRequested())
+    if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount)
         return Failure{
             QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
             lostFramesDetail(proxyFrames, m_meta.frameCount)};
