@@ -118,9 +118,8 @@ QString ffprobeSeeingAFrameMore(const QString& folder)
 bool makeCutShortClip(const QString& path, double keptShare)
 {
     const QString whole = path + ".whole.mov";
-    if (!makeClip(whole, 10, 5)
-        || !MediaFixtures::runTool("ffmpeg", {"-v", "error", "-i", whole, "-c", "copy", "-movflags", "+faststart", path})
-        || !QFile::remove(whole))
+    const QStringList headerFirst{"-v", "error", "-i", whole, "-c", "copy", "-movflags", "+faststart", path};
+    if (!makeClip(whole, 10, 5) || !MediaFixtures::runTool("ffmpeg", headerFirst) || !QFile::remove(whole))
         return false;
     QFile clip(path);
     return clip.resize(qint64(double(clip.size()) * keptShare));
@@ -1023,8 +1022,8 @@ void RunSafetyTest::stopDuringTheChecksKeepsNothing()
     FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
     const JobStatus stopped = engine.jobs().first().status;
     QVERIFY2(stopped == JobStatus::queued(), qPrintable(stopped.label()));
-    QVERIFY(!outputEntries(folder).contains("long_proxy.mp4"));
-    QCOMPARE(loggedJobs(folder), QStringList());
+    // Nothing of it is left, not even a line in the log.
+    QCOMPARE(outputEntries(folder), QStringList());
 
     const std::optional<ProxyJob> again = runAlone(folder.url("long.mov"), std::nullopt);
     QVERIFY(again);

@@ -58,7 +58,7 @@ QString lostFramesDetail(qint64 proxyFrames, qint64 sourceFrames)
         .arg(proxyFrames);
 }
 
-// Where what a failed check was made of went, after why it failed.
+// Why a proxy failed its checks, then where it is kept, or why it is not (notKept).
 QString keptDetail(const QString& checkDetail, const QString& keptPath, const QString& notKept)
 {
     if (!notKept.isEmpty())
