@@ -1,12 +1,10 @@
 #include "CameraSources.h"
-#include "FakeTool.h"
 #include "MediaFixtures.h"
 #include "PlanRunner.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
 
 #include <QTemporaryDir>
@@ -26,8 +24,8 @@ constexpr double noChunks = 1e9;
 } // namespace
 
 // What a finished proxy holds of its source: the sound in its place beside
-// the picture, either way round, chunked or not; the whole of a source whose
-// times start late; and never a done job with frames lost.
+// the picture, either way round, chunked or not; and the whole of a source
+// whose times start late.
 class ProxyIntegrityTest : public QObject {
     Q_OBJECT
 
@@ -38,7 +36,6 @@ private slots:
     void everyTrackKeepsItsPlace();
     void lateStartIsCompleteAndDone();
     void aFineTimeBaseHoldsALongSource();
-    void lostFramesAreNeverDone();
 };
 
 void ProxyIntegrityTest::soundKeepsItsPlace_data()
@@ -199,32 +196,6 @@ void ProxyIntegrityTest::aFineTimeBaseHoldsALongSource()
     for (qsizetype frame = 0; frame < frameStarts.size(); ++frame)
         QVERIFY2(std::abs(frameStarts[frame] - frameStarts.first() - double(frame)) < 0.001,
                  qPrintable(QString("frame %1 at %2 s").arg(frame).arg(frameStarts[frame])));
-}
-
-void ProxyIntegrityTest::lostFramesAreNeverDone()
-{
-    RunnerFixtures::RunFolder folder;
-    QVERIFY(CameraSources::make("intra 29.97", folder.path("take.mov")));
-    const qint64 frames = MediaFixtures::videoFrameCount(folder.path("take.mov"));
-    // An ffprobe that reports one packet more than the file holds, where the
-    // next frame would start: the plan then expects a frame that the proxy
-    // cannot have.
-    const QString ffprobe = writeFakeTool(
-        folder.path(), "ffprobe",
-        QString("'%1' \"$@\"\nstatus=$?\ncase \"$*\" in *packet=pts_time,flags*) echo '%2,__';; esac\nexit $status")
-            .arg(FFmpegLocator::ffprobePath())
-            .arg(double(frames) * 1001.0 / 30000.0, 0, 'f', 6));
-    FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobe);
-    BurnInEngine engine;
-    engine.enqueue({folder.url("take.mov")});
-    QVERIFY(RunnerFixtures::runToEnd(engine));
-    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
-    const ProxyJob job = engine.jobs().first();
-    QVERIFY2(job.status.isFailed(), qPrintable(job.status.label()));
-    QCOMPARE(job.status.reason(), QString("proxy has %1 of the source's %2 frames").arg(frames).arg(frames + 1));
-    const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.last().split(',').value(7), QByteArray("failed: encode error"));
 }
 
 int main(int argc, char** argv)

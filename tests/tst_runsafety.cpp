@@ -29,6 +29,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,10 +101,57 @@ QProcess* startHelper(const QStringList& sources)
     return helper;
 }
 
+// An ffprobe that sees one packet more in every source than it holds, where
+// the next frame would start: the job then expects a frame that its proxy
+// cannot have, and fails once its encode is over.
+QString ffprobeSeeingAFrameMore(const QString& folder)
+{
+    const QString oneMore = "sort -t, -k1 -g | awk -F, '{ before = last; last = $1 } "
+                            "END { printf \"%.6f,__\\n\", 2 * last - before }'";
+    return writeFakeTool(folder, "ffprobe",
+                         QString("out=$('%1' \"$@\")\nstatus=$?\nprintf '%s\\n' \"$out\"\n"
+                                 "case \"$*\" in *packet=pts_time,flags*) printf '%s\\n' \"$out\" | %2;; esac\n"
+                                 "exit $status")
+                             .arg(FFmpegLocator::ffprobePath(), oneMore));
+}
+
+// A 10-second clip at path of which only keptShare of the bytes are left, as
+// a card pulled out while recording leaves it: its header comes first, as
+// cameras write it, so the length it declares still stands.
+bool makeCutShortClip(const QString& path, double keptShare)
+{
+    const QString whole = path + ".whole.mov";
+    const QStringList headerFirst{"-v", "error", "-i", whole, "-c", "copy", "-movflags", "+faststart", path};
+    if (!makeClip(whole, 10, 5) || !MediaFixtures::runTool("ffmpeg", headerFirst) || !QFile::remove(whole))
+        return false;
+    QFile clip(path);
+    return clip.resize(qint64(double(clip.size()) * keptShare));
+}
+
+// The job of source after a run of its own into outputFolder (beside the
+// source when none); nothing when the run did not end.
+std::optional<ProxyJob> runAlone(const QUrl& source, const std::optional<QString>& outputFolder)
+{
+    BurnInEngine engine;
+    engine.setOutputFolder(outputFolder);
+    engine.enqueue({source});
+    if (!runToEnd(engine))
+        return std::nullopt;
+    return engine.jobs().first();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 enum class Runs { twoPrograms, twoEngines, oneEngineTwoPaths };
 enum class Link { chunkFolder, temporaryFile, manifest, proxy, outputFolder, workArea, claim, insideLeftover };
 enum class Quit { engineDestroyed, programKilled, logCannotBeWritten };
 enum class Plant { atTheProxyOnceClaimed, overTheWorkFolderOnceAPartIsThere };
+enum class Fault { framesLost, cutShort };
+enum class InTheWay { usersFile, link, anotherSourcesProxy };
 
 // An ffmpeg that waits a second before it starts, so that a test can act
 // while the job is surely under way; the join (a concat) is the one held
@@ -162,6 +210,11 @@ private slots:
     void anyNameIsEncodedAndJoined();
     void truncatedSourceFailsWithWhatIsMissing_data();
     void truncatedSourceFailsWithWhatIsMissing();
+    void failedProxyIsKeptAsideAndMadeAgain_data();
+    void failedProxyIsKeptAsideAndMadeAgain();
+    void failedProxyLeavesWhatIsAtItsNameAlone_data();
+    void failedProxyLeavesWhatIsAtItsNameAlone();
+    void stopDuringTheChecksKeepsNothing();
     void sourceChangedDuringItsJobFails_data();
     void sourceChangedDuringItsJobFails();
     void linksPlantedDuringAJob_data();
@@ -792,13 +845,7 @@ void RunSafetyTest::truncatedSourceFailsWithWhatIsMissing()
     QFETCH(double, keptShare);
     QFETCH(bool, isShort);
     RunFolder folder;
-    // Its header first, as cameras write it: what is cut off leaves the declared length standing.
-    QVERIFY(makeClip(folder.path("whole.mov"), 10, 5));
-    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-v", "error", "-i", folder.path("whole.mov"), "-c", "copy", "-movflags",
-                                              "+faststart", folder.path("clip.mov")}));
-    QVERIFY(QFile::remove(folder.path("whole.mov")));
-    QFile source(folder.path("clip.mov"));
-    QVERIFY(source.resize(qint64(double(source.size()) * keptShare)));
+    QVERIFY(makeCutShortClip(folder.path("clip.mov"), keptShare));
     QCOMPARE(MediaFixtures::probeEntry(folder.path("clip.mov"), "format=duration").toDouble(), 10.0);
     const QMap<QString, QByteArray> sources = fileDigests(folder.path());
 
@@ -806,29 +853,186 @@ void RunSafetyTest::truncatedSourceFailsWithWhatIsMissing()
     engine.enqueue({folder.url("clip.mov")});
     QVERIFY(runToEnd(engine));
     const ProxyJob job = engine.jobs().first();
-    const QString proxy = folder.outPath("clip_proxy.mp4");
-    // The proxy stays either way, whole to its last readable frame.
-    QVERIFY2(MediaFixtures::decodeErrors(proxy).isEmpty(), qPrintable(proxy));
-    const double proxySeconds = MediaFixtures::probeEntry(proxy, "format=duration").toDouble();
+    // What was made stays either way, whole to its last readable frame.
+    const QString made = folder.outPath(isShort ? "clip_proxy.failed.mp4" : "clip_proxy.mp4");
+    QVERIFY2(MediaFixtures::decodeErrors(made).isEmpty(), qPrintable(made));
+    const double madeSeconds = MediaFixtures::probeEntry(made, "format=duration").toDouble();
     if (isShort) {
         const QRegularExpressionMatch reason =
             QRegularExpression("^proxy is (\\d+\\.\\d) s short of the source$").match(job.status.reason());
         QVERIFY2(job.status.isFailed() && reason.hasMatch(), qPrintable(job.status.label()));
-        QVERIFY(qAbs(reason.captured(1).toDouble() - (10.0 - proxySeconds)) <= 0.1);
-        QVERIFY(proxySeconds < 7.0);
+        QVERIFY(qAbs(reason.captured(1).toDouble() - (10.0 - madeSeconds)) <= 0.1);
+        QVERIFY(madeSeconds < 7.0);
         QVERIFY(job.errorDetail && job.errorDetail->contains("truncated"));
     } else {
         QCOMPARE(job.status, JobStatus::done());
     }
     QCOMPARE(loggedJobs(folder),
              QStringList({isShort ? "clip.mov -> clip_proxy.mp4: failed: encode error" : "clip.mov -> clip_proxy.mp4: done"}));
-
-    // What could be read is made once: the next run keeps it.
-    BurnInEngine again;
-    again.enqueue({folder.url("clip.mov")});
-    QVERIFY(runToEnd(again));
-    QCOMPARE(again.jobs().first().status, JobStatus::skipped());
     QCOMPARE(fileDigests(folder.path()), sources);
+}
+
+void RunSafetyTest::failedProxyIsKeptAsideAndMadeAgain_data()
+{
+    // Each way a job fails once its encode is over, with a proxy to show for
+    // it: frames lost on the way, a fault of this run only, so the next run
+    // makes the proxy; or a source cut short, which fails the next run too.
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("clipName");
+    QTest::addColumn<bool>("chosenFolder");
+    QTest::newRow("frames lost, one step") << Fault::framesLost << "short.mov" << false;
+    QTest::newRow("frames lost, chunked") << Fault::framesLost << "long.mov" << false;
+    QTest::newRow("frames lost, into a chosen folder") << Fault::framesLost << "short.mov" << true;
+    QTest::newRow("source cut short") << Fault::cutShort << QString() << false;
+}
+
+void RunSafetyTest::failedProxyIsKeptAsideAndMadeAgain()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, clipName);
+    QFETCH(bool, chosenFolder);
+    RunFolder folder;
+    const QString source = folder.path("clip.mov");
+    if (fault == Fault::cutShort)
+        QVERIFY(makeCutShortClip(source, 0.5));
+    else
+        QVERIFY(QFile::copy(clip(clipName), source));
+    const qint64 sourceFrames = MediaFixtures::videoFrameCount(source);
+    const QMap<QString, QByteArray> sources = fileDigests(folder.path());
+    const std::optional<QString> outputFolder = chosenFolder ? std::optional(folder.outDir()) : std::nullopt;
+    const QString proxy = folder.outPath("clip_proxy.mp4");
+    const QString kept = folder.outPath("clip_proxy.failed.mp4");
+    const QString failedLine = "clip.mov -> clip_proxy.mp4: failed: encode error";
+
+    QTemporaryDir tools;
+    if (fault == Fault::framesLost)
+        FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobeSeeingAFrameMore(tools.path()));
+    const std::optional<ProxyJob> first = runAlone(folder.url("clip.mov"), outputFolder);
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+    QVERIFY(first);
+    QVERIFY2(first->status.isFailed(), qPrintable(first->status.label()));
+    if (fault == Fault::framesLost)
+        QCOMPARE(first->status.reason(),
+                 QString("proxy has %1 of the source's %2 frames").arg(sourceFrames).arg(sourceFrames + 1));
+    else
+        QVERIFY2(first->status.reason().endsWith(" s short of the source"), qPrintable(first->status.reason()));
+    // Nothing is at the proxy's name; what was made is where the detail says, whole.
+    QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.failed.mp4", "manifest.csv"}));
+    QVERIFY2(first->errorDetail && first->errorDetail->contains(kept), qPrintable(first->errorDetail.value_or("")));
+    QVERIFY2(MediaFixtures::decodeErrors(kept).isEmpty(), qPrintable(kept));
+    if (fault == Fault::framesLost)
+        QCOMPARE(MediaFixtures::videoFrameCount(kept), sourceFrames);
+    QCOMPARE(loggedJobs(folder), QStringList({failedLine}));
+    const ino_t firstKept = inodeOf(kept);
+
+    // A later run (in a later second than the failure's line: the log keeps
+    // its times to the second) does not find the source done, and encodes it again.
+    QTest::qWait(1100);
+    const std::optional<ProxyJob> second = runAlone(folder.url("clip.mov"), outputFolder);
+    QVERIFY(second);
+    if (fault == Fault::framesLost) {
+        QVERIFY2(second->status == JobStatus::done(), qPrintable(second->status.label()));
+        QVERIFY2(MediaFixtures::decodeErrors(proxy).isEmpty(), qPrintable(proxy));
+        QCOMPARE(MediaFixtures::videoFrameCount(proxy), sourceFrames);
+        // The whole proxy takes the place of what was kept of the failed one.
+        QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+        QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: done", failedLine}));
+    } else {
+        QCOMPARE(second->status, first->status);
+        // The new failed proxy replaced the last one; a skip would have logged nothing.
+        QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.failed.mp4", "manifest.csv"}));
+        QVERIFY(inodeOf(kept) != firstKept);
+        QVERIFY2(MediaFixtures::decodeErrors(kept).isEmpty(), qPrintable(kept));
+        QCOMPARE(loggedJobs(folder), QStringList({failedLine, failedLine}));
+    }
+    QCOMPARE(fileDigests(folder.path()), sources);
+}
+
+void RunSafetyTest::failedProxyLeavesWhatIsAtItsNameAlone_data()
+{
+    QTest::addColumn<InTheWay>("inTheWay");
+    QTest::newRow("a file of the user's") << InTheWay::usersFile;
+    QTest::newRow("a symbolic link") << InTheWay::link;
+    QTest::newRow("another source's proxy") << InTheWay::anotherSourcesProxy;
+}
+
+void RunSafetyTest::failedProxyLeavesWhatIsAtItsNameAlone()
+{
+    // Something that is not this source's own failed proxy is at the name
+    // a failed proxy is kept under: it stays as it is, and the failed proxy
+    // goes with the job's work.
+    QFETCH(InTheWay, inTheWay);
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    const QString failedName = folder.outPath("clip_proxy.failed.mp4");
+    QTemporaryDir elsewhere;
+    const QString precious = elsewhere.filePath("precious.mp4");
+    QVERIFY(writeFile(precious, "keep me\n"));
+    switch (inTheWay) {
+    case InTheWay::usersFile:
+        QVERIFY(writeFile(failedName, "keep me\n"));
+        break;
+    case InTheWay::link:
+        QVERIFY(QFile::link(precious, failedName));
+        break;
+    case InTheWay::anotherSourcesProxy:
+        QVERIFY(MediaFixtures::runTool("ffmpeg", {"-v", "error", "-i", clip("short.mov"), "-c", "copy", "-metadata",
+                                                  "comment=Frameloom proxy of other.mov", failedName}));
+        break;
+    }
+    const QByteArray before = readFile(failedName);
+    QTemporaryDir tools;
+    FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobeSeeingAFrameMore(tools.path()));
+
+    const std::optional<ProxyJob> job = runAlone(folder.url("clip.mov"), std::nullopt);
+    QVERIFY(job);
+    QVERIFY2(job->status.reason().startsWith("proxy has "), qPrintable(job->status.label()));
+    QVERIFY2(job->errorDetail && job->errorDetail->contains("something else is at " + failedName),
+             qPrintable(job->errorDetail.value_or("")));
+    QCOMPARE(readFile(failedName), before);
+    if (inTheWay == InTheWay::link)
+        QCOMPARE(QFileInfo(failedName).symLinkTarget(), precious);
+    QCOMPARE(readFile(precious), QByteArray("keep me\n"));
+    QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.failed.mp4", "manifest.csv"}));
+    QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: failed: encode error"}));
+}
+
+void RunSafetyTest::stopDuringTheChecksKeepsNothing()
+{
+    // The run is stopped while the joined proxy is checked against its
+    // source: a check cut short shows nothing, so the proxy is no more done
+    // than one whose encode was stopped.
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("long.mov"), folder.path("long.mov")));
+    QTemporaryDir tools;
+    const QString checking = tools.filePath("checking");
+    const QString ffprobe = writeFakeTool(
+        tools.path(), "ffprobe",
+        QString("case \"$*\" in *count_packets*joined.mp4*) touch '%2'; exec sleep 60;; esac\nexec '%1' \"$@\"")
+            .arg(FFmpegLocator::ffprobePath(), checking));
+    FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobe);
+
+    BurnInEngine engine;
+    engine.enqueue({folder.url("long.mov")});
+    JobRunner runner(&engine);
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(checking) || !engine.isRunning(), 60000);
+    QVERIFY2(engine.isRunning(), "the run ended before its check");
+    runner.stop();
+    QVERIFY(finished.wait(20000));
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+    const JobStatus stopped = engine.jobs().first().status;
+    QVERIFY2(stopped == JobStatus::queued(), qPrintable(stopped.label()));
+    // Nothing of it is left, not even a line in the log.
+    QCOMPARE(outputEntries(folder), QStringList());
+
+    const std::optional<ProxyJob> again = runAlone(folder.url("long.mov"), std::nullopt);
+    QVERIFY(again);
+    QCOMPARE(again->status, JobStatus::done());
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("long_proxy.mp4")),
+             MediaFixtures::videoFrameCount(folder.path("long.mov")));
 }
 
 void RunSafetyTest::sourceChangedDuringItsJobFails_data()

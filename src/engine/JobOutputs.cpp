@@ -120,7 +120,9 @@ enum class Existing { none, ours, another, notAProxy };
 // Whether a proxy is at the final name, and whose: knownOrigin when given,
 // else it is asked. One that does not say whose it is counts as this
 // source's: it was made by hand or by an earlier version, under the name this
-// source was given. Anything else there is no proxy at all.
+// source was given. Anything else there is no proxy at all. Only a proxy that
+// passed its checks is ever moved to that name (a failed one is kept aside,
+// FailedProxy), so it is not read through again here.
 Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bool shared,
                        const std::optional<ProxyOrigin::Facts>& known, const StopToken* stop)
 {

@@ -1,5 +1,6 @@
 #include "engine/JobWork.h"
 
+#include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
 #include "engine/JobRunContext.h"
 #include "engine/MarkFailed.h"
@@ -36,13 +37,11 @@ QString shortReason(double missingSeconds)
     return QStringLiteral("proxy is %1 s short of the source").arg(secondsText(missingSeconds));
 }
 
-QString shortDetail(const QString& proxyPath, double missingSeconds, double declaredSeconds)
+QString shortDetail(double missingSeconds, double declaredSeconds)
 {
     return QStringLiteral("The source declares %1 s, but only %2 s of it could be read: %3 s are missing, most "
-                          "likely because the file is truncated. %4 is kept with what could be read; a later run "
-                          "counts it as done, so remove it to encode a complete copy of the source.")
-        .arg(secondsText(declaredSeconds), secondsText(declaredSeconds - missingSeconds), secondsText(missingSeconds),
-             proxyPath);
+                          "likely because the file is truncated.")
+        .arg(secondsText(declaredSeconds), secondsText(declaredSeconds - missingSeconds), secondsText(missingSeconds));
 }
 
 QString unloggedDetail(const QString& proxyPath, const QString& reason)
@@ -52,14 +51,23 @@ QString unloggedDetail(const QString& proxyPath, const QString& reason)
         .arg(proxyPath, reason);
 }
 
-QString lostFramesDetail(const QString& proxyPath, qint64 proxyFrames, qint64 sourceFrames)
+QString lostFramesDetail(qint64 proxyFrames, qint64 sourceFrames)
 {
     return QStringLiteral("The source shows %1 frames, but the proxy holds %2: frames were lost or repeated on the "
-                          "way. %3 is kept with what it holds; a later run counts it as done, so remove it to "
-                          "encode again.")
+                          "way.")
         .arg(sourceFrames)
-        .arg(proxyFrames)
-        .arg(proxyPath);
+        .arg(proxyFrames);
+}
+
+// Why a proxy failed its checks, then where it is kept, or why it is not (notKept).
+QString keptDetail(const QString& checkDetail, const QString& keptPath, const QString& notKept)
+{
+    if (!notKept.isEmpty())
+        return QStringLiteral("%1 Nothing made of it is kept (%2); the next run encodes the source again.")
+            .arg(checkDetail, notKept);
+    return QStringLiteral("%1 What it holds is kept as %2, not at the proxy's name, so the next run encodes the "
+                          "source again.")
+        .arg(checkDetail, keptPath);
 }
 
 // Every failure of a job reaches its status this way; false when the engine is going away.
@@ -299,13 +307,17 @@ bool JobWork::finish()
     std::optional<Failure> failed = sourceChange();
     if (!failed)
         failed = encodeFailure;
-    // A short proxy, or one that lost frames, is still put in place, for
-    // what it holds, but the job fails.
-    std::optional<Failure> shortfall;
+    if (!failed) {
+        failed = proxyShortfall();
+        // A check cut short shows nothing, so the proxy is not moved either.
+        if (m_run->toolStop.stopRequested())
+            return false;
+        if (failed)
+            failed = keptAside(*failed);
+    }
     QByteArray line;
     if (!failed) {
-        shortfall = proxyShortfall();
-        line = manifestLine(shortfall ? ManifestLog::Outcome::encodeFailed : ManifestLog::Outcome::done);
+        line = doneLine();
         failed = keepPendingLine(line);
         if (!failed)
             failed = place();
@@ -313,7 +325,9 @@ bool JobWork::finish()
     // What is left of the work goes now, whatever the outcome.
     m_work.remove();
     if (!failed) {
-        logPlaced(line, shortfall);
+        // The whole proxy supersedes what an earlier run kept of a failed one.
+        FailedProxy::removeEarlier(m_out, m_source, m_run->target.isShared(), &m_run->toolStop);
+        logPlaced(line);
         return true;
     }
     logFailed(*failed);
@@ -349,25 +363,31 @@ std::optional<Failure> JobWork::sourceChange() const
 
 std::optional<Failure> JobWork::proxyShortfall() const
 {
-    const StopToken* stop = &m_run->toolStop;
     const VideoFrames::Summary proxy =
-        isFinishedByItsStep() ? m_finishedPicture : VideoFrames::summary(m_plan.finishedPath, stop);
+        isFinishedByItsStep() ? m_finishedPicture : VideoFrames::summary(m_plan.finishedPath, &m_run->toolStop);
     const double declared = ProxyLength::declaredSeconds(m_meta);
     if (const std::optional<double> missing = ProxyLength::missingSeconds(proxy.seconds, declared))
-        return Failure{shortReason(*missing), shortDetail(m_finalPath, *missing, declared)};
+        return Failure{shortReason(*missing), shortDetail(*missing, declared)};
     // Every frame the source shows is one frame of the proxy; a seek that
     // missed its frame shows up here rather than as a done job.
     const qint64 proxyFrames = proxy.count;
-    if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount && !stop->stopRequested())
+    if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount)
         return Failure{
             QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
-            lostFramesDetail(m_finalPath, proxyFrames, m_meta.frameCount)};
+            lostFramesDetail(proxyFrames, m_meta.frameCount)};
     return std::nullopt;
 }
 
-QByteArray JobWork::manifestLine(ManifestLog::Outcome outcome) const
+Failure JobWork::keptAside(const Failure& shortfall)
 {
-    return ManifestLog::dataLine(QFileInfo(m_source).fileName(), m_out.proxyName(), m_meta, outcome,
+    const QString notKept = FailedProxy::keep(m_out, m_plan.finishedPath, m_source, m_run->target.isShared(),
+                                              &m_run->toolStop);
+    return Failure{shortfall.reason, keptDetail(shortfall.detail, m_out.failedOutput, notKept)};
+}
+
+QByteArray JobWork::doneLine() const
+{
+    return ManifestLog::dataLine(QFileInfo(m_source).fileName(), m_out.proxyName(), m_meta, ManifestLog::Outcome::done,
                                  QDateTime::currentDateTimeUtc())
         .toUtf8();
 }
@@ -388,7 +408,7 @@ std::optional<Failure> JobWork::place()
     return notPlaced;
 }
 
-void JobWork::logPlaced(const QByteArray& line, const std::optional<Failure>& shortfall)
+void JobWork::logPlaced(const QByteArray& line)
 {
     // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
     QString notLogged;
@@ -396,8 +416,8 @@ void JobWork::logPlaced(const QByteArray& line, const std::optional<Failure>& sh
         m_claim.clearPending();
     else
         notLogged = QStringLiteral("manifest.csv could not be written: %1").arg(notLogged);
-    std::optional<Failure> failure = shortfall;
-    if (!failure && !notLogged.isEmpty())
+    std::optional<Failure> failure;
+    if (!notLogged.isEmpty())
         failure = Failure{notLogged, unloggedDetail(m_finalPath, notLogged)};
     const QString proxy = m_out.finalOutput;
     m_run->changeJob(m_id, [&failure, &proxy](ProxyJob& job) {

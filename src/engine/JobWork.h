@@ -29,7 +29,9 @@ class JobRunContext;
 // their claim, looks at the source's kind, probes it and plans its encode;
 // the plan's steps then run, each on a thread of its own, in any order and at
 // once; finish() joins their parts, checks the proxy against its source,
-// keeps its manifest line in the claim, moves it into place and logs it.
+// keeps its manifest line in the claim, moves it into place and logs it. A
+// proxy that fails its checks never reaches the proxy's name: it is kept
+// aside (FailedProxy) and its job fails.
 // Every step blocks its thread and reports the job's changes to the engine.
 class JobWork {
 public:
@@ -98,14 +100,17 @@ private:
     std::optional<Failure> joinParts();
     // Parts of the old file and of the new one would make up the proxy.
     std::optional<Failure> sourceChange() const;
-    // What the finished file lacks of its source: length, or frames. The proxy is kept, but its job fails.
+    // What the finished file lacks of its source: length, or frames.
     std::optional<Failure> proxyShortfall() const;
-    QByteArray manifestLine(ManifestLog::Outcome outcome) const;
+    // The shortfall's failure once the finished file is kept aside, its detail saying where.
+    Failure keptAside(const Failure& shortfall);
+    // The manifest line of a proxy that passed its checks.
+    QByteArray doneLine() const;
     // The line waits in the claim until it is in the log: a quit between the
     // move and the log leaves it there for the next run to finish.
     std::optional<Failure> keepPendingLine(const QByteArray& line);
     std::optional<Failure> place();
-    void logPlaced(const QByteArray& line, const std::optional<Failure>& shortfall);
+    void logPlaced(const QByteArray& line);
     void logFailed(const Failure& failure);
 
     JobRunContext* m_run = nullptr;

@@ -127,6 +127,7 @@ OutputLocations OutputLocations::forProxyName(const QString& source, const QStri
     return OutputLocations{
         outDir.path(),
         outDir.filePath(proxyName),
+        outDir.filePath(fittedName(stem, u"_proxy.failed.mp4"_s)),
         workArea.path(),
         workArea.filePath(fittedName(stem, u".claim"_s)),
         fittedName(stem, u".XXXXXX"_s).chopped(6),

@@ -19,18 +19,22 @@ struct OutputTarget {
 };
 
 // Where the run writes the proxy of one source: its output folder, the proxy
-// named after the source. Everything a job writes before its proxy is in
+// named after the source, and beside it the name a proxy that failed its
+// checks is kept under ("_proxy.failed.mp4" in place of "_proxy.mp4", a name
+// no proxy can have). Everything a job writes before its proxy is in
 // place lies in the hidden work area ".frameloom" of that folder, a name no
 // proxy can take (proxy names end in "_proxy.mp4"): the claim file, whose
 // lock claims the work, and the job's private work folder, named the work
 // prefix and six random characters. Earlier versions kept the temporary
 // file, the chunk folder and the claim beside the proxy; those names are
-// still known so that their leftovers are finished and removed. A hidden name
-// that would pass the longest file name (255 bytes) is cut as the proxy's own
-// name is (proxyFileName).
+// still known so that their leftovers are finished and removed. Any of these
+// names that would pass the longest file name (255 bytes) is cut as the
+// proxy's own name is (proxyFileName).
 struct OutputLocations {
     QString outDir;
     QString finalOutput;
+    // The proxy's name without "_proxy.mp4", and "_proxy.failed.mp4".
+    QString failedOutput;
     // ".frameloom" in outDir.
     QString workArea;
     // The proxy's name without "_proxy.mp4", and ".claim", in the work area.
