@@ -271,12 +271,13 @@ void CliTest::plainLinesAndExitStatus()
     QVERIFY(lines.indexOf("good.mov: started") >= 0);
     QVERIFY(lines.indexOf("good.mov: started") < lines.indexOf("good.mov: done"));
     QVERIFY(lines.indexOf("bad.mov: started") >= 0);
-    QVERIFY(lines.indexOf("bad.mov: started") < lines.indexOf("bad.mov: failed: could not read metadata"));
+    QVERIFY(lines.indexOf("bad.mov: started")
+            < lines.indexOf("bad.mov: failed: could not read metadata: not a video file"));
     QCOMPARE(lines.last(), QByteArray("1 done, 1 failed."));
     // The failure's detail, in ffprobe's words, under its line.
     const QList<QByteArray> errorLines = linesOf(run.err);
     QVERIFY2(errorLines.size() >= 2, run.err.constData());
-    QCOMPARE(errorLines.first(), QByteArray("bad.mov: failed: could not read metadata"));
+    QCOMPARE(errorLines.first(), QByteArray("bad.mov: failed: could not read metadata: not a video file"));
     QVERIFY(errorLines.at(1).startsWith("    ") && errorLines.at(1).trimmed().size() > 0);
     QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("good_proxy.mp4")), 15);
     QCOMPARE(folder.manifestLines().size(), 3);
@@ -322,7 +323,8 @@ void CliTest::jsonLinesForEveryJobEvent()
     QCOMPARE(eventsOf(events, bad), QStringList({"queued", "probing", "failed"}));
     for (const QJsonObject& event : events) {
         if (event.value("source") == bad && event.value("event") == "failed") {
-            QCOMPARE(event.value("reason").toString(), QString("could not read metadata"));
+            QCOMPARE(event.value("reason").toString(), QString("could not read metadata: not a video file"));
+            QCOMPARE(event.value("kind").toString(), QString("not-a-video"));
             QVERIFY(!event.value("detail").toString().isEmpty());
         }
     }
@@ -333,7 +335,7 @@ void CliTest::jsonLinesForEveryJobEvent()
     QCOMPARE(summary.value("failed").toInt(), 1);
     QCOMPARE(summary.value("stopped").toInt(), 0);
     QCOMPARE(summary.value("text").toString(), QString("1 done, 1 failed."));
-    QVERIFY(run.err.startsWith(bad.toUtf8() + ": failed: could not read metadata\n"));
+    QVERIFY(run.err.startsWith(bad.toUtf8() + ": failed: could not read metadata: not a video file\n"));
 }
 
 void CliTest::liveLinesOnlyOnATerminal()

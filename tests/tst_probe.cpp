@@ -18,6 +18,7 @@ using MediaFixtures::SourceSpec;
 using Tags = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Tags)
 Q_DECLARE_METATYPE(QList<QStringList>)
+Q_DECLARE_METATYPE(FailureKind)
 
 
 // Reading the five facts of a source with the real ffprobe, on sources made
@@ -322,17 +323,31 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expectedDetail");
-    QTest::newRow("not media") << "text" << "Invalid data found when processing input";
-    QTest::newRow("zero bytes") << "empty" << "Invalid data found when processing input";
-    QTest::newRow("folder named like a video") << "folder" << "Is a directory";
-    QTest::newRow("truncated") << "truncated" << "moov atom not found";
-    QTest::newRow("audio only") << "audio" << "ffprobe could not find a valid video stream in this file.";
+    // The reason names the cause in plain words; ffprobe says the same of
+    // all but the last two ("moov atom not found", "Invalid data found").
+    QTest::addColumn<QString>("expectedReason");
+    QTest::addColumn<FailureKind>("expectedKind");
+    const QString unreadable = "could not read metadata";
+    QTest::newRow("not media") << "text" << "Invalid data found when processing input"
+                               << unreadable + ": not a video file" << FailureKind::notAVideo;
+    QTest::newRow("zero bytes") << "empty" << "Invalid data found when processing input"
+                                << unreadable + ": the file is empty" << FailureKind::sourceIncomplete;
+    QTest::newRow("truncated")
+        << "truncated" << "moov atom not found"
+        << unreadable + ": not a complete video file (its index is missing; the copy may be unfinished)"
+        << FailureKind::sourceIncomplete;
+    QTest::newRow("folder named like a video") << "folder" << "Is a directory" << unreadable
+                                               << FailureKind::sourceUnreadable;
+    QTest::newRow("audio only") << "audio" << "ffprobe could not find a valid video stream in this file."
+                                << unreadable + ": no video in the file" << FailureKind::notAVideo;
 }
 
 void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
 {
     QFETCH(QString, kind);
     QFETCH(QString, expectedDetail);
+    QFETCH(QString, expectedReason);
+    QFETCH(FailureKind, expectedKind);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("clip.mov");
@@ -356,7 +371,8 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
     const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
     const Failure* failure = std::get_if<Failure>(&probeResult);
     QVERIFY(failure);
-    QCOMPARE(failure->reason, "could not read metadata");
+    QCOMPARE(failure->reason, expectedReason);
+    QCOMPARE(failure->kind, expectedKind);
     QVERIFY2(failure->detail.contains(expectedDetail), qPrintable(failure->detail));
     QCOMPARE(failure->detail, failure->detail.trimmed());
 }
@@ -371,7 +387,8 @@ void ProbeTest::missingProbeTool()
     const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
     const Failure* failure = std::get_if<Failure>(&probeResult);
     QVERIFY(failure);
-    QCOMPARE(failure->reason, "could not read metadata");
+    QCOMPARE(failure->reason, "could not read metadata: ffprobe could not be started");
+    QCOMPARE(failure->kind, FailureKind::toolMissing);
     const QString cannotStart = "Cannot start " + m_dir.filePath("no-such-ffprobe") + ": No such file or directory";
     QCOMPARE(failure->detail, cannotStart);
     // The engine's entries say the same: nothing, and then why.

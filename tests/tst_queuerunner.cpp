@@ -24,6 +24,8 @@
 
 using namespace RunnerFixtures;
 
+Q_DECLARE_METATYPE(FailureKind)
+
 namespace {
 
 QString videoCodec(const QString& path)
@@ -275,28 +277,36 @@ void QueueRunnerTest::failures_data()
     QTest::addColumn<QString>("detailPattern");
     QTest::addColumn<QString>("manifestStatus");
 
-    QTest::newRow("not media") << Fault::notMedia << "could not read metadata"
-                               << "Invalid data found when processing input" << "failed: metadata";
-    QTest::newRow("source deleted after queueing") << Fault::deletedAfterQueueing << "could not read metadata"
-                                                   << "No such file or directory" << "failed: metadata";
+    QTest::addColumn<FailureKind>("kind");
+    QTest::newRow("not media") << Fault::notMedia << "could not read metadata: not a video file"
+                               << "Invalid data found when processing input" << "failed: metadata"
+                               << FailureKind::notAVideo;
+    QTest::newRow("source deleted after queueing")
+        << Fault::deletedAfterQueueing << "could not read metadata: the file is gone" << "No such file or directory"
+        << "failed: metadata" << FailureKind::sourceGone;
     QTest::newRow("encoder fails") << Fault::encoderFails << "encode error" << "fake encoder failure"
-                                   << "failed: encode error";
+                                   << "failed: encode error" << FailureKind::toolFailed;
     QTest::newRow("encoder cannot be started")
-        << Fault::encoderMissing << "encode error" << "^Cannot start .*/no-such-ffmpeg: No such file or directory$"
-        << "failed: encode error";
+        << Fault::encoderMissing << "encode error: ffmpeg could not be started"
+        << "^Cannot start .*/no-such-ffmpeg: No such file or directory$" << "failed: encode error"
+        << FailureKind::toolMissing;
     // Progress lines go on long after ffmpeg printed what went wrong.
     QTest::newRow("cause before progress lines") << Fault::causeBeforeProgress << "encode error"
-                                                 << "the real cause" << "failed: encode error";
+                                                 << "the real cause" << "failed: encode error"
+                                                 << FailureKind::toolFailed;
     QTest::newRow("join of the chunks fails") << Fault::joinFails << "encode error" << "^concat.txt: join refused$"
-                                              << "failed: encode error";
+                                              << "failed: encode error" << FailureKind::toolFailed;
     // Without an output folder there is no log either.
     QTest::newRow("output folder cannot be created") << Fault::folderCannotBeCreated << "burnin_proxies is not a folder"
-                                                     << "burnin_proxies is in the way" << "";
+                                                     << "burnin_proxies is in the way" << ""
+                                                     << FailureKind::cannotWrite;
     QTest::newRow("read-only output folder") << Fault::readOnlyOutputFolder
                                              << "cannot write to <out>: (Read-only file system|Permission denied)"
-                                             << "Read-only file system|Permission denied" << "";
-    QTest::newRow("full disk") << Fault::fullDisk << "encode error" << "File too large"
-                               << "failed: encode error";
+                                             << "Read-only file system|Permission denied" << ""
+                                             << FailureKind::cannotWrite;
+    // A size limit, not a full disk: ffmpeg's words are all there is.
+    QTest::newRow("file size limit") << Fault::fullDisk << "encode error" << "File too large"
+                                     << "failed: encode error" << FailureKind::toolFailed;
 }
 
 void QueueRunnerTest::failures()
@@ -305,6 +315,7 @@ void QueueRunnerTest::failures()
     QFETCH(QString, reason);
     QFETCH(QString, detailPattern);
     QFETCH(QString, manifestStatus);
+    QFETCH(FailureKind, kind);
 
     RunFolder folder;
     if (fault == Fault::notMedia)
@@ -374,11 +385,12 @@ void QueueRunnerTest::failures()
     QVERIFY(job.status.isFailed());
     QVERIFY2(reasonPattern.match(job.status.reason()).hasMatch(), qPrintable(job.status.reason()));
     QCOMPARE(job.status.label(), "Failed: " + job.status.reason());
+    QCOMPARE(job.failureKind, std::optional(kind));
     QVERIFY(!job.etaSeconds);
     QVERIFY2(job.errorDetail && job.errorDetail->contains(QRegularExpression(detailPattern)),
              qPrintable(job.errorDetail.value_or("(none)")));
     QVERIFY(!job.errorDetail->contains("speed="));
-    if (reason == "could not read metadata")
+    if (reason.startsWith("could not read metadata"))
         QCOMPARE(job.progress, 0.0);
     QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
     QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_clip_proxy.mp4")));
@@ -404,7 +416,7 @@ void QueueRunnerTest::staleTemporaryFileIsRemovedBeforeProbing()
 
     QVERIFY(runToEnd(engine));
 
-    QCOMPARE(engine.jobs().first().status, JobStatus::failed("could not read metadata"));
+    QCOMPARE(engine.jobs().first().status, JobStatus::failed("could not read metadata: not a video file"));
     QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_clip_proxy.mp4")));
 }
 
@@ -445,7 +457,7 @@ void QueueRunnerTest::runTakesItsSnapshotAndWhatIsQueuedMeanwhile()
     QCOMPARE(runningChanged.at(0).at(0).toBool(), true);
     QCOMPARE(runningChanged.at(1).at(0).toBool(), false);
     QCOMPARE(engine.job(a)->status, JobStatus::done());
-    QCOMPARE(engine.job(b)->status, JobStatus::failed("could not read metadata"));
+    QCOMPARE(engine.job(b)->status, JobStatus::failed("could not read metadata: not a video file"));
     QVERIFY(!engine.job(d));
     QCOMPARE(engine.job(c)->status, JobStatus::done());
     QCOMPARE(engine.job(e)->status, JobStatus::queued());
@@ -479,8 +491,8 @@ void QueueRunnerTest::nextRunStartsAsTheLastEnds()
     runner.start();
     QTRY_COMPARE_WITH_TIMEOUT(runsEnded, 2, 60000);
 
-    QCOMPARE(engine.jobs().at(0).status, JobStatus::failed("could not read metadata"));
-    QCOMPARE(engine.jobs().at(1).status, JobStatus::failed("could not read metadata"));
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::failed("could not read metadata: not a video file"));
+    QCOMPARE(engine.jobs().at(1).status, JobStatus::failed("could not read metadata: not a video file"));
 }
 
 void QueueRunnerTest::longSourcesAreChunked_data()

@@ -686,8 +686,8 @@ void RunSafetyTest::toolMakingNoProgressFailsItsJob_data()
 {
     QTest::addColumn<QString>("silentTool");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("probe") << "ffprobe" << "could not read metadata";
-    QTest::newRow("encoder") << "ffmpeg" << "encode error";
+    QTest::newRow("probe") << "ffprobe" << "could not read metadata: ffprobe made no progress";
+    QTest::newRow("encoder") << "ffmpeg" << "encode error: ffmpeg made no progress";
 }
 
 void RunSafetyTest::toolMakingNoProgressFailsItsJob()
@@ -1333,7 +1333,9 @@ void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()
 
     QVERIFY(QFileInfo::exists(joinStarted));
     const ProxyJob job = engine.jobs().first();
-    QCOMPARE(job.status, JobStatus::failed("encode error"));
+    // The cause where the user reads it, ffmpeg's words in the detail.
+    QCOMPARE(job.status, JobStatus::failed("encode error: disk full: no space left in " + folder.outDir()));
+    QCOMPARE(job.failureKind, std::optional(FailureKind::diskFull));
     QVERIFY2(job.errorDetail && job.errorDetail->contains("No space left on device"),
              qPrintable(job.errorDetail.value_or("")));
     // Neither the parts nor the part of the joined file stay behind.
@@ -1358,8 +1360,11 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
 
     const ProxyJob job = engine.jobs().first();
     QCOMPARE(job.status, JobStatus::done());
-    QVERIFY2(job.errorDetail && job.errorDetail->contains("25:61:99:99") && job.errorDetail->contains("00:00:00:00"),
-             qPrintable(job.errorDetail.value_or("")));
+    // A note, not a failure: shown with the job, and its status stays done.
+    QCOMPARE(job.notes.size(), 1);
+    QVERIFY2(job.notes.first().contains("25:61:99:99") && job.notes.first().contains("00:00:00:00"),
+             qPrintable(job.notes.first()));
+    QVERIFY(!job.errorDetail);
     QCOMPARE(folder.manifestLines().value(1).split(',').value(2), QByteArray("00:00:00:00"));
     QCOMPARE(MediaFixtures::probeEntry(folder.outPath("clip_proxy.mp4"), "stream_tags=timecode", "v"), "00:00:00:00");
 }

@@ -2,6 +2,7 @@
 
 #include "cli/ReportText.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -62,13 +63,19 @@ QByteArray eventLine(const JobEvent& event)
         break;
     case JobEvent::Kind::done:
         object.insert(u"proxy"_s, job.proxyPath ? QJsonValue(*job.proxyPath) : QJsonValue());
+        object.insert(u"notes"_s, QJsonArray::fromStringList(job.notes));
         break;
     case JobEvent::Kind::skipped:
+        // The reason is for people; the kind stays the same whatever the window calls it.
+        object.insert(u"kind"_s, u"already-done"_s);
         object.insert(u"reason"_s, job.status.label());
+        object.insert(u"proxy"_s, job.proxyPath ? QJsonValue(*job.proxyPath) : QJsonValue());
         break;
     case JobEvent::Kind::failed:
+        object.insert(u"kind"_s, FailureKinds::name(job.failureKind.value_or(FailureKind::toolFailed)));
         object.insert(u"reason"_s, job.status.reason());
         object.insert(u"detail"_s, job.errorDetail.value_or(QString()));
+        object.insert(u"notes"_s, QJsonArray::fromStringList(job.notes));
         break;
     default:
         break;

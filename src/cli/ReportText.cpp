@@ -133,7 +133,12 @@ QString startLine(const QString& name)
 
 QString endLine(const JobEvent& event, const QString& name)
 {
-    return withoutControlCharacters(endText(event, name));
+    QString line = endText(event, name);
+    if (event.kind == JobEvent::Kind::done || event.kind == JobEvent::Kind::failed) {
+        for (const QString& note : event.job.notes)
+            line += u"\n    note: "_s + note;
+    }
+    return withoutControlCharacters(line);
 }
 
 QString failureDetails(const QList<ProxyJob>& jobs, const QString& workingFolder)

@@ -36,7 +36,8 @@ QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped);
 // "name: started".
 QString startLine(const QString& name);
 // "name: done", "name: skipped (Already done)", "name: failed: encode error",
-// "name: stopped".
+// "name: stopped"; a done or failed job's notes follow, each on a line of
+// its own, indented, after "note: ".
 QString endLine(const JobEvent& event, const QString& name);
 
 // For standard error at the end: each failed job's line and its detail, indented.

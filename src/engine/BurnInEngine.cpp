@@ -1,5 +1,6 @@
 #include "engine/BurnInEngine.h"
 
+#include "engine/JobEnding.h"
 #include "engine/OutputLocations.h"
 #include "platform/AbsolutePath.h"
 
@@ -179,9 +180,34 @@ void BurnInEngine::retry(const QUuid& id)
         job.progress = 0.0;
         job.isSelected = true;
         job.errorDetail.reset();
+        job.failureKind.reset();
+        job.notes.clear();
         job.proxyPath.reset();
         job.waitsForClaim = false;
     });
+}
+
+bool BurnInEngine::showReading(const QUuid& id)
+{
+    return changeJob(id, [](ProxyJob& job) {
+        job.status = JobStatus::probing();
+        job.etaSeconds.reset();
+        job.waitsForClaim = false;
+    });
+}
+
+bool BurnInEngine::showEncoding(const QUuid& id, const QStringList& notes)
+{
+    return changeJob(id, [&notes](ProxyJob& job) {
+        job.status = JobStatus::encoding();
+        job.etaSeconds.reset();
+        job.notes = notes;
+    });
+}
+
+bool BurnInEngine::endJob(const QUuid& id, const JobEnd& end)
+{
+    return changeJob(id, [&end](ProxyJob& job) { JobEnding::apply(end, job); });
 }
 
 void BurnInEngine::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EnqueueOutcome.h"
+#include "engine/JobEnd.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
 #include "engine/SourceSearch.h"
@@ -68,9 +69,19 @@ public:
     // Index of the job with this id in jobs(), or -1.
     qsizetype indexOf(const QUuid& id) const;
 
+    // What a run makes known of its jobs, each on the main thread; false
+    // (or nothing done) when the job is no longer in the list.
+    // Its source is being read.
+    bool showReading(const QUuid& id);
+    // Its encode begins; notes are what its user should know of it meanwhile.
+    bool showEncoding(const QUuid& id, const QStringList& notes);
     // A progress report of an encoder run: the job is encoding, at this
-    // fraction, with this much time left. Main thread; a missing job is ignored.
+    // fraction, with this much time left.
     void reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds);
+    // How it came out: its status, detail, notes and proxy, all at once.
+    bool endJob(const QUuid& id, const JobEnd& end);
+    // Whether a run is going; set by the run.
+    void setRunning(bool running);
 
     // Media operations; they may be called from any thread, and block it
     // while the tools run.
@@ -104,19 +115,12 @@ signals:
     void jobsChanged();
 
 private:
-    // A run changes jobs and the running flag through the same changes as
-    // the queue operations; tests put jobs into states only a run reaches.
-    friend class JobRunner;
-    friend class JobRunContext;
-    friend struct EngineStates;
-
     void appendJobs(const QList<ProxyJob>& newJobs);
     // Removes every job for which remove is true, as contiguous ranges.
     template <typename Predicate>
     void removeJobsWhere(Predicate remove);
     // Applies change to the job with this id and publishes it; false when absent.
     bool changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change);
-    void setRunning(bool running);
     void rebuildIndex() const;
 
     QList<ProxyJob> m_jobs;

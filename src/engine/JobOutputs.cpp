@@ -29,10 +29,11 @@ JobOutputs withState(JobOutputs::State state, const OutputLocations& out)
     return outputs;
 }
 
+// Something of someone else's is where the job's files go.
 JobOutputs failedWith(const OutputLocations& out, const QString& reason, const QString& detail)
 {
     JobOutputs outputs = withState(JobOutputs::State::failed, out);
-    outputs.failure = Failure{reason, detail};
+    outputs.failure = Failure{FailureKind::cannotWrite, reason, detail};
     return outputs;
 }
 

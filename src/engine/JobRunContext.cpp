@@ -1,6 +1,7 @@
 #include "engine/JobRunContext.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/JobEnding.h"
 #include "engine/MainThreadCall.h"
 
 #include <QFileInfo>
@@ -16,13 +17,28 @@ JobRunContext::JobRunContext(BurnInEngine* engine, QualityPreset preset, double 
 {
 }
 
-bool JobRunContext::changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change) const
+bool JobRunContext::showReading(const QUuid& id) const
 {
     BurnInEngine* const engine = m_engine;
     bool changed = false;
-    const bool reached =
-        runOnThreadOfAndWait(engine, quit, [engine, &id, &change, &changed] { changed = engine->changeJob(id, change); });
+    const bool reached = runOnThreadOfAndWait(engine, quit, [&] { changed = engine->showReading(id); });
     return reached && changed;
+}
+
+bool JobRunContext::showEncoding(const QUuid& id, const QStringList& notes) const
+{
+    BurnInEngine* const engine = m_engine;
+    bool changed = false;
+    const bool reached = runOnThreadOfAndWait(engine, quit, [&] { changed = engine->showEncoding(id, notes); });
+    return reached && changed;
+}
+
+bool JobRunContext::isInList(const QUuid& id) const
+{
+    BurnInEngine* const engine = m_engine;
+    bool present = false;
+    const bool reached = runOnThreadOfAndWait(engine, quit, [&] { present = engine->indexOf(id) >= 0; });
+    return reached && present;
 }
 
 void JobRunContext::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const
@@ -33,22 +49,38 @@ void JobRunContext::reportProgress(const QUuid& id, double progress, std::option
         Qt::QueuedConnection);
 }
 
-bool JobRunContext::appendLine(const OutputLocations& out, const QByteArray& line, QString* problem)
+bool JobRunContext::appendLine(const JobEnd::LogLine& log, QString* problem)
 {
     std::lock_guard lock(m_manifestMutex);
-    return ManifestLog::append(out.outDir, line, &toolStop, problem);
+    return ManifestLog::append(log.out.outDir, log.line, &toolStop, problem);
 }
 
-void JobRunContext::logFailure(const OutputLocations& out, const QString& source,
-                               const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome)
+bool JobRunContext::conclude(const QUuid& id, JobEnd end)
 {
-    {
-        std::lock_guard lock(m_failedMutex);
-        m_failedHere.insert(source);
+    bool logged = true;
+    const bool failed = end.outcome == JobEnd::Outcome::failed;
+    // Even when the engine is going away: a proxy in place belongs in the log.
+    if (end.log && (!failed || isInList(id))) {
+        if (failed) {
+            std::lock_guard lock(m_failedMutex);
+            m_failedHere.insert(end.log->source);
+        }
+        QString problem;
+        logged = appendLine(*end.log, &problem);
+        if (!logged)
+            end = JobEnding::withUnloggedLine(std::move(end), problem);
     }
-    const QString line = ManifestLog::dataLine(QFileInfo(source).fileName(), out.proxyName(), meta,
-                                               outcome, QDateTime::currentDateTimeUtc());
-    appendLine(out, line.toUtf8());
+    BurnInEngine* const engine = m_engine;
+    runOnThreadOfAndWait(engine, quit, [&] { engine->endJob(id, end); });
+    return logged;
+}
+
+JobEnd::LogLine JobRunContext::failureLine(const OutputLocations& out, const QString& source,
+                                           const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome)
+{
+    const QString line = ManifestLog::dataLine(QFileInfo(source).fileName(), out.proxyName(), meta, outcome,
+                                               QDateTime::currentDateTimeUtc());
+    return {out, source, line.toUtf8()};
 }
 
 bool JobRunContext::failedHere(const QString& source) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/JobEnd.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
@@ -35,22 +36,32 @@ public:
     // No job changes any more: the engine is going away.
     StopToken quit;
 
-    // One short change of a job on the main thread; false when the engine is
-    // going away, or the job is no longer in its list.
-    bool changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change) const;
+    // What the window and the command line see of a job while it is worked
+    // on, on the main thread; false when the engine is going away, or the job
+    // is no longer in its list.
+    bool showReading(const QUuid& id) const;
+    bool showEncoding(const QUuid& id, const QStringList& notes) const;
     // Posted without waiting: an encoder's reader never stalls on the main thread.
     void reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const;
 
-    // Appends line to the manifest of out, one line at a time across the run's
-    // threads; why not, in problem.
-    bool appendLine(const OutputLocations& out, const QByteArray& line, QString* problem = nullptr);
-    // The line of a source that failed: if the source is retried during the
-    // run, it is tried again rather than taken for another program's failure.
-    void logFailure(const OutputLocations& out, const QString& source, const std::optional<ProbedMetadata>& meta,
-                    ManifestLog::Outcome outcome);
+    // The one place a job's end is made known: its manifest line is added
+    // (one line at a time across the run's threads), then the job takes its
+    // end, told of a line the log could not take. A failed job that is gone
+    // from the list, or whose run is quitting, logs nothing. True when the
+    // end's line is in the manifest, or it has none.
+    bool conclude(const QUuid& id, JobEnd end);
+    // The failure line of a source that failed in this run: when the source is
+    // retried during the run, it is tried again rather than taken for another
+    // program's failure.
     bool failedHere(const QString& source) const;
+    // A failure's line, for a source read as meta (nothing when it could not be).
+    static JobEnd::LogLine failureLine(const OutputLocations& out, const QString& source,
+                                       const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome);
 
 private:
+    bool isInList(const QUuid& id) const;
+    bool appendLine(const JobEnd::LogLine& log, QString* problem);
+
     BurnInEngine* m_engine;
     mutable std::mutex m_failedMutex;
     QSet<QString> m_failedHere;

@@ -3,7 +3,6 @@
 #include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
 #include "engine/JobRunContext.h"
-#include "engine/MarkFailed.h"
 #include "engine/PresetFormat.h"
 #include "engine/RecentFailure.h"
 #include "media/EncodeSteps.h"
@@ -44,13 +43,6 @@ QString shortDetail(double missingSeconds, double declaredSeconds)
         .arg(secondsText(declaredSeconds), secondsText(declaredSeconds - missingSeconds), secondsText(missingSeconds));
 }
 
-QString unloggedDetail(const QString& proxyPath, const QString& reason)
-{
-    return QStringLiteral("%1 is complete and in place, but its line could not be added to the log (%2). The line is "
-                          "kept, and the next run that meets this source and can write the log adds it.")
-        .arg(proxyPath, reason);
-}
-
 QString lostFramesDetail(qint64 proxyFrames, qint64 sourceFrames)
 {
     return QStringLiteral("The source shows %1 frames, but the proxy holds %2: frames were lost or repeated on the "
@@ -68,33 +60,6 @@ QString keptDetail(const QString& checkDetail, const QString& keptPath, const QS
     return QStringLiteral("%1 What it holds is kept as %2, not at the proxy's name, so the next run encodes the "
                           "source again.")
         .arg(checkDetail, keptPath);
-}
-
-// Every failure of a job reaches its status this way; false when the engine is going away.
-bool failJob(const JobRunContext& run, const QUuid& id, const Failure& failure)
-{
-    return run.changeJob(id, [&failure](ProxyJob& job) { markFailed(job, failure); });
-}
-
-// False when the job is gone, or the engine is going away.
-bool showReading(const JobRunContext& run, const QUuid& id)
-{
-    return run.changeJob(id, [](ProxyJob& job) {
-        job.status = JobStatus::probing();
-        job.etaSeconds.reset();
-        job.waitsForClaim = false;
-    });
-}
-
-void putBackInQueue(const JobRunContext& run, const QUuid& id)
-{
-    if (run.quit.stopRequested())
-        return;
-    run.changeJob(id, [](ProxyJob& job) {
-        job.status = JobStatus::queued();
-        job.progress = 0.0;
-        job.etaSeconds.reset();
-    });
 }
 
 // A timecode no clock can show would be burned in as another time than the
@@ -116,29 +81,31 @@ JobWork::~JobWork() = default;
 
 JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, Reading reading)
 {
+    std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading);
+    if (auto* work = std::get_if<std::unique_ptr<JobWork>>(&made))
+        return {Prepared::encode, std::move(*work)};
+    const JobEnd& end = std::get<JobEnd>(made);
+    run.conclude(job.id, end);
+    return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr};
+}
+
+std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job, JobRunContext& run,
+                                                             Reading reading)
+{
     const QUuid id = job.id;
     const QString source = job.sourcePath;
     JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop);
     if (run.toolStop.stopRequested())
-        return {Prepared::over, nullptr};
+        return JobEnd::putBack();
     const OutputLocations out = outputs.out;
     switch (outputs.state) {
     case JobOutputs::State::busy:
-        run.changeJob(id, [](ProxyJob& job) { job.waitsForClaim = true; });
-        return {Prepared::claimHeld, nullptr};
+        return JobEnd::waitsForClaim();
     case JobOutputs::State::alreadyDone:
-        run.changeJob(id, [&out](ProxyJob& job) {
-            job.status = JobStatus::skipped();
-            job.progress = 1.0;
-            job.etaSeconds.reset();
-            job.waitsForClaim = false;
-            job.proxyPath = out.finalOutput;
-        });
-        return {Prepared::over, nullptr};
+        return JobEnd::alreadyDone(out.finalOutput);
     case JobOutputs::State::failed:
         // Nothing was read and nothing written: like a skip, no log line.
-        failJob(run, id, outputs.failure);
-        return {Prepared::over, nullptr};
+        return JobEnd::failed(outputs.failure);
     case JobOutputs::State::ready:
         break;
     }
@@ -146,50 +113,46 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     // Failed by another process while this run went on: its line stands for this job too.
     if (!run.failedHere(source)) {
         const QString sourceName = job.sourceName();
-        if (const std::optional<Failure> failure = RecentFailure::find(out, sourceName, run.startedAt)) {
-            failJob(run, id, *failure);
-            return {Prepared::over, nullptr};
-        }
+        if (const std::optional<Failure> failure = RecentFailure::find(out, sourceName, run.startedAt))
+            return JobEnd::failed(*failure);
     }
 
     // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.
     if (const std::optional<QString> kind = SourceKind::notARegularFile(source)) {
         const QString detail = QStringLiteral("%1 is %2, not a regular file: only files are encoded.")
                                    .arg(source, *kind);
-        if (failJob(run, id, {QStringLiteral("not a regular file"), detail}))
-            run.logFailure(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
-        return {Prepared::over, nullptr};
+        return JobEnd::failed({FailureKind::notARegularFile, QStringLiteral("not a regular file"), detail},
+                              JobRunContext::failureLine(out, source, std::nullopt,
+                                                         ManifestLog::Outcome::metadataFailed));
     }
 
+    // A job gone from the list meanwhile ends here, with nothing to tell.
     const bool readingShown = reading == Reading::shown;
-    if (readingShown && !showReading(run, id))
-        return {Prepared::over, nullptr};
+    if (readingShown && !run.showReading(id))
+        return JobEnd::putBack();
 
     const std::optional<SourceIdentity> identity = SourceIdentity::of(source);
 
     const MetadataProbe::Result probeResult = MetadataProbe::probe(source, &run.toolStop);
-    if (run.toolStop.stopRequested()) {
-        putBackInQueue(run, id);
-        return {Prepared::over, nullptr};
-    }
+    if (run.toolStop.stopRequested())
+        return JobEnd::putBack();
     if (const Failure* failure = std::get_if<Failure>(&probeResult)) {
         // A source that cannot be read was being read, ahead or not.
-        if (!readingShown && !showReading(run, id))
-            return {Prepared::over, nullptr};
-        if (failJob(run, id, *failure))
-            run.logFailure(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed);
-        return {Prepared::over, nullptr};
+        if (!readingShown && !run.showReading(id))
+            return JobEnd::putBack();
+        return JobEnd::failed(*failure, JobRunContext::failureLine(out, source, std::nullopt,
+                                                                   ManifestLog::Outcome::metadataFailed));
     }
 
     ProbedMetadata probed = std::get<ProbedMetadata>(probeResult);
-    const std::optional<QString> timecodeNote = keepTimecodeInRange(probed);
+    QStringList notes;
+    if (const std::optional<QString> timecodeNote = keepTimecodeInRange(probed))
+        notes.append(*timecodeNote);
 
     WorkFolder work = WorkFolder::make(out.outDir, out.workArea, out.workPrefix);
     if (!work.isOpen()) {
-        const QString reason =
-            QStringLiteral("cannot write to %1: %2").arg(out.workArea, work.problem());
-        failJob(run, id, {reason, reason});
-        return {Prepared::over, nullptr};
+        const QString reason = QStringLiteral("cannot write to %1: %2").arg(out.workArea, work.problem());
+        return JobEnd::failed({FailureKind::cannotWrite, reason, reason});
     }
 
     std::unique_ptr<JobWork> prepared(new JobWork);
@@ -202,7 +165,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     prepared->m_identity = identity;
     prepared->m_meta = probed;
     prepared->m_readingShown = readingShown;
-    prepared->m_timecodeNote = timecodeNote;
+    prepared->m_notes = notes;
     const EncodeRequest request{source, probed, proxyFormatFor(run.preset), job.burnInEnabled,
                                 proxyOriginFor(source, run.target.isShared())};
     // ffmpeg is handed paths inside the private work folder only.
@@ -210,25 +173,18 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     prepared->m_plan =
         SeekCheck::checkedPlan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath(), &run.toolStop);
     // Stopped while its seeks were tried: the one step it fell back to is not this source's plan.
-    if (run.toolStop.stopRequested()) {
-        putBackInQueue(run, id);
-        return {Prepared::over, nullptr};
-    }
+    if (run.toolStop.stopRequested())
+        return JobEnd::putBack();
     prepared->m_framesDone.fill(0, prepared->m_plan.steps.size());
     prepared->m_work = std::move(work);
-    return {Prepared::encode, std::move(prepared)};
+    return prepared;
 }
 
 bool JobWork::begin()
 {
-    if (!m_readingShown && !showReading(*m_run, m_id))
+    if (!m_readingShown && !m_run->showReading(m_id))
         return false;
-    return m_run->changeJob(m_id, [this](ProxyJob& job) {
-        job.status = JobStatus::encoding();
-        job.etaSeconds.reset();
-        if (m_timecodeNote)
-            job.errorDetail = m_timecodeNote;
-    });
+    return m_run->showEncoding(m_id, m_notes);
 }
 
 std::unique_ptr<JobWork> JobWork::outsideRun(EncodePlan plan, const QString& finalPath)
@@ -250,7 +206,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>&
     // A plan of one step writes the finished file itself: what its check
     // reads of it is what the finish checks.
     VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
-    const std::optional<Failure> failed = EncodeSteps::run(m_plan.steps[index], onFrames, &m_stop, finished);
+    const std::optional<Failure> failed = EncodeSteps::run(m_plan.steps[index], m_plan.outputFolder, onFrames, &m_stop, finished);
     const bool runStopped = m_run && m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
     if (failed && !m_failure && !runStopped) {
@@ -296,12 +252,28 @@ std::optional<Failure> JobWork::failure() const
 
 bool JobWork::finish()
 {
+    const std::optional<JobEnd> end = endOfWork();
+    // Stopped before the move: the stop discards what was made.
+    if (!end)
+        return false;
+    // What is left of the work goes now, whatever the outcome.
+    m_work.remove();
+    const bool isDone = end->outcome == JobEnd::Outcome::done;
+    // The whole proxy supersedes what an earlier run kept of a failed one.
+    if (isDone)
+        FailedProxy::removeEarlier(m_out, m_source, m_run->target.isShared(), &m_run->toolStop);
+    if (m_run->conclude(m_id, *end) && isDone)
+        m_claim.clearPending();
+    return true;
+}
+
+std::optional<JobEnd> JobWork::endOfWork()
+{
     std::optional<Failure> encodeFailure = failure();
     if (!encodeFailure)
         encodeFailure = joinParts();
-    // Stopped before the move: the stop discards what was made.
     if (m_run->toolStop.stopRequested())
-        return false;
+        return std::nullopt;
     // A step that failed may have failed on a new file (a chunk that starts
     // past its end), so a changed source is the reason either way.
     std::optional<Failure> failed = sourceChange();
@@ -311,27 +283,25 @@ bool JobWork::finish()
         failed = proxyShortfall();
         // A check cut short shows nothing, so the proxy is not moved either.
         if (m_run->toolStop.stopRequested())
-            return false;
+            return std::nullopt;
         if (failed)
             failed = keptAside(*failed);
     }
-    QByteArray line;
-    if (!failed) {
-        line = doneLine();
-        failed = keepPendingLine(line);
-        if (!failed)
-            failed = place();
-    }
-    // What is left of the work goes now, whatever the outcome.
-    m_work.remove();
-    if (!failed) {
-        // The whole proxy supersedes what an earlier run kept of a failed one.
-        FailedProxy::removeEarlier(m_out, m_source, m_run->target.isShared(), &m_run->toolStop);
-        logPlaced(line);
-        return true;
-    }
-    logFailed(*failed);
-    return true;
+    if (failed)
+        return failedEnd(*failed);
+    const QByteArray line = doneLine();
+    if (const std::optional<Failure> notKept = keepPendingLine(line))
+        return failedEnd(*notKept);
+    if (const std::optional<Failure> notPlaced = place())
+        return failedEnd(*notPlaced);
+    return JobEnd::done(m_out.finalOutput, {m_out, m_source, line}, m_notes);
+}
+
+JobEnd JobWork::failedEnd(const Failure& failure) const
+{
+    return JobEnd::failed(failure,
+                          JobRunContext::failureLine(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed),
+                          m_notes);
 }
 
 bool JobWork::finishOutsideRun()
@@ -355,7 +325,7 @@ std::optional<Failure> JobWork::sourceChange() const
 {
     if (SourceIdentity::of(m_source) == m_identity)
         return std::nullopt;
-    return Failure{QStringLiteral("source changed during encode"),
+    return Failure{FailureKind::sourceChanged, QStringLiteral("source changed during encode"),
                    QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is "
                                   "kept. Encode it again once it is complete.")
                        .arg(m_source)};
@@ -367,13 +337,13 @@ std::optional<Failure> JobWork::proxyShortfall() const
         isFinishedByItsStep() ? m_finishedPicture : VideoFrames::summary(m_plan.finishedPath, &m_run->toolStop);
     const double declared = ProxyLength::declaredSeconds(m_meta);
     if (const std::optional<double> missing = ProxyLength::missingSeconds(proxy.seconds, declared))
-        return Failure{shortReason(*missing), shortDetail(*missing, declared)};
+        return Failure{FailureKind::proxyIncomplete, shortReason(*missing), shortDetail(*missing, declared)};
     // Every frame the source shows is one frame of the proxy; a seek that
     // missed its frame shows up here rather than as a done job.
     const qint64 proxyFrames = proxy.count;
     if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount)
         return Failure{
-            QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
+            FailureKind::proxyIncomplete, QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
             lostFramesDetail(proxyFrames, m_meta.frameCount)};
     return std::nullopt;
 }
@@ -382,7 +352,7 @@ Failure JobWork::keptAside(const Failure& shortfall)
 {
     const QString notKept = FailedProxy::keep(m_out, m_plan.finishedPath, m_source, m_run->target.isShared(),
                                               &m_run->toolStop);
-    return Failure{shortfall.reason, keptDetail(shortfall.detail, m_out.failedOutput, notKept)};
+    return Failure{shortfall.kind, shortfall.reason, keptDetail(shortfall.detail, m_out.failedOutput, notKept)};
 }
 
 QByteArray JobWork::doneLine() const
@@ -397,7 +367,7 @@ std::optional<Failure> JobWork::keepPendingLine(const QByteArray& line)
     const QString notKept = m_claim.setPendingLine(line);
     if (notKept.isEmpty())
         return std::nullopt;
-    return Failure{QStringLiteral("encode error"), notKept};
+    return Failure{FailureKind::cannotWrite, QStringLiteral("encode error"), notKept};
 }
 
 std::optional<Failure> JobWork::place()
@@ -408,38 +378,9 @@ std::optional<Failure> JobWork::place()
     return notPlaced;
 }
 
-void JobWork::logPlaced(const QByteArray& line)
-{
-    // Even when the engine is going away: the proxy is in place, so its line belongs in the log.
-    QString notLogged;
-    if (m_run->appendLine(m_out, line, &notLogged))
-        m_claim.clearPending();
-    else
-        notLogged = QStringLiteral("manifest.csv could not be written: %1").arg(notLogged);
-    std::optional<Failure> failure;
-    if (!notLogged.isEmpty())
-        failure = Failure{notLogged, unloggedDetail(m_finalPath, notLogged)};
-    const QString proxy = m_out.finalOutput;
-    m_run->changeJob(m_id, [&failure, &proxy](ProxyJob& job) {
-        if (failure)
-            markFailed(job, *failure);
-        else
-            job.status = JobStatus::done();
-        job.proxyPath = proxy;
-        job.progress = 1.0;
-        job.etaSeconds.reset();
-    });
-}
-
-void JobWork::logFailed(const Failure& failure)
-{
-    if (failJob(*m_run, m_id, failure))
-        m_run->logFailure(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed);
-}
-
 void JobWork::putBack()
 {
     // Nothing partial stays; the final name was never written.
     m_work.remove();
-    putBackInQueue(*m_run, m_id);
+    m_run->conclude(m_id, JobEnd::putBack());
 }

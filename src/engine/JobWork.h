@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/JobEnd.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 
@@ -21,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <variant>
 
 class JobRunContext;
 
@@ -93,6 +96,13 @@ public:
 private:
     JobWork() = default;
 
+    // The job's work, ready for its steps, or how the job ended before.
+    static std::variant<std::unique_ptr<JobWork>, JobEnd> make(const ProxyJob& job, JobRunContext& run,
+                                                               Reading reading);
+    // How the job ends after its steps; nothing when the run stopped first.
+    std::optional<JobEnd> endOfWork();
+    JobEnd failedEnd(const Failure& failure) const;
+
 
     // A plan of one step writes the finished file itself.
     bool isFinishedByItsStep() const;
@@ -110,8 +120,6 @@ private:
     // move and the log leaves it there for the next run to finish.
     std::optional<Failure> keepPendingLine(const QByteArray& line);
     std::optional<Failure> place();
-    void logPlaced(const QByteArray& line);
-    void logFailed(const Failure& failure);
 
     JobRunContext* m_run = nullptr;
     QUuid m_id;
@@ -125,8 +133,8 @@ private:
     std::optional<SourceIdentity> m_identity;
     ProbedMetadata m_meta;
     bool m_readingShown = false;
-    // Why the source's timecode is not burned in, when it is not.
-    std::optional<QString> m_timecodeNote;
+    // What its user should know of the job, such as why the source's timecode is not burned in.
+    QStringList m_notes;
     EncodePlan m_plan;
     // Read by the check of a plan's only step, before the finish: its threads are joined by then.
     VideoFrames::Summary m_finishedPicture;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/JobStatus.h"
+#include "media/FailureKind.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -19,6 +21,11 @@ struct ProxyJob {
     bool burnInEnabled = true;
     std::optional<double> etaSeconds;
     std::optional<QString> errorDetail;
+    // What kind of failure ended it, when one did.
+    std::optional<FailureKind> failureKind;
+    // What its user should know besides its status, such as a timecode that
+    // could not be burned in.
+    QStringList notes;
     // The proxy, once the job is done or found it made.
     std::optional<QString> proxyPath;
     // Queued while another process holds the claim on its proxy.

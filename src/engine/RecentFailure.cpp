@@ -36,9 +36,9 @@ std::optional<Failure> failureOf(const QByteArray& status, const QString& logPat
         u"Another process failed this source during this run and logged it in %1; a later run tries it again."_s.arg(
             logPath);
     if (status == ManifestLog::outcomeText(ManifestLog::Outcome::metadataFailed).toUtf8())
-        return Failure{u"could not read metadata"_s, detail};
+        return Failure{FailureKind::failedElsewhere, u"could not read metadata"_s, detail};
     if (status == ManifestLog::outcomeText(ManifestLog::Outcome::encodeFailed).toUtf8())
-        return Failure{u"encode error"_s, detail};
+        return Failure{FailureKind::failedElsewhere, u"encode error"_s, detail};
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "media/EncodeSteps.h"
 
+#include "media/FailureCause.h"
 #include "media/FFmpegLocator.h"
 #include "media/FileReplacement.h"
 #include "media/ProcessRunner.h"
@@ -15,10 +16,6 @@ namespace EncodeSteps {
 
 namespace {
 
-Failure encodeError(const QString& detail)
-{
-    return {QStringLiteral("encode error"), detail};
-}
 
 bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken* stop,
                        VideoFrames::Summary* picture)
@@ -44,13 +41,16 @@ std::optional<Failure> writeConcatList(const EncodePlan& plan)
     QSaveFile file(plan.concatListPath);
     if (file.open(QIODevice::WriteOnly) && file.write(plan.concatList) == plan.concatList.size() && file.commit())
         return std::nullopt;
-    return encodeError(QStringLiteral("Could not write %1: %2").arg(plan.concatListPath, file.errorString()));
+    return FailureCause::ofEncode(ToolRun::Ending::exited,
+                                  QStringLiteral("Could not write %1: %2").arg(plan.concatListPath, file.errorString()),
+                                  plan.outputFolder);
 }
 
 } // namespace
 
-std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint64 frames)>& onFrames,
-                           const StopToken* stop, VideoFrames::Summary* picture)
+std::optional<Failure> run(const EncodeStep& step, const QString& outputFolder,
+                           const std::function<void(qint64 frames)>& onFrames, const StopToken* stop,
+                           VideoFrames::Summary* picture)
 {
     StderrTail tail;
     // Progress lines would push the cause of a failure out of the kept lines.
@@ -65,11 +65,14 @@ std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());
-    if (result.succeeded() && holdsWhatItShould(step, tail, stop, picture))
+    const Failure failure = FailureCause::ofEncode(result.ending, tail.text(), outputFolder);
+    // ffmpeg may end well after a write failed: what it wrote is not whole.
+    const bool writeFailed = failure.kind == FailureKind::diskFull || failure.kind == FailureKind::cannotWrite;
+    if (result.succeeded() && !writeFailed && holdsWhatItShould(step, tail, stop, picture))
         return std::nullopt;
     // Inside the private work folder: nothing else can be at that name.
     QFile::remove(step.outputPath);
-    return encodeError(tail.text());
+    return FailureCause::ofEncode(result.ending, tail.text(), outputFolder);
 }
 
 std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop)
@@ -84,7 +87,7 @@ std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop)
     StderrTail tail;
     tail.append(run.stderrText);
     tail.append(run.problem());
-    return encodeError(tail.text());
+    return FailureCause::ofEncode(run.ending, tail.text(), plan.outputFolder);
 }
 
 std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPath)
@@ -92,7 +95,7 @@ std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPa
     const QString moveProblem = moveIntoPlace(plan.outputFolder, plan.finishedPath, finalPath);
     if (moveProblem.isEmpty())
         return std::nullopt;
-    return encodeError(moveProblem);
+    return FailureCause::ofEncode(ToolRun::Ending::exited, moveProblem, plan.outputFolder);
 }
 
 } // namespace EncodeSteps

@@ -25,9 +25,11 @@ namespace EncodeSteps {
 // (or sound, for the sound pass); else the detail is ffmpeg's error lines and
 // why it could not be started or was ended. picture, when given, gets what
 // the check read of a picture step's file: a plan of one step checks its
-// finished file with it.
-std::optional<Failure> run(const EncodeStep& step, const std::function<void(qint64 frames)>& onFrames,
-                           const StopToken* stop, VideoFrames::Summary* picture = nullptr);
+// finished file with it. outputFolder, where the proxy goes, is named when
+// the disk is full.
+std::optional<Failure> run(const EncodeStep& step, const QString& outputFolder,
+                           const std::function<void(qint64 frames)>& onFrames, const StopToken* stop,
+                           VideoFrames::Summary* picture = nullptr);
 
 // After every step succeeded: joins a chunked plan's parts into its finished
 // file (a plan of one step has nothing to join). Succeeds when the finished

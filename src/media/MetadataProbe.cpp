@@ -1,11 +1,13 @@
 #include "media/MetadataProbe.h"
 
+#include "media/FailureCause.h"
 #include "media/FFmpegLocator.h"
 #include "media/PictureStream.h"
 #include "media/ProcessRunner.h"
 #include "media/StopToken.h"
 #include "media/VideoFrames.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +32,7 @@ struct SourceFacts {
     QString stall;
     // What the query said went wrong: ffprobe's complaint, or why it could not be started.
     QString complaint;
+    ToolRun::Ending ending = ToolRun::Ending::exited;
 };
 
 SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
@@ -38,6 +41,7 @@ SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
         FFmpegLocator::ffprobePath(),
         {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, u"-of"_s, u"json"_s, sourcePath}, stop);
     SourceFacts facts;
+    facts.ending = run.ending;
     if (run.ending == ToolRun::Ending::madeNoProgress || run.ending == ToolRun::Ending::didNotEnd) {
         facts.stall = run.problem();
         return facts;
@@ -142,9 +146,16 @@ QString noVideoDetail(const SourceFacts& facts)
 
 const QString stoppedDetail = u"The probe was stopped before it was done."_s;
 
-Failure unreadable(const QString& detail)
+// The first bytes of a source, which tell what kind of file it is.
+QByteArray fileStart(const QString& sourcePath)
 {
-    return {u"could not read metadata"_s, detail};
+    QFile file(sourcePath);
+    return file.open(QIODevice::ReadOnly) ? file.read(12) : QByteArray();
+}
+
+Failure unreadable(ToolRun::Ending ending, const QString& detail, const QString& sourcePath = QString())
+{
+    return FailureCause::ofProbe(ending, detail, sourcePath.isEmpty() ? QByteArray() : fileStart(sourcePath));
 }
 
 // Where the earliest sound starts, in the file's own seconds: the mix
@@ -177,7 +188,7 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     const SourceFacts facts = readFacts(sourcePath, stop);
     // A query that made no progress would make none when asked why either.
     if (!facts.stall.isEmpty())
-        return unreadable(facts.stall);
+        return unreadable(facts.ending, facts.stall);
     const QJsonObject video = PictureStream::choose(facts.streams);
     const QList<QJsonObject> audio = audioStreams(facts);
     ProbedMetadata meta;
@@ -193,13 +204,19 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     meta.width = size.width();
     meta.height = size.height();
     if (stop && stop->stopRequested())
-        return unreadable(stoppedDetail);
+        return unreadable(ToolRun::Ending::stopped, stoppedDetail);
     if (meta.rate.isEmpty())
-        return unreadable(noVideoDetail(facts));
+        return unreadable(facts.ending, noVideoDetail(facts), sourcePath);
     const VideoFrames::Header header{meta.videoStream, meta.rate,
                                      video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
                                      number(field(facts.format, u"start_time"_s)).value_or(0.0)};
-    const VideoFrames::Frames frames = VideoFrames::read(sourcePath, header, stop);
+    const VideoFrames::Result frameResult = VideoFrames::read(sourcePath, header, stop);
+    if (stop && stop->stopRequested())
+        return unreadable(ToolRun::Ending::stopped, stoppedDetail);
+    // Without its frames the plan and the checks have nothing to hold the proxy to.
+    if (const Failure* failure = std::get_if<Failure>(&frameResult))
+        return *failure;
+    const VideoFrames::Frames& frames = std::get<VideoFrames::Frames>(frameResult);
     meta.frameCount = frames.count;
     meta.videoStart = frames.start;
     meta.frameTimes = frames.times;
@@ -207,8 +224,6 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     meta.containerStart = frames.containerStart;
     const std::optional<double> audioStart = earliestSound(audio);
     meta.audioStart = audioStart ? *audioStart - frames.containerStart : meta.videoStart;
-    if (stop && stop->stopRequested())
-        return unreadable(stoppedDetail);
     return meta;
 }
 

@@ -1,5 +1,6 @@
 #include "media/VideoFrames.h"
 
+#include "media/FailureCause.h"
 #include "media/FFmpegLocator.h"
 #include "media/FrameRate.h"
 #include "media/ProcessRunner.h"
@@ -25,16 +26,20 @@ struct Packet {
 
 // The packets a decoder presents, in decoding order. ffprobe marks a packet
 // that an edit list drops with a D in its flags.
-QList<Packet> presentedPackets(const QString& path, qint64 videoStream, const StopToken* stop)
+std::variant<QList<Packet>, Failure> presentedPackets(const QString& path, qint64 videoStream,
+                                                      const StopToken* stop)
 {
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
                                            {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:"_s + QString::number(videoStream),
                                             u"-show_entries"_s,
                                             u"packet=pts_time,flags"_s, u"-of"_s, u"csv=p=0"_s, path},
                                            stop);
+    if (!run.succeeded()) {
+        const QString words = run.problem().isEmpty() ? run.stderrText.trimmed() : run.problem();
+        return FailureCause::ofProbe(run.ending,
+                                     QStringLiteral("The frames of %1 could not be listed: %2").arg(path, words));
+    }
     QList<Packet> packets;
-    if (!run.succeeded())
-        return packets;
     for (const QStringView line : QStringView(run.stdoutText).split(u'\n', Qt::SkipEmptyParts)) {
         const qsizetype comma = line.indexOf(u',');
         if (comma < 0)
@@ -64,9 +69,12 @@ bool followsRate(const QList<Packet>& packets, const FrameRate& rate)
 
 } // namespace
 
-Frames read(const QString& path, const Header& header, const StopToken* stop)
+Result read(const QString& path, const Header& header, const StopToken* stop)
 {
-    QList<Packet> packets = presentedPackets(path, header.videoStream, stop);
+    std::variant<QList<Packet>, Failure> listed = presentedPackets(path, header.videoStream, stop);
+    if (const Failure* failure = std::get_if<Failure>(&listed))
+        return *failure;
+    QList<Packet> packets = std::get<QList<Packet>>(std::move(listed));
     // Packets come in decoding order; frames are shown in time order.
     std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.time < b.time; });
     Frames frames;

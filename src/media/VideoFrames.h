@@ -1,9 +1,12 @@
 #pragma once
 
+#include "media/Failure.h"
+
 #include <QList>
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 class StopToken;
 
@@ -36,9 +39,14 @@ struct Header {
     double containerStart = 0.0;
 };
 
+// The frames, or why they could not be read.
+using Result = std::variant<Frames, Failure>;
+
 // Reads the stream packet by packet (the whole file is read, not decoded):
-// keyframes and the frames an edit list drops are only known from there.
-Frames read(const QString& path, const Header& header, const StopToken* stop);
+// keyframes and the frames an edit list drops are only known from there. A
+// listing that fails or stalls is a failure: the plan and the checks would
+// have no frames to hold the proxy to.
+Result read(const QString& path, const Header& header, const StopToken* stop);
 
 // What the checks of a finished proxy need of its picture stream, from one query.
 struct Summary {

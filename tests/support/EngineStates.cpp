@@ -2,14 +2,47 @@
 
 #include "engine/BurnInEngine.h"
 
+namespace {
+
+JobEnd endIn(const JobStatus& status)
+{
+    switch (status.state()) {
+    case JobStatus::State::done:
+        return {JobEnd::Outcome::done, std::nullopt, {}, std::nullopt, std::nullopt};
+    case JobStatus::State::skipped:
+        return {JobEnd::Outcome::alreadyDone, std::nullopt, {}, std::nullopt, std::nullopt};
+    case JobStatus::State::failed:
+        return JobEnd::failed({FailureKind::toolFailed, status.reason(), QString()});
+    default:
+        return JobEnd::putBack();
+    }
+}
+
+} // namespace
+
+// Through the entries a run uses: reading, encoding with its progress, then the end.
 void EngineStates::setJobStatus(BurnInEngine& engine, const QUuid& jobId, const JobStatus& status,
                                 double progress, std::optional<double> etaSeconds)
 {
-    engine.changeJob(jobId, [&](ProxyJob& job) {
-        job.status = status;
-        job.progress = progress;
-        job.etaSeconds = etaSeconds;
-    });
+    switch (status.state()) {
+    case JobStatus::State::queued:
+        engine.endJob(jobId, JobEnd::putBack());
+        return;
+    case JobStatus::State::probing:
+        engine.showReading(jobId);
+        return;
+    case JobStatus::State::encoding:
+        engine.reportProgress(jobId, progress, etaSeconds);
+        return;
+    case JobStatus::State::failed:
+        // A failed job keeps the progress it had.
+        engine.reportProgress(jobId, progress, std::nullopt);
+        break;
+    case JobStatus::State::done:
+    case JobStatus::State::skipped:
+        break;
+    }
+    engine.endJob(jobId, endIn(status));
 }
 
 void EngineStates::setRunning(BurnInEngine& engine, bool running)
