@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -179,6 +180,7 @@ private slots:
     void helpAndVersion();
     void plainLinesAndExitStatus();
     void jsonLinesForEveryJobEvent();
+    void notesAndKindsReachScripts();
     void liveLinesOnlyOnATerminal();
     void presetForOneRun_data();
     void presetForOneRun();
@@ -287,6 +289,37 @@ void CliTest::plainLinesAndExitStatus()
     QCOMPARE(again.exitCode, 0);
     QCOMPARE(again.out, QByteArray("good.mov: skipped (Already done)\n1 file done.\n"));
     QCOMPARE(again.err, QByteArray());
+}
+
+// A source whose timecode no clock can show is made without it, which its
+// done line and done event say; a skip has a kind a script can test.
+void CliTest::notesAndKindsReachScripts()
+{
+    RunFolder folder;
+    MediaFixtures::SourceSpec outOfRange;
+    outOfRange.rate = "25";
+    outOfRange.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};
+    QVERIFY(!MediaFixtures::makeSource(folder.path(), outOfRange).isEmpty());
+    QVERIFY(QFile::copy(folder.path("clip.mov"), folder.path("copy.mov")));
+
+    const Finished plain = runCli({"--preset", "tiny", "clip.mov"}, folder.path());
+    QCOMPARE(plain.exitCode, 0);
+    const QList<QByteArray> lines = linesOf(plain.out);
+    const qsizetype done = lines.indexOf("clip.mov: done");
+    QVERIFY2(done >= 0, plain.out.constData());
+    QVERIFY2(lines.value(done + 1).startsWith("    note: The source's timecode 25:61:99:99 is not a time of day"),
+             plain.out.constData());
+
+    const Finished json = runCli({"--json", "--preset", "tiny", "clip.mov", "copy.mov"}, folder.path());
+    QCOMPARE(json.exitCode, 0);
+    QHash<QString, QJsonObject> ends;
+    for (const QJsonObject& event : jsonEvents(json.out))
+        ends.insert(event.value("event").toString(), event);
+    QCOMPARE(ends.value("skipped").value("kind").toString(), QString("already-done"));
+    QCOMPARE(ends.value("skipped").value("source").toString(), folder.path("clip.mov"));
+    const QJsonArray notes = ends.value("done").value("notes").toArray();
+    QCOMPARE(notes.size(), 1);
+    QVERIFY(notes.first().toString().contains("25:61:99:99"));
 }
 
 void CliTest::jsonLinesForEveryJobEvent()

@@ -15,11 +15,12 @@
 namespace {
 
 ProxyJob jobWithStatus(const QString& fileName, const JobStatus& status,
-                       const std::optional<QString>& errorDetail = std::nullopt)
+                       const std::optional<QString>& errorDetail = std::nullopt, const QStringList& notes = {})
 {
     ProxyJob job = ProxyJob::create(QStringLiteral("/footage/card/") + fileName);
     job.status = status;
     job.errorDetail = errorDetail;
+    job.notes = notes;
     return job;
 }
 
@@ -101,6 +102,17 @@ private slots:
                                              QString())}
             << QStringList{QStringLiteral("Failed files (1):"), QString(), QStringLiteral("- C.mp4"),
                            QStringLiteral("  Failed: probe failed")};
+        // Notes come after the status; those of jobs that did not fail get a section of their own.
+        QTest::newRow("notes of failed and of done jobs")
+            << QList<ProxyJob>{jobWithStatus(QStringLiteral("E.mov"), JobStatus::failed(QStringLiteral("x")),
+                                             QStringLiteral("why"), {QStringLiteral("Its line is missing.")}),
+                               jobWithStatus(QStringLiteral("F.mov"), JobStatus::done(), std::nullopt,
+                                             {QStringLiteral("No timecode.")})}
+            << QStringList{QStringLiteral("Failed files (1):"), QString(), QStringLiteral("- E.mov"),
+                           QStringLiteral("  Failed: x"), QStringLiteral("  Note: Its line is missing."),
+                           QStringLiteral("  ---"), QStringLiteral("  why"), QString(), QStringLiteral("Notes:"),
+                           QString(), QStringLiteral("- F.mov"), QStringLiteral("  Done"),
+                           QStringLiteral("  Note: No timecode.")};
         QTest::newRow("detail lines keep their own spaces")
             << QList<ProxyJob>{jobWithStatus(QStringLiteral("D.mov"), JobStatus::failed(QStringLiteral("x")),
                                              QStringLiteral("  indented \nlast\n"))}

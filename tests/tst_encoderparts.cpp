@@ -4,6 +4,7 @@
 #include "engine/PresetFormat.h"
 #include "media/DecimalText.h"
 #include "media/EncoderArguments.h"
+#include "media/FailureCause.h"
 #include "media/FrameTimecode.h"
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
@@ -17,6 +18,8 @@ using OptionalSeconds = std::optional<double>;
 Q_DECLARE_METATYPE(OptionalSeconds)
 using OptionalScale = std::optional<qint64>;
 Q_DECLARE_METATYPE(OptionalScale)
+Q_DECLARE_METATYPE(FailureKind)
+Q_DECLARE_METATYPE(ToolRun::Ending)
 Q_DECLARE_METATYPE(QualityPreset)
 
 namespace {
@@ -51,6 +54,8 @@ private slots:
     void joinArguments();
     void secondsText_data();
     void secondsText();
+    void encodeFailuresNameTheirCause_data();
+    void encodeFailuresNameTheirCause();
     void trackTimescaleHoldsTheWholeSource_data();
     void trackTimescaleHoldsTheWholeSource();
 
@@ -197,6 +202,41 @@ void EncoderPartsTest::joinArguments()
                           "concat", "-safe", "0", "-i", list, "-itsoffset", "-10.0", "-i", audio, "-map", "0:v:0",
                           "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-metadata",
                           "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", joined}));
+}
+
+void EncoderPartsTest::encodeFailuresNameTheirCause_data()
+{
+    QTest::addColumn<ToolRun::Ending>("ending");
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<FailureKind>("kind");
+    using Ending = ToolRun::Ending;
+    QTest::newRow("full disk")
+        << Ending::exited << "[mp4 @ 0x1] av_interleaved_write_frame(): No space left on device\nConversion failed!"
+        << "encode error: disk full: no space left in /out" << FailureKind::diskFull;
+    QTest::newRow("quota") << Ending::exited << "Error writing trailer: Disk quota exceeded"
+                           << "encode error: disk quota used up in /out" << FailureKind::diskFull;
+    QTest::newRow("read-only storage") << Ending::exited << "/out/x.mp4: Read-only file system"
+                                       << "encode error: /out is on read-only storage" << FailureKind::cannotWrite;
+    QTest::newRow("not started") << Ending::couldNotStart << "Cannot start /x/ffmpeg: No such file or directory"
+                                 << "encode error: ffmpeg could not be started" << FailureKind::toolMissing;
+    QTest::newRow("stuck storage") << Ending::didNotEnd << "the tool did not end: storage not responding"
+                                   << "encode error: storage not responding" << FailureKind::toolStuck;
+    QTest::newRow("anything else") << Ending::exited << "Error while decoding stream #0:0"
+                                   << "encode error" << FailureKind::toolFailed;
+}
+
+void EncoderPartsTest::encodeFailuresNameTheirCause()
+{
+    QFETCH(ToolRun::Ending, ending);
+    QFETCH(QString, words);
+    QFETCH(QString, reason);
+    QFETCH(FailureKind, kind);
+    const Failure failure = FailureCause::ofEncode(ending, words, "/out");
+    QCOMPARE(failure.reason, reason);
+    QCOMPARE(failure.kind, kind);
+    // The tool's own words stay whole in the detail.
+    QCOMPARE(failure.detail, words);
 }
 
 void EncoderPartsTest::trackTimescaleHoldsTheWholeSource_data()

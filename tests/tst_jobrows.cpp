@@ -396,6 +396,19 @@ void JobRowsTest::rowsTellTheirPath()
     QCOMPARE(window.row(ids[1])->toolTip(),
              window.path("Card A/A002.MOV") + "\nFailed: cannot write to /tmp/x/burnin_proxies: Read-only file system");
     QCOMPARE(part<QWidget>(window.row(ids[0]), "include")->toolTip(), QString("Include in the next run"));
+    // A failure's cause in the tools' words, and what else its user should
+    // know; a done job's notes too.
+    window.engine().endJob(ids[1], JobEnd::failed({FailureKind::diskFull, "encode error: disk full",
+                                                   "av_interleaved_write_frame(): No space left on device"},
+                                                  std::nullopt, {"The source's timecode is not a time of day."}));
+    WindowFixture::settle();
+    QCOMPARE(window.row(ids[1])->toolTip(), window.path("Card A/A002.MOV")
+                                                + "\nFailed: encode error: disk full"
+                                                  "\nav_interleaved_write_frame(): No space left on device"
+                                                  "\nNote: The source's timecode is not a time of day.");
+    window.engine().endJob(ids[0], JobEnd::done("/out/A001_proxy.mp4", {}, {"A note."}));
+    WindowFixture::settle();
+    QCOMPARE(window.row(ids[0])->toolTip(), window.path("Card A/A001.MOV") + "\nNote: A note.");
     // Only namesakes carry a folder line.
     QVERIFY(!isShownIn(window.row(ids[0]), "folder"));
 }

@@ -43,6 +43,7 @@ private slots:
     void unreadableSourcesGiveNothingAndTheToolsWords_data();
     void unreadableSourcesGiveNothingAndTheToolsWords();
     void missingProbeTool();
+    void aFailedFrameListingIsAFailure();
 
 private:
     QTemporaryDir m_dir;
@@ -375,6 +376,28 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
     QCOMPARE(failure->kind, expectedKind);
     QVERIFY2(failure->detail.contains(expectedDetail), qPrintable(failure->detail));
     QCOMPARE(failure->detail, failure->detail.trimmed());
+}
+
+// Without its frames a source's proxy could be checked against nothing: a
+// listing that fails (a read error half-way through a network file) fails
+// the probe rather than giving a source of no known frames.
+void ProbeTest::aFailedFrameListingIsAFailure()
+{
+    SourceSpec clip;
+    const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
+    QVERIFY(!path.isEmpty());
+    const QString failing = writeFakeTool(
+        m_dir.path(), "ffprobe",
+        QStringLiteral("case \"$*\" in *packet=*) echo 'Input/output error' >&2; exit 1;; esac\nexec '%1' \"$@\"")
+            .arg(FFmpegLocator::ffprobePath()));
+    FFmpegLocator::overrideToolPathsForTesting(QString(), failing);
+
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
+    const Failure* failure = std::get_if<Failure>(&probeResult);
+    QVERIFY(failure);
+    QCOMPARE(failure->reason, "could not read metadata");
+    QCOMPARE(failure->kind, FailureKind::sourceUnreadable);
+    QVERIFY2(failure->detail.contains("could not be listed: Input/output error"), qPrintable(failure->detail));
 }
 
 void ProbeTest::missingProbeTool()

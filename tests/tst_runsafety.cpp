@@ -224,6 +224,7 @@ private slots:
     void leftoversGoBeforeAlreadyDone();
     void fileThatIsNotAProxyIsInTheWay();
     void unwritableLogFailsTheRunAndKeepsTheLine();
+    void unwritableLogIsToldForAFailure();
     void fullDiskDuringTheJoinLeavesNothing();
     void outOfRangeTimecodeCountsAsNone();
     void permissionProblemsNameTheFolder_data();
@@ -1296,6 +1297,28 @@ void RunSafetyTest::unwritableLogFailsTheRunAndKeepsTheLine()
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[1].startsWith("clip.mov,clip_proxy.mp4,") && lines[1].contains(",done,"), lines[1].constData());
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+}
+
+void RunSafetyTest::unwritableLogIsToldForAFailure()
+{
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("bad.mov"), "not a movie"));
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    const QString log = folder.outPath("manifest.csv");
+    QVERIFY(writeFile(log, ManifestLog::headerLine().toUtf8()));
+    const QString whyNot = makeFileReadOnly(log);
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("A read-only manifest cannot be made here: " + whyNot));
+    QString errors;
+    const int status = runCli({"--preset", "tiny", folder.path("bad.mov")}, &errors);
+    makeWritable(log);
+    QCOMPARE(status, 1);
+    // The failure, then that the log misses its line.
+    QVERIFY2(errors.contains("bad.mov: failed: could not read metadata: not a video file\n"
+                             "    note: Its line is missing from the log: manifest.csv could not be written: "
+                             "Read-only file system."),
+             qPrintable(errors));
+    QCOMPARE(folder.manifestLines().size(), 1);
 }
 
 void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()

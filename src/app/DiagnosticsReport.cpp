@@ -15,10 +15,19 @@ QList<ProxyJob> failedJobs(const QList<ProxyJob>& jobs)
     return failed;
 }
 
+QStringList noteLines(const ProxyJob& job)
+{
+    QStringList lines;
+    for (const QString& note : job.notes)
+        lines.append(QStringLiteral("  Note: ") + note);
+    return lines;
+}
+
 QStringList jobLines(const ProxyJob& job)
 {
     QStringList lines{QString(), QStringLiteral("- ") + job.sourceName(),
                       QStringLiteral("  ") + job.status.label()};
+    lines.append(noteLines(job));
     const QString detail = job.errorDetail.value_or(QString());
     if (detail.isEmpty())
         return lines;
@@ -26,6 +35,22 @@ QStringList jobLines(const ProxyJob& job)
     for (const QString& piece : detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         lines.append(QStringLiteral("  ") + piece);
     return lines;
+}
+
+// Jobs that did not fail but have something to say, such as a timecode
+// that could not be burned in.
+QStringList notesSection(const QList<ProxyJob>& jobs)
+{
+    QStringList lines;
+    for (const ProxyJob& job : jobs) {
+        if (job.status.isFailed() || job.notes.isEmpty())
+            continue;
+        lines << QString() << QStringLiteral("- ") + job.sourceName() << QStringLiteral("  ") + job.status.label();
+        lines.append(noteLines(job));
+    }
+    if (lines.isEmpty())
+        return lines;
+    return QStringList{QString(), QStringLiteral("Notes:")} + lines;
 }
 
 } // namespace
@@ -45,6 +70,7 @@ QString reportText(const QList<ProxyJob>& jobs, const ReportContext& context)
         QString(),
     };
     lines.append(failedFilesSection(jobs));
+    lines.append(notesSection(jobs));
     return lines.join(QLatin1Char('\n'));
 }
 

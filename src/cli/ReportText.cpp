@@ -133,12 +133,12 @@ QString startLine(const QString& name)
 
 QString endLine(const JobEvent& event, const QString& name)
 {
-    QString line = endText(event, name);
+    QString line = withoutControlCharacters(endText(event, name));
     if (event.kind == JobEvent::Kind::done || event.kind == JobEvent::Kind::failed) {
         for (const QString& note : event.job.notes)
-            line += u"\n    note: "_s + note;
+            line += u"\n    note: "_s + withoutControlCharacters(note);
     }
-    return withoutControlCharacters(line);
+    return line;
 }
 
 QString failureDetails(const QList<ProxyJob>& jobs, const QString& workingFolder)

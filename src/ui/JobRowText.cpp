@@ -1,7 +1,9 @@
 #include "ui/JobRowText.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -43,9 +45,17 @@ QString folderText(const ProxyJob& job)
 
 QString toolTip(const ProxyJob& job)
 {
-    if (!job.status.isFailed())
-        return job.sourcePath;
-    return job.sourcePath + QLatin1Char('\n') + statusLabel(job);
+    QStringList lines{job.sourcePath};
+    if (job.status.isFailed()) {
+        lines.append(statusLabel(job));
+        // The cause in the tools' words, as far as a tooltip holds it.
+        constexpr qsizetype detailLines = 6;
+        const QStringList detail = job.errorDetail.value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        lines.append(detail.mid(std::max<qsizetype>(0, detail.size() - detailLines)));
+    }
+    for (const QString& note : job.notes)
+        lines.append(QStringLiteral("Note: ") + note);
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace JobRowText
