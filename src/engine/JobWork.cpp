@@ -187,15 +187,6 @@ bool JobWork::begin()
     return m_run->showEncoding(m_id, m_notes);
 }
 
-std::unique_ptr<JobWork> JobWork::outsideRun(EncodePlan plan, const QString& finalPath)
-{
-    std::unique_ptr<JobWork> work(new JobWork);
-    work->m_finalPath = finalPath;
-    work->m_framesDone.fill(0, plan.steps.size());
-    work->m_plan = std::move(plan);
-    return work;
-}
-
 bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>& onFrames)
 {
     {
@@ -207,7 +198,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>&
     // reads of it is what the finish checks.
     VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
     const std::optional<Failure> failed = EncodeSteps::run(m_plan.steps[index], m_plan.outputFolder, onFrames, &m_stop, finished);
-    const bool runStopped = m_run && m_run->toolStop.stopRequested();
+    const bool runStopped = m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
     if (failed && !m_failure && !runStopped) {
         m_failure = failed;
@@ -304,21 +295,9 @@ JobEnd JobWork::failedEnd(const Failure& failure) const
                           m_notes);
 }
 
-bool JobWork::finishOutsideRun()
-{
-    if (failure())
-        return false;
-    std::optional<Failure> failed = joinParts();
-    if (!failed)
-        failed = place();
-    std::lock_guard lock(m_mutex);
-    m_failure = failed;
-    return !failed;
-}
-
 std::optional<Failure> JobWork::joinParts()
 {
-    return EncodeSteps::join(m_plan, m_run ? &m_run->toolStop : nullptr);
+    return EncodeSteps::join(m_plan, &m_run->toolStop);
 }
 
 std::optional<Failure> JobWork::sourceChange() const

@@ -59,9 +59,6 @@ public:
 
     // The copy's source and burn-in flag hold from here on, whatever the user toggles.
     static Preparation prepare(const ProxyJob& job, JobRunContext& run, Reading reading);
-    // A plan carried out outside a run, into finalPath: its steps, then
-    // finishOutsideRun(); no claim, no checks, no log.
-    static std::unique_ptr<JobWork> outsideRun(EncodePlan plan, const QString& finalPath);
 
     ~JobWork();
     JobWork(const JobWork&) = delete;
@@ -86,8 +83,6 @@ public:
     // After the last step: true when the job is over, false when the run
     // stopped before the proxy was moved (the job then goes back to queued).
     bool finish();
-    // The same for a plan outside a run: joins and moves; why not, in failure().
-    bool finishOutsideRun();
     // Back to queued after a stop, with nothing partial left.
     void putBack();
 

@@ -1,7 +1,7 @@
 #include "PlanRunner.h"
 
-#include "engine/JobWork.h"
 #include "engine/PresetFormat.h"
+#include "media/EncodeSteps.h"
 #include "media/FFmpegLocator.h"
 #include "media/SeekCheck.h"
 
@@ -28,15 +28,17 @@ Outcome run(const EncodePlan& plan, const QString& proxyPath)
         QDir().mkpath(plan.chunkFolder);
     }
     QDir().mkpath(plan.outputFolder);
-    const std::unique_ptr<JobWork> work = JobWork::outsideRun(plan, proxyPath);
-    for (qsizetype index = 0; index < plan.steps.size(); ++index) {
-        if (!work->runStep(index, [](qint64) {}))
-            return {false, work->failure().value_or(Failure()).detail};
+    // The steps, the join and the move a job makes, without its claim, checks or log.
+    for (const EncodeStep& step : plan.steps) {
+        if (const std::optional<Failure> failed = EncodeSteps::run(step, plan.outputFolder, [](qint64) {}, nullptr))
+            return {false, failed->detail};
     }
-    const bool finished = work->finishOutsideRun();
-    if (finished && plan.isChunked)
+    std::optional<Failure> failed = EncodeSteps::join(plan, nullptr);
+    if (!failed)
+        failed = EncodeSteps::putInPlace(plan, proxyPath);
+    if (!failed && plan.isChunked)
         QDir(plan.chunkFolder).removeRecursively();
-    return {finished, work->failure().value_or(Failure()).detail};
+    return {!failed, failed ? failed->detail : QString()};
 }
 
 Outcome encode(const QString& source, const ProbedMetadata& meta, QualityPreset preset, bool burnInEnabled,
