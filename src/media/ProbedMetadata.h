@@ -7,6 +7,9 @@
 struct ProbedMetadata {
     QString tc;
     QString rate;
+    // The rate of its timecode track as ffprobe prints it (30000/1001);
+    // empty when it has none.
+    QString timecodeRate;
     qint64 audioCount = 0;
     double duration = 0.0;
     // The first video stream's own length, as its header declares it; 0 when
