@@ -6,6 +6,7 @@
 #include "media/EncoderArguments.h"
 #include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
+#include "media/TimecodeRate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,8 +60,8 @@ QList<QStringList> plainArguments(const QStringList& sources, const QString& out
         if (!meta)
             qFatal("Could not probe %s: %s", qPrintable(source), qPrintable(std::get<Failure>(probeResult).detail));
         const QString filter = BurnInEngine::buildFilter(QFileInfo(source).fileName(), meta->tc, -meta->videoStart,
-                                                         meta->rate, meta->audioCount, meta->fileDate, preset, true,
-                                                         QSize(meta->width, meta->height));
+                                                         TimecodeRate::of(*meta), meta->audioCount, meta->fileDate,
+                                                         preset, true, QSize(meta->width, meta->height));
         lists.append(EncoderArguments::singlePass({source, filter, meta->audioCount, proxyFormatFor(preset),
                                                    QFileInfo(source).fileName()},
                                                   meta->tc, QDir(outFolder).filePath("plain.mp4")));

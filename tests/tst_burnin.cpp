@@ -13,6 +13,7 @@
 #include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
 #include "media/ProxyFrame.h"
+#include "media/TimecodeText.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +22,15 @@
 
 #include <cmath>
 
+Q_DECLARE_METATYPE(FrameRate)
 Q_DECLARE_METATYPE(QualityPreset)
 
 namespace {
 
 const QString startTimecode = QStringLiteral("10:23:45:18");
 const QString digits = QStringLiteral("0123456789:");
+const QString timecodeCharacters = digits + ";";
+const QSize smallFrame(480, 270);
 
 OverlayBlock blockFor(const QSize& frame, QualityPreset preset, const QString& srcTC, const QString& elapsedTC,
                       const QString& date)
@@ -133,6 +137,47 @@ QByteArray referenceNameLine(const QString& dir, const QSize& frame, const Overl
     return rendered("[0:v:0]" + drawn.join(','), frame);
 }
 
+// One black frame that starts at time (seconds as an exact fraction, such as
+// 1001/30000) through the graph, written as an image. The filters see the
+// time as it is: ffmpeg would otherwise count it from the input's start.
+bool renderAt(const QString& graph, const QSize& size, const QString& time, const QString& image)
+{
+    const QStringList fraction = time.split('/');
+    const QString picture = QString("color=c=black:s=%1x%2:d=1,settb=1/%3,setpts=%4")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(fraction.value(1), fraction.value(0));
+    return MediaFixtures::runTool("ffmpeg", {"-v", "error", "-y", "-copyts", "-f", "lavfi", "-i", picture,
+                                             "-filter_complex", graph, "-map", "[v]", "-frames:v", "1", image});
+}
+
+// As phones record: frames at fps of which one in 53 is left out, each off
+// its place by up to jitter frames, on a 1/90000 timescale, with B-frames and
+// sound. The start timecode is a tag; there is no timecode track. Black: at
+// 240 frames a second the proxy's bit rate leaves each frame of a busy
+// picture too little for legible text.
+bool makeDroppingSource(const QString& path, int fps, int frames, double jitter, const QString& timecode)
+{
+    const QString picture =
+        QString("color=c=black:s=%1x%2:r=%3").arg(smallFrame.width()).arg(smallFrame.height()).arg(fps);
+    const QString times = QString("settb=1/90000,setpts='(N+floor(N/52)+%1*sin(N*1.7))/%2/TB'").arg(jitter).arg(fps);
+    return MediaFixtures::runTool(
+        "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+                   "sine=frequency=440:sample_rate=48000:duration=" + QString::number(double(frames) / fps), "-vf",
+                   times, "-frames:v", QString::number(frames), "-fps_mode", "passthrough", "-enc_time_base",
+                   "1/90000", "-video_track_timescale", "90000", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "2",
+                   "-g", QString::number(fps), "-c:a", "aac", "-movflags", "use_metadata_tags", "-metadata",
+                   "timecode=" + timecode, "-write_tmcd", "0", path});
+}
+
+// A non-drop timecode of a frame count since midnight.
+QString nonDropTimecode(qint64 count, qint64 fps)
+{
+    const int frameDigits = fps > 100 ? 3 : 2;
+    return QString::asprintf("%02lld:%02lld:%02lld:%0*lld", count / (fps * 3600) % 24, count / (fps * 60) % 60,
+                             count / fps % 60, frameDigits, count % fps);
+}
+
 } // namespace
 
 // The burned-in text as a viewer sees it on real proxies: read back with
@@ -149,6 +194,12 @@ private slots:
     void landscapeKeepsItsFormerPositions_data();
     void landscapeKeepsItsFormerPositions();
     void clipElapsedIsEachFramesTime();
+    void sourceTimecodeIsEachFramesTime_data();
+    void sourceTimecodeIsEachFramesTime();
+    void variableRateTimecodeKeepsToTheClock_data();
+    void variableRateTimecodeKeepsToTheClock();
+    void sourceTimecodeReadBack_data();
+    void sourceTimecodeReadBack();
 };
 
 void BurnInTest::countersAndNameReadBack_data()
@@ -342,8 +393,8 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
                 + (compact ? line.compact : line.regular);
     }
     const QString graph =
-        FilterGraph::videoPart({"A001_C002.mov", "01:00:00:00", 0.0, "25", "2024-05-01 14:03:22"}, {0, frame, 0, 0.0},
-                               proxyFormatFor(preset), true, FFmpegLocator::overlayFontPath());
+        FilterGraph::videoPart({"A001_C002.mov", "01:00:00:00", 0.0, {25, 1}, "2024-05-01 14:03:22"},
+                               {0, frame, 0, 0.0}, proxyFormatFor(preset), true, FFmpegLocator::overlayFontPath());
     const QByteArray now = rendered(graph.chopped(QStringLiteral("[v]").size()), frame);
     const QByteArray before = rendered("[0:v:0]" + former.join(','), frame);
     QCOMPARE(now.size(), qsizetype(frame.width() * frame.height()));
@@ -409,6 +460,172 @@ void BurnInTest::clipElapsedIsEachFramesTime()
                                                                        {48, "00:00:02.002"},
                                                                        {91, "00:00:03.795"}}) {
         QCOMPARE(TextReading::readLine(proxy, frame, block.elapsedCounter.backing, digits + "."), expected);
+    }
+}
+
+void BurnInTest::sourceTimecodeIsEachFramesTime_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<FrameRate>("rate");
+    // The frame's time since the first frame, in seconds, as an exact fraction.
+    QTest::addColumn<QString>("time");
+    QTest::addColumn<QString>("expected");
+
+    const FrameRate ntsc{30000, 1001};
+    QTest::newRow("first frame") << "10:00:00:00" << FrameRate{25, 1} << "0/25" << "10:00:00:00";
+    QTest::newRow("29.97 non-drop, 1800 frames on")
+        << "01:00:00:00" << ntsc << "1801800/30000" << "01:01:00:00";
+    QTest::newRow("drop-frame minute leaves out ;00 and ;01") << "00:00:59;29" << ntsc << "1001/30000" << "00:01:00;02";
+    QTest::newRow("drop-frame tenth minute keeps them") << "00:09:59;29" << ntsc << "1001/30000" << "00:10:00;00";
+    QTest::newRow("drop-frame, 17982 frames are ten minutes")
+        << "00:00:00;00" << ntsc << "18000018/30000" << "00:10:00;00";
+    QTest::newRow("59.94 drop-frame leaves out four")
+        << "00:00:59;59" << FrameRate{60000, 1001} << "1001/60000" << "00:01:00;04";
+    QTest::newRow("midnight at 25") << "23:59:59:24" << FrameRate{25, 1} << "1/25" << "00:00:00:00";
+    QTest::newRow("midnight in drop-frame") << "23:59:59;29" << ntsc << "1001/30000" << "00:00:00;00";
+    QTest::newRow("an hour past midnight") << "23:59:58:00" << FrameRate{30, 1} << "3602/1" << "01:00:00:00";
+    QTest::newRow("240 frames a second, three digits")
+        << "00:00:00:00" << FrameRate{240, 1} << "1079/240" << "00:00:04:119";
+    // A variable-rate frame a little off its place is its nearest frame.
+    QTest::newRow("frame a little early") << "00:00:00:00" << FrameRate{30, 1} << "2950/90000" << "00:00:00:01";
+    QTest::newRow("frame a little late") << "00:00:00:00" << FrameRate{30, 1} << "3100/90000" << "00:00:00:01";
+    // A 59.94 picture under a 29.97 timecode: each count on two frames, first and second.
+    QTest::newRow("second 59.94 frame keeps the count") << "01:00:00;00" << ntsc << "1001/60000" << "01:00:00;00";
+    QTest::newRow("third and fourth 59.94 frames show the next")
+        << "01:00:00;00" << ntsc << "3003/60000" << "01:00:00;01";
+}
+
+void BurnInTest::sourceTimecodeIsEachFramesTime()
+{
+    QFETCH(QString, start);
+    QFETCH(FrameRate, rate);
+    QFETCH(QString, time);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    const QString graph = FilterGraph::videoPart({"clip.mov", start, 0.0, rate, "unavailable"}, {0, smallFrame, 0, 0.0},
+                                                 proxyFormatFor(QualityPreset::tiny), true,
+                                                 FFmpegLocator::overlayFontPath());
+    const QString image = dir.filePath("frame.png");
+    QVERIFY(renderAt(graph, smallFrame, time, image));
+    const OverlayBlock block = blockFor(smallFrame, QualityPreset::tiny, TimecodeText::shape(start, rate),
+                                        FilterGraph::elapsedShape(), "unavailable");
+    QCOMPARE(TextReading::readLine(image, 0, block.sourceCounter.backing, timecodeCharacters), expected);
+}
+
+void BurnInTest::variableRateTimecodeKeepsToTheClock_data()
+{
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QList<int>>("read");
+    // On average 29.43 and 235.5 frames a second. Frames late in their
+    // second, where a count at 29 and one at 30 differ in the frame field
+    // too. The proxy's bit rate is per second: at 240 frames a second its
+    // first quarter second is too coarse to read.
+    QTest::newRow("phone at 30") << 30 << 293 << QList<int>{0, 140, 292};
+    QTest::newRow("slow motion at 240") << 240 << 360 << QList<int>{120, 240, 359};
+}
+
+void BurnInTest::variableRateTimecodeKeepsToTheClock()
+{
+    QFETCH(int, fps);
+    QFETCH(int, frames);
+    QFETCH(QList<int>, read);
+
+    QTemporaryDir dir;
+    const QString start = "10:00:00:00";
+    const QString source = dir.filePath("phone.mp4");
+    QVERIFY(makeDroppingSource(source, fps, frames, 0.03, start));
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
+    QVERIFY(meta);
+    QCOMPARE(meta->tc, start);
+    QCOMPARE(meta->frameTimes.size(), frames);
+    const QString proxy = dir.filePath("proxy.mp4");
+    const PlanRunner::Outcome outcome = PlanRunner::encode(source, *meta, QualityPreset::tiny, true, proxy);
+    QVERIFY2(outcome.success, qPrintable(outcome.tail));
+
+    // Each frame reads its own time since the first, counted at the camera's
+    // rate: by the last frame the five left out are counted too.
+    const OverlayBlock block = blockFor(smallFrame, QualityPreset::tiny, TimecodeText::shape(start, {fps, 1}),
+                                        FilterGraph::elapsedShape(), meta->fileDate);
+    for (const int frame : read) {
+        const double seconds = meta->frameTimes[frame] - meta->frameTimes[0];
+        const qint64 count = qint64(10) * 3600 * fps + std::llround(seconds * fps);
+        QCOMPARE(TextReading::readLine(proxy, frame, block.sourceCounter.backing, timecodeCharacters),
+                 nonDropTimecode(count, fps));
+    }
+}
+
+void BurnInTest::sourceTimecodeReadBack_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("timecode");
+    QTest::addColumn<double>("seconds");
+    // 0 for one pass only.
+    QTest::addColumn<double>("chunkSeconds");
+    QTest::addColumn<QList<int>>("frames");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("past midnight at 25")
+        << "25" << "23:59:58:00" << 3.0 << 0.0 << QList<int>{0, 49, 50, 74}
+        << QStringList{"23:59:58:00", "23:59:59:24", "00:00:00:00", "00:00:00:24"};
+    QTest::newRow("past midnight in drop-frame")
+        << "30000/1001" << "23:59:58;00" << 3.0 << 0.0 << QList<int>{59, 60, 89}
+        << QStringList{"23:59:59;29", "00:00:00;00", "00:00:00;29"};
+    // Chunks of 2 s start on frames 60 and 120, the first where drop-frame
+    // leaves out ;00 and ;01.
+    QTest::newRow("drop-frame across chunks")
+        << "30000/1001" << "00:00:58;00" << 5.0 << 2.0 << QList<int>{59, 60, 119, 120}
+        << QStringList{"00:00:59;29", "00:01:00;02", "00:01:02;01", "00:01:02;02"};
+}
+
+void BurnInTest::sourceTimecodeReadBack()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, timecode);
+    QFETCH(double, seconds);
+    QFETCH(double, chunkSeconds);
+    QFETCH(QList<int>, frames);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    MediaFixtures::SourceSpec clip;
+    clip.size = smallFrame;
+    clip.rate = rate;
+    clip.durationSeconds = seconds;
+    clip.picture = "color=c=white";
+    clip.timecode = timecode;
+    clip.audioStreams = 1;
+    clip.keyframeInterval = 30;
+    const QString source = MediaFixtures::makeSource(dir.path(), clip);
+    QVERIFY(!source.isEmpty());
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source);
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
+    QVERIFY(meta);
+
+    QStringList proxies{dir.filePath("single.mp4")};
+    const PlanRunner::Outcome single = PlanRunner::encode(source, *meta, QualityPreset::tiny, true, proxies[0]);
+    QVERIFY2(single.success, qPrintable(single.tail));
+    if (chunkSeconds > 0) {
+        proxies << dir.filePath("chunked.mp4");
+        const EncodePlan plan = PlanRunner::planFor(source, *meta, QualityPreset::tiny, true, proxies[1], chunkSeconds);
+        QList<qint64> firstFrames;
+        for (const EncodeStep& step : plan.steps) {
+            if (step.kind == EncodeStep::Kind::videoChunk)
+                firstFrames << step.firstFrame;
+        }
+        QCOMPARE(firstFrames, (QList<qint64>{0, 60, 120}));
+        const PlanRunner::Outcome chunked = PlanRunner::run(plan, proxies[1]);
+        QVERIFY2(chunked.success, qPrintable(chunked.tail));
+    }
+
+    const OverlayBlock block =
+        blockFor(smallFrame, QualityPreset::tiny, meta->tc, FilterGraph::elapsedShape(), meta->fileDate);
+    for (const QString& proxy : proxies) {
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            QCOMPARE(TextReading::readLine(proxy, frames[i], block.sourceCounter.backing, timecodeCharacters),
+                     expected[i]);
     }
 }
 

@@ -64,7 +64,7 @@ QString valueAfter(const QStringList& arguments, const QString& option)
 
 // The encode plan, worked out from the probed facts alone: every source
 // frame in exactly one chunk, each chunk's seek on its first frame's start,
-// its counters on that frame's timecode.
+// its counters on that frame's time.
 class EncodePlanTest : public QObject {
     Q_OBJECT
 
@@ -93,52 +93,38 @@ void EncodePlanTest::chunksHoldEveryFrameOnce_data()
 {
     QTest::addColumn<QString>("rate");
     QTest::addColumn<qint64>("frames");
-    QTest::addColumn<QString>("tc");
     QTest::addColumn<qint64>("perChunk");
-    QTest::addColumn<QStringList>("sourceStarts");
     QTest::addColumn<QStringList>("seeks");
 
     // 90 s of whole frames; the last chunk holds what remains, never nothing.
-    QTest::newRow("23.976, three chunks") << "24000/1001" << qint64(5000) << "01:00:00:00" << qint64(2158)
-                                          << QStringList{"01:00:00:00", "01:01:29:22", "01:02:59:20"}
+    QTest::newRow("23.976, three chunks") << "24000/1001" << qint64(5000) << qint64(2158)
                                           << QStringList{"", "90.006582", "180.013166"};
-    QTest::newRow("24") << "24/1" << qint64(4321) << "00:00:00:00" << qint64(2160)
-                        << QStringList{"00:00:00:00", "00:01:30:00", "00:03:00:00"}
-                        << QStringList{"", "89.999999", "179.999999"};
-    QTest::newRow("25, one frame left over") << "25/1" << qint64(4501) << "10:00:00:00" << qint64(2250)
-                                             << QStringList{"10:00:00:00", "10:01:30:00", "10:03:00:00"}
+    QTest::newRow("24") << "24/1" << qint64(4321) << qint64(2160) << QStringList{"", "89.999999", "179.999999"};
+    QTest::newRow("25, one frame left over") << "25/1" << qint64(4501) << qint64(2250)
                                              << QStringList{"", "89.999999", "179.999999"};
-    QTest::newRow("25, exactly two chunks") << "25/1" << qint64(4500) << "10:00:00:00" << qint64(2250)
-                                            << QStringList{"10:00:00:00", "10:01:30:00"}
+    QTest::newRow("25, exactly two chunks") << "25/1" << qint64(4500) << qint64(2250)
                                             << QStringList{"", "89.999999"};
-    QTest::newRow("29.97 drop-frame") << "30000/1001" << qint64(8000) << "00:00:59;00" << qint64(2697)
-                                      << QStringList{"00:00:59;00", "00:02:29;01", "00:03:59;00"}
-                                      << QStringList{"", "89.989899", "179.979799"};
-    QTest::newRow("29.97 non-drop") << "30000/1001" << qint64(5395) << "01:00:00:00" << qint64(2697)
-                                    << QStringList{"01:00:00:00", "01:01:29:27", "01:02:59:24"}
-                                    << QStringList{"", "89.989899", "179.979799"};
-    QTest::newRow("50") << "50/1" << qint64(9001) << "00:00:00:00" << qint64(4500)
-                        << QStringList{"00:00:00:00", "00:01:30:00", "00:03:00:00"}
-                        << QStringList{"", "89.999999", "179.999999"};
-    QTest::newRow("59.94 drop-frame") << "60000/1001" << qint64(10791) << "00:08:59;00" << qint64(5395)
-                                      << QStringList{"00:08:59;00", "00:10:28;59", "00:11:58;58"}
-                                      << QStringList{"", "90.006582", "180.013166"};
+    QTest::newRow("29.97, three chunks") << "30000/1001" << qint64(8000) << qint64(2697)
+                                         << QStringList{"", "89.989899", "179.979799"};
+    QTest::newRow("29.97, one frame left over") << "30000/1001" << qint64(5395) << qint64(2697)
+                                                << QStringList{"", "89.989899", "179.979799"};
+    QTest::newRow("50") << "50/1" << qint64(9001) << qint64(4500) << QStringList{"", "89.999999", "179.999999"};
+    QTest::newRow("59.94") << "60000/1001" << qint64(10791) << qint64(5395)
+                           << QStringList{"", "90.006582", "180.013166"};
 }
 
 void EncodePlanTest::chunksHoldEveryFrameOnce()
 {
     QFETCH(QString, rate);
     QFETCH(qint64, frames);
-    QFETCH(QString, tc);
     QFETCH(qint64, perChunk);
-    QFETCH(QStringList, sourceStarts);
     QFETCH(QStringList, seeks);
 
-    const EncodePlan plan = planOf(constantRate(rate, frames, tc));
+    const EncodePlan plan = planOf(constantRate(rate, frames, "01:00:00:00"));
     QVERIFY(plan.isChunked);
     QCOMPARE(plan.totalFrames, frames);
     const QList<EncodeStep> chunks = chunksOf(plan);
-    QCOMPARE(chunks.size(), sourceStarts.size());
+    QCOMPARE(chunks.size(), seeks.size());
 
     qint64 next = 0;
     for (qsizetype i = 0; i < chunks.size(); ++i) {
@@ -150,7 +136,6 @@ void EncodePlanTest::chunksHoldEveryFrameOnce()
         if (!isLast)
             QCOMPARE(chunk.frameCount, perChunk);
         next += chunk.frameCount;
-        QCOMPARE(chunk.srcTC, sourceStarts[i]);
         QCOMPARE(valueAfter(chunk.arguments, "-ss"), seeks[i]);
         // Every chunk but the last ends by its frame count; none by a time.
         QCOMPARE(valueAfter(chunk.arguments, "-frames:v"), isLast ? QString() : QString::number(perChunk));
@@ -161,7 +146,7 @@ void EncodePlanTest::chunksHoldEveryFrameOnce()
         QVERIFY(!valueAfter(chunk.arguments, "-filter_complex").contains("amix"));
     }
     QCOMPARE(next, frames);
-    // CLIP ELAPSED adds back what the seek took off the frames' times.
+    // The counters add back what the seek took off the frames' times.
     QCOMPARE(chunks.first().elapsedOffset, 0.0);
     for (qsizetype i = 1; i < chunks.size(); ++i)
         QCOMPARE(chunks[i].elapsedOffset, seeks[i].toDouble());

@@ -5,7 +5,6 @@
 #include "media/DecimalText.h"
 #include "media/EncoderArguments.h"
 #include "media/FailureCause.h"
-#include "media/FrameTimecode.h"
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
 #include "media/TrackTimescale.h"
@@ -34,7 +33,7 @@ void compareSeconds(const OptionalSeconds& actual, const OptionalSeconds& expect
 } // namespace
 
 // The pure parts of the encoder runs: reading progress lines, the kept error
-// lines, the argument lists and the chunk counters.
+// lines and the argument lists.
 class EncoderPartsTest : public QObject {
     Q_OBJECT
 
@@ -59,9 +58,6 @@ private slots:
     void trackTimescaleHoldsTheWholeSource_data();
     void trackTimescaleHoldsTheWholeSource();
 
-
-    void frameTimecode_data();
-    void frameTimecode();
 };
 
 void EncoderPartsTest::parseTime_data()
@@ -284,41 +280,6 @@ void EncoderPartsTest::secondsText()
     QFETCH(double, seconds);
     QFETCH(QString, expected);
     QCOMPARE(DecimalText::shortest(seconds), expected);
-}
-
-void EncoderPartsTest::frameTimecode_data()
-{
-    QTest::addColumn<QString>("timecode");
-    QTest::addColumn<qint64>("frames");
-    QTest::addColumn<qint64>("fps");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("90 s at 25") << "01:00:00:00" << qint64(2250) << qint64(25) << "01:01:30:00";
-    QTest::newRow("180 s at 25") << "01:00:00:00" << qint64(4500) << qint64(25) << "01:03:00:00";
-    // 90 s of 30000/1001 hold 2698 frames, not 2700.
-    QTest::newRow("90 s at 29.97") << "01:00:00:00" << qint64(2698) << qint64(30) << "01:01:29:28";
-    QTest::newRow("frame field normalised") << "00:00:00:45" << qint64(0) << qint64(25) << "00:00:01:20";
-    QTest::newRow("past 99 hours") << "99:59:59:24" << qint64(1) << qint64(25) << "100:00:00:00";
-    QTest::newRow("drop-frame minute") << "00:00:59;29" << qint64(1) << qint64(30) << "00:01:00;02";
-    QTest::newRow("drop-frame tenth minute") << "00:09:59;29" << qint64(1) << qint64(30) << "00:10:00;00";
-    QTest::newRow("drop-frame ten minutes") << "00:00:00;00" << qint64(17982) << qint64(30) << "00:10:00;00";
-    QTest::newRow("drop-frame hour unchanged") << "01:00:00;00" << qint64(0) << qint64(30) << "01:00:00;00";
-    QTest::newRow("drop-frame across a chunk") << "00:00:59;00" << qint64(1019) << qint64(30) << "00:01:33;01";
-    QTest::newRow("drop-frame at 59.94") << "00:00:59;59" << qint64(1) << qint64(60) << "00:01:00;04";
-    QTest::newRow("drop-frame point separator") << "00:00:59.29" << qint64(1) << qint64(30) << "00:01:00;02";
-    QTest::newRow("drop-frame at 25 unchanged") << "01:00:00;00" << qint64(2250) << qint64(25) << "01:00:00;00";
-    QTest::newRow("rate 0 unchanged") << "01:00:00:00" << qint64(2250) << qint64(0) << "01:00:00:00";
-    QTest::newRow("N/A unchanged") << "N/A" << qint64(2250) << qint64(25) << "N/A";
-    QTest::newRow("three fields unchanged") << "01:00:00" << qint64(2250) << qint64(25) << "01:00:00";
-}
-
-void EncoderPartsTest::frameTimecode()
-{
-    QFETCH(QString, timecode);
-    QFETCH(qint64, frames);
-    QFETCH(qint64, fps);
-    QFETCH(QString, expected);
-    QCOMPARE(FrameTimecode::advance(timecode, frames, fps), expected);
 }
 
 int main(int argc, char** argv)

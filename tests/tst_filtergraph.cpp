@@ -109,7 +109,7 @@ void FilterGraphTest::engineDrawsWithItsOwnFont()
 {
     QFETCH(QualityPreset, preset);
     QFETCH(QString, scale);
-    const QString graph = BurnInEngine::buildFilter("A001_C002.mov", "01:00:00:00", -0.5, "30000/1001", 2,
+    const QString graph = BurnInEngine::buildFilter("A001_C002.mov", "01:00:00:00", -0.5, {30000, 1001}, 2,
                                                     "2024-05-01 14:03:22", preset, true, QSize(1920, 1080));
     QVERIFY(graph.startsWith(scale));
     QVERIFY(graph.endsWith("[v];[0:a:0]aresample=48000:async=1:first_pts=0[s0];"
@@ -119,11 +119,11 @@ void FilterGraphTest::engineDrawsWithItsOwnFont()
     QCOMPARE(graph.count("drawtext=fontfile='" + FFmpegLocator::overlayFontPath() + "'"), 6);
     QCOMPARE(graph.count("drawtext="), 6);
     QCOMPARE(graph.count("drawbox="), 6);
-    for (const char* drawn : {"text='A001_C002.mov'", "text='SOURCE TC'", "timecode='01\\:00\\:00\\:00'",
-                                 "text='CLIP ELAPSED'", "text='%{pts\\:hms\\:-0.500000}'",
-                                 "text='FILE DATE  2024-05-01 14\\:03\\:22'"})
+    for (const char* drawn : {"text='A001_C002.mov'", "text='SOURCE TC'", "text='CLIP ELAPSED'",
+                                 "text='%{pts\\:hms\\:-0.500000}'", "text='FILE DATE  2024-05-01 14\\:03\\:22'"})
         QVERIFY2(graph.contains(drawn), qPrintable(drawn));
-    QCOMPARE(graph.count(":rate=30000/1001:"), 1);
+    // SOURCE TC's four fields, each from the frame's time plus the offset, at the rate.
+    QCOMPARE(graph.count("(t-0.500000)*30000/1001"), 4);
 }
 
 void FilterGraphTest::withoutBurnIn_data()
@@ -153,7 +153,7 @@ void FilterGraphTest::withoutBurnIn()
     QFETCH(qint64, audioCount);
     QFETCH(QSize, source);
     QFETCH(QString, expected);
-    QCOMPARE(BurnInEngine::buildFilter("it's: 50%.mov", "01:00:00:00", 0.0, "25/1", audioCount, "unavailable",
+    QCOMPARE(BurnInEngine::buildFilter("it's: 50%.mov", "01:00:00:00", 0.0, {25, 1}, audioCount, "unavailable",
                                        preset, false, source),
              expected);
 }
@@ -254,7 +254,7 @@ void FilterGraphTest::awkwardFontPathStillWorks()
     // The same graph with the font at its usual place and at the awkward one.
     QList<QByteArray> frames;
     for (const QString& fontPath : {FFmpegLocator::overlayFontPath(), font}) {
-        const QString graph = FilterGraph::build({"clip.mov", "01:00:00:00", 0.0, "10/1", "2024-05-01"},
+        const QString graph = FilterGraph::build({"clip.mov", "01:00:00:00", 0.0, {10, 1}, "2024-05-01"},
                                                  {0, sourceSize, 0, 0.0}, proxyFormatFor(QualityPreset::tiny), true,
                                                  fontPath);
         const QString output = dir.filePath(QString("out%1.mp4").arg(frames.size()));

@@ -31,6 +31,8 @@ private slots:
 
     void probeReadsEveryField_data();
     void probeReadsEveryField();
+    void timecodeTrackRate_data();
+    void timecodeTrackRate();
     void queriesRunInOrderAndOnlyWhenNeeded_data();
     void queriesRunInOrderAndOnlyWhenNeeded();
     void pictureSizeAsDisplayed_data();
@@ -115,6 +117,38 @@ void ProbeTest::probeReadsEveryField()
     QCOMPARE(meta->audioCount, qint64(audioStreams));
     QVERIFY2(std::abs(meta->duration - 1.0) < 0.1, qPrintable(QString::number(meta->duration)));
     QCOMPARE(meta->fileDate, expectedDate);
+}
+
+void ProbeTest::timecodeTrackRate_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("timecode");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("mov track at 29.97") << "a.mov" << "30000/1001" << "01:00:00;00" << "30000/1001";
+    // As ffprobe prints it: the track's own timescale over its frame duration.
+    QTest::newRow("mp4 track at 25") << "b.mp4" << "25" << "10:00:00:00" << "12800/512";
+    QTest::newRow("mxf: a format timecode, no track") << "c.mxf" << "25" << "10:00:00:00" << "";
+    QTest::newRow("no timecode") << "d.mov" << "25" << "" << "";
+}
+
+void ProbeTest::timecodeTrackRate()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, rate);
+    QFETCH(QString, timecode);
+    QFETCH(QString, expected);
+    SourceSpec clip;
+    clip.fileName = fileName;
+    clip.rate = rate;
+    clip.durationSeconds = 0.2;
+    clip.timecode = timecode;
+    const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
+    QVERIFY(!path.isEmpty());
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(path);
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probeResult);
+    QVERIFY(meta);
+    QCOMPARE(meta->timecodeRate, expected);
 }
 
 void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded_data()

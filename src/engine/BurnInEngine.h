@@ -5,6 +5,7 @@
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
 #include "engine/SourceSearch.h"
+#include "media/FrameRate.h"
 #include "media/ProbedMetadata.h"
 
 #include <QHash>
@@ -90,7 +91,7 @@ public:
     static std::optional<ProbedMetadata> probe(const QUrl& source);
     static QString probeFailureDetail(const QUrl& source);
     static QString buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,
-                               const QString& rate, qint64 audioCount, const QString& fileDate,
+                               const FrameRate& rate, qint64 audioCount, const QString& fileDate,
                                QualityPreset preset, bool burnInEnabled, const QSize& sourceSize);
     static std::optional<double> parseTimeSeconds(const QString& line);
     static std::optional<double> parseSpeed(const QString& line);

@@ -25,7 +25,7 @@ QString BurnInEngine::probeFailureDetail(const QUrl& source)
 }
 
 QString BurnInEngine::buildFilter(const QString& filename, const QString& srcTC, double elapsedOffset,
-                                  const QString& rate, qint64 audioCount, const QString& fileDate,
+                                  const FrameRate& rate, qint64 audioCount, const QString& fileDate,
                                   QualityPreset preset, bool burnInEnabled, const QSize& sourceSize)
 {
     const FilterGraph::SourceStreams streams{0, sourceSize, audioCount, 0.0};

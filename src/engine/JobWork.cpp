@@ -12,6 +12,7 @@
 #include "media/SeekCheck.h"
 #include "media/SourceKind.h"
 #include "media/TimecodeMath.h"
+#include "media/TimecodeRate.h"
 #include "media/VideoFrames.h"
 
 #include <QDateTime>
@@ -66,7 +67,7 @@ QString keptDetail(const QString& checkDetail, const QString& keptPath, const QS
 // log says; such a source counts as having none. The note says so.
 std::optional<QString> keepTimecodeInRange(ProbedMetadata& meta)
 {
-    if (TimecodeMath::isInRange(meta.tc, TimecodeMath::nominalFPS(meta.rate)))
+    if (TimecodeMath::isInRange(meta.tc, TimecodeRate::of(meta).rounded()))
         return std::nullopt;
     const QString note = QStringLiteral("The source's timecode %1 is not a time of day at its frame rate, so it is "
                                         "treated as having none: %2.")

@@ -4,8 +4,6 @@
 #include "media/EncoderArguments.h"
 #include "media/FilterGraph.h"
 #include "media/FrameRate.h"
-#include "media/FrameTimecode.h"
-#include "media/TimecodeMath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -95,29 +93,26 @@ EncodeStep wholeSourceStep(const EncodeRequest& request, const PlanPaths& paths,
     EncodeStep step;
     step.kind = EncodeStep::Kind::wholeSource;
     step.frameCount = request.meta.frameCount;
-    step.srcTC = request.meta.tc;
     step.elapsedOffset = -request.meta.videoStart;
     step.outputPath = paths.tmpPath;
-    step.arguments = EncoderArguments::singlePass(request.wholeInput(step.srcTC, step.elapsedOffset, fontPath),
-                                                  request.meta.tc, step.outputPath);
+    step.arguments = EncoderArguments::singlePass(request.wholeInput(step.elapsedOffset, fontPath), request.meta.tc,
+                                                  step.outputPath);
     return step;
 }
 
 EncodeStep chunkStep(const EncodeRequest& request, const FrameClock& clock, qint64 index, qint64 first,
                      qint64 count, const QString& chunkFolder, const QString& fontPath)
 {
-    const qint64 fps = TimecodeMath::nominalFPS(request.meta.rate);
     EncodeStep step;
     step.kind = EncodeStep::Kind::videoChunk;
     step.index = index;
     step.firstFrame = first;
     step.frameCount = count;
-    // Counters start from the chunk's own first frame, as one uninterrupted counter would read there.
-    step.srcTC = FrameTimecode::advance(request.meta.tc, first, fps);
     step.outputPath = QDir(chunkFolder).filePath(partFileName(index));
     const bool isLast = first + count == request.meta.frameCount;
     const std::optional<QString> seek = first == 0 ? std::nullopt : std::optional(seekText(clock.start(first)));
-    // After a seek the filters see times counted from the seek point.
+    // After a seek the filters see times counted from the seek point; with
+    // this the counters read on every frame what one uninterrupted pass does.
     step.elapsedOffset = seek ? seek->toDouble() - request.meta.videoStart : -request.meta.videoStart;
     if (seek) {
         const double frameAfterSeek = clock.start(first) - seek->toDouble();
@@ -125,8 +120,8 @@ EncodeStep chunkStep(const EncodeRequest& request, const FrameClock& clock, qint
         step.landing = SeekLanding{*seek, frameAfterSeek - halfFrame, frameAfterSeek + halfFrame};
     }
     const std::optional<qint64> limit = isLast ? std::nullopt : std::optional(count);
-    step.arguments = EncoderArguments::videoChunk(request.pictureInput(step.srcTC, step.elapsedOffset, fontPath), seek,
-                                                  limit, step.outputPath);
+    step.arguments =
+        EncoderArguments::videoChunk(request.pictureInput(step.elapsedOffset, fontPath), seek, limit, step.outputPath);
     return step;
 }
 

@@ -33,10 +33,8 @@ struct EncodeStep {
     // The source frames this step encodes: [firstFrame, firstFrame + frameCount).
     qint64 firstFrame = 0;
     qint64 frameCount = 0;
-    // Where SOURCE TC starts on the step's first frame.
-    QString srcTC;
     // Added to a frame's time as the step's filters see it, this gives the
-    // time since the source's first frame (CLIP ELAPSED).
+    // time since the source's first frame (CLIP ELAPSED, and SOURCE TC from it).
     double elapsedOffset = 0.0;
     // Every chunk but the first: where its seek must land.
     std::optional<SeekLanding> landing;

@@ -2,6 +2,7 @@
 
 #include "media/FilterGraph.h"
 #include "media/TrackTimescale.h"
+#include "media/TimecodeRate.h"
 
 #include <QFileInfo>
 #include <QSize>
@@ -10,9 +11,10 @@
 
 namespace {
 
-FilterGraph::BurnInValues burnInValues(const EncodeRequest& request, const QString& srcTC, double elapsedOffset)
+FilterGraph::BurnInValues burnInValues(const EncodeRequest& request, double elapsedOffset)
 {
-    return {QFileInfo(request.sourcePath).fileName(), srcTC, elapsedOffset, request.meta.rate, request.meta.fileDate};
+    return {QFileInfo(request.sourcePath).fileName(), request.meta.tc, elapsedOffset,
+            TimecodeRate::of(request.meta), request.meta.fileDate};
 }
 
 // A run that does not keep the source's times sees them from the container's
@@ -29,20 +31,18 @@ QString EncodeRequest::originName() const
     return origin.isEmpty() ? QFileInfo(sourcePath).fileName() : origin;
 }
 
-EncoderArguments::EncodeInput EncodeRequest::wholeInput(const QString& srcTC, double elapsedOffset,
-                                                        const QString& fontPath) const
+EncoderArguments::EncodeInput EncodeRequest::wholeInput(double elapsedOffset, const QString& fontPath) const
 {
     return {sourcePath,
-            FilterGraph::build(burnInValues(*this, srcTC, elapsedOffset), streams(meta, meta.audioStart), format,
+            FilterGraph::build(burnInValues(*this, elapsedOffset), streams(meta, meta.audioStart), format,
                                burnInEnabled, fontPath),
             meta.audioCount, format, originName(), pictureTimes()};
 }
 
-EncoderArguments::EncodeInput EncodeRequest::pictureInput(const QString& srcTC, double elapsedOffset,
-                                                          const QString& fontPath) const
+EncoderArguments::EncodeInput EncodeRequest::pictureInput(double elapsedOffset, const QString& fontPath) const
 {
     return {sourcePath,
-            FilterGraph::videoPart(burnInValues(*this, srcTC, elapsedOffset), streams(meta, meta.audioStart), format,
+            FilterGraph::videoPart(burnInValues(*this, elapsedOffset), streams(meta, meta.audioStart), format,
                                    burnInEnabled, fontPath),
             0, format, originName(), pictureTimes()};
 }

@@ -19,13 +19,11 @@ struct EncodeRequest {
     QString originName() const;
 
     // What an encoder run of the whole source (picture and sound) needs,
-    // SOURCE TC starting at srcTC, CLIP ELAPSED reading each frame's time
-    // plus elapsedOffset.
-    EncoderArguments::EncodeInput wholeInput(const QString& srcTC, double elapsedOffset,
-                                             const QString& fontPath) const;
+    // SOURCE TC and CLIP ELAPSED following from each frame's time plus
+    // elapsedOffset.
+    EncoderArguments::EncodeInput wholeInput(double elapsedOffset, const QString& fontPath) const;
     // The same for the picture alone.
-    EncoderArguments::EncodeInput pictureInput(const QString& srcTC, double elapsedOffset,
-                                               const QString& fontPath) const;
+    EncoderArguments::EncodeInput pictureInput(double elapsedOffset, const QString& fontPath) const;
     // The sound of the whole source, mixed and normalised, for a run that
     // keeps the source's own times.
     QString soundFilter() const;

@@ -5,6 +5,7 @@
 #include "media/OverlayFontMetrics.h"
 #include "media/OverlayLayout.h"
 #include "media/ProxyFrame.h"
+#include "media/TimecodeText.h"
 
 #include <QStringList>
 
@@ -82,9 +83,14 @@ QString textContent(const QString& text)
     return QStringLiteral(":text='") + escapeDrawnText(text) + QLatin1Char('\'');
 }
 
-QString timecodeContent(const QString& timecode, const QString& rate)
+// Each frame's timecode from its own time, as CLIP ELAPSED: drawtext's own
+// timecode moves on by one a frame, and so falls behind the clock where
+// frames are dropped, and cannot wrap at midnight.
+QString sourceTimecodeContent(const BurnInValues& values)
 {
-    return QStringLiteral(":timecode='") + escapeOptionValue(timecode) + QStringLiteral("':rate=") + rate;
+    return QStringLiteral(":text='")
+        + escapeOptionValue(TimecodeText::expansion(values.srcTC, values.rate, values.elapsedOffset))
+        + QLatin1Char('\'');
 }
 
 // The frame's own time plus the offset, as HH:MM:SS.mmm: true elapsed time at
@@ -108,7 +114,8 @@ QString burnInVideo(const BurnInValues& values, qint64 videoStream, const ProxyF
                     const QString& fontPath, const QSize& frame)
 {
     const QString dateLine = QStringLiteral("FILE DATE  ") + DrawnText::visible(values.fileDate);
-    const OverlayBlock block = OverlayLayout::place(frame, format.overlay, values.srcTC, elapsedShape(), dateLine);
+    const QString sourceShape = TimecodeText::shape(values.srcTC, values.rate);
+    const OverlayBlock block = OverlayLayout::place(frame, format.overlay, sourceShape, elapsedShape(), dateLine);
     const FittedName name = NameLine::fit(values.filename, block, fontPath);
 
     QStringList boxes;
@@ -126,7 +133,7 @@ QString burnInVideo(const BurnInValues& values, qint64 videoStream, const ProxyF
     }
     const QList<std::pair<OverlayLine, QString>> fixedLines = {
         {block.sourceLabel, textContent(block.sourceLabel.text)},
-        {block.sourceCounter, timecodeContent(values.srcTC, values.rate)},
+        {block.sourceCounter, sourceTimecodeContent(values)},
         {block.elapsedLabel, textContent(block.elapsedLabel.text)},
         {signPlaceBefore(block.elapsedCounter), elapsedContent(values.elapsedOffset)},
         {block.date, textContent(block.date.text)},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/FrameRate.h"
 #include "media/ProxyFormat.h"
 
 #include <QSize>
@@ -14,11 +15,13 @@ namespace FilterGraph {
 // The values drawn onto the picture, as they come from outside the program.
 struct BurnInValues {
     QString filename;
+    // SOURCE TC on the source's first frame.
     QString srcTC;
     // Added to each frame's time as the filters see it, the time since the
     // source's first frame.
     double elapsedOffset;
-    QString rate;
+    // The rate SOURCE TC counts at (TimecodeRate).
+    FrameRate rate;
     QString fileDate;
 };
 

@@ -31,3 +31,13 @@ qint64 FrameRate::framesIn(double seconds) const
 {
     return std::max<qint64>(1, std::llround(seconds * static_cast<double>(numerator) / static_cast<double>(denominator)));
 }
+
+double FrameRate::perSecond() const
+{
+    return static_cast<double>(numerator) / static_cast<double>(denominator);
+}
+
+qint64 FrameRate::rounded() const
+{
+    return (numerator + denominator / 2) / denominator;
+}

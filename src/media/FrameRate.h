@@ -17,4 +17,10 @@ struct FrameRate {
     double frameStart(qint64 frame) const;
     // The nearest whole number of frames in a span of seconds, at least 1.
     qint64 framesIn(double seconds) const;
+    double perSecond() const;
+    // The whole number of frames nearest the rate: the frames of one second
+    // of timecode (30 at 30000/1001).
+    qint64 rounded() const;
+
+    bool operator==(const FrameRate&) const = default;
 };

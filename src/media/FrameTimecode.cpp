@@ -2,8 +2,6 @@
 
 #include <QRegularExpression>
 
-#include <optional>
-
 namespace FrameTimecode {
 
 namespace {
@@ -13,7 +11,7 @@ struct Fields {
     qint64 minutes;
     qint64 seconds;
     qint64 frames;
-    bool isDropFrame;
+    bool hasDropSeparator;
 };
 
 std::optional<Fields> parse(const QString& timecode)
@@ -33,59 +31,36 @@ std::optional<Fields> parse(const QString& timecode)
     return fields;
 }
 
-// Frame numbers left out at the start of every minute but each tenth.
-qint64 droppedPerMinute(qint64 fps)
-{
-    return fps / 30 * 2;
-}
-
-qint64 frameNumber(const Fields& fields, qint64 fps)
-{
-    qint64 number = (fields.hours * 3600 + fields.minutes * 60 + fields.seconds) * fps + fields.frames;
-    if (fields.isDropFrame) {
-        const qint64 totalMinutes = fields.hours * 60 + fields.minutes;
-        number -= droppedPerMinute(fps) * (totalMinutes - totalMinutes / 10);
-    }
-    return number;
-}
-
-// The counter reading of a frame number: in drop-frame, the frame numbers
-// skipped so far are added back before splitting into fields.
-QString reading(qint64 number, qint64 fps, bool isDropFrame)
-{
-    if (isDropFrame) {
-        const qint64 dropped = droppedPerMinute(fps);
-        const qint64 framesPerTenMinutes = fps * 600 - dropped * 9;
-        const qint64 tens = number / framesPerTenMinutes;
-        const qint64 rest = number % framesPerTenMinutes;
-        number += dropped * 9 * tens;
-        if (rest > dropped)
-            number += dropped * ((rest - dropped) / (framesPerTenMinutes / 10));
-    }
-    return QString::asprintf("%02lld:%02lld:%02lld%c%02lld", number / (fps * 3600), number / (fps * 60) % 60,
-                             number / fps % 60, isDropFrame ? ';' : ':', number % fps);
-}
-
-// Far beyond any real timecode; keeps every product above well inside 64 bits.
-bool withinRange(const Fields& fields, qint64 frames, qint64 fps)
+// Far beyond any real timecode; keeps every product below well inside 64 bits.
+bool withinRange(const Fields& fields, qint64 fps)
 {
     constexpr qint64 fieldLimit = qint64(1) << 20;
-    constexpr qint64 frameLimit = qint64(1) << 40;
     return fields.hours < fieldLimit && fields.minutes < fieldLimit && fields.seconds < fieldLimit
-        && fields.frames < fieldLimit && fps < fieldLimit && frames >= 0 && frames < frameLimit;
+        && fields.frames < fieldLimit && fps < fieldLimit;
 }
 
 } // namespace
 
-QString advance(const QString& timecode, qint64 frames, qint64 fps)
+std::optional<Count> count(const QString& timecode, qint64 fps)
 {
     const std::optional<Fields> fields = parse(timecode);
-    if (!fields || fps <= 0 || !withinRange(*fields, frames, fps))
-        return timecode;
-    // drawtext refuses drop-frame at other rates, so the encode fails anyway.
-    if (fields->isDropFrame && fps % 30 != 0)
-        return timecode;
-    return reading(frameNumber(*fields, fps) + frames, fps, fields->isDropFrame);
+    if (!fields || fps <= 0 || !withinRange(*fields, fps))
+        return std::nullopt;
+    const bool isDropFrame = fields->hasDropSeparator && fps % 30 == 0;
+    qint64 frames = (fields->hours * 3600 + fields->minutes * 60 + fields->seconds) * fps + fields->frames;
+    const qint64 totalMinutes = fields->hours * 60 + fields->minutes;
+    frames -= droppedPerMinute(fps, isDropFrame) * (totalMinutes - totalMinutes / 10);
+    return Count{frames, isDropFrame};
+}
+
+qint64 droppedPerMinute(qint64 fps, bool isDropFrame)
+{
+    return isDropFrame ? fps / 30 * 2 : 0;
+}
+
+qint64 framesPerDay(qint64 fps, bool isDropFrame)
+{
+    return 24 * 6 * (fps * 600 - 9 * droppedPerMinute(fps, isDropFrame));
 }
 
 } // namespace FrameTimecode

@@ -92,6 +92,18 @@ QString startTimecode(const SourceFacts& facts)
     return u"00:00:00:00"_s;
 }
 
+// A timecode track counts at its own rate; ffprobe gives it as the track's
+// average rate, and leaves its base rate unknown (0/0).
+QString timecodeTrackRate(const SourceFacts& facts)
+{
+    for (const QJsonValue& stream : facts.streams) {
+        const QJsonObject track = stream.toObject();
+        if (track.value(u"codec_tag_string"_s).toString() == u"tmcd"_s)
+            return field(track, u"avg_frame_rate"_s);
+    }
+    return QString();
+}
+
 QList<QJsonObject> audioStreams(const SourceFacts& facts)
 {
     QList<QJsonObject> found;
@@ -197,6 +209,7 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     meta.audioCount = audio.size();
     meta.videoStream = PictureStream::placeAmongVideo(facts.streams, video);
     meta.videoTimeBase = field(video, u"time_base"_s);
+    meta.timecodeRate = timecodeTrackRate(facts);
     meta.duration = number(field(facts.format, u"duration"_s)).value_or(0.0);
     meta.videoDuration = number(field(video, u"duration"_s)).value_or(0.0);
     meta.fileDate = fileDate(facts);

@@ -7,6 +7,9 @@
 struct ProbedMetadata {
     QString tc;
     QString rate;
+    // The rate of its timecode track as ffprobe prints it (30000/1001);
+    // empty when it has none.
+    QString timecodeRate;
     qint64 audioCount = 0;
     // The stream that is the picture, by its place among the file's video
     // streams (cover art counts as one): cover art, thumbnails and preview
