@@ -34,6 +34,13 @@ public:
 
     const QList<ProxyJob>& jobs() const { return m_jobs; }
     bool isRunning() const { return m_isRunning; }
+    // The jobs of the run in progress, which it encodes and which every count
+    // of its work counts: those waiting and ticked when it started, and each
+    // job that becomes waiting and ticked while it goes (added, ticked or
+    // retried). Unticking a job does not take it out of the run; removing it
+    // does. Empty while no run is in progress.
+    const QSet<QUuid>& jobsInRun() const { return m_jobsInRun; }
+    bool isInRun(const QUuid& id) const { return m_jobsInRun.contains(id); }
     QualityPreset qualityPreset() const { return m_qualityPreset; }
     // Also remembers the choice for the next launch, every time.
     void setQualityPreset(QualityPreset preset);
@@ -116,7 +123,10 @@ private:
     void removeJobsWhere(Predicate remove);
     // Applies change to the job with this id and publishes it; false when absent.
     bool changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change);
+    // Starting a run takes in every waiting ticked job; ending it lets them go.
     void setRunning(bool running);
+    // A waiting ticked job joins the run in progress.
+    void takeIntoRun(const ProxyJob& job);
     void rebuildIndex() const;
 
     QList<ProxyJob> m_jobs;
@@ -124,6 +134,7 @@ private:
     mutable QHash<QUuid, qsizetype> m_indexById;
     mutable bool m_indexIsStale = false;
     bool m_isRunning = false;
+    QSet<QUuid> m_jobsInRun;
     QualityPreset m_qualityPreset;
     std::optional<QString> m_outputFolder;
 };
