@@ -14,6 +14,7 @@
 #include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
 #include "ui/PlainLinkText.h"
+#include "ui/RunEstimate.h"
 #include "ui/SegmentedControl.h"
 #include "ui/WebLinks.h"
 
@@ -24,6 +25,7 @@
 #include <QDBusConnectionInterface>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -32,6 +34,7 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStyle>
@@ -55,6 +58,14 @@ double overallProgress(WindowFixture& window)
 QString exportPath(WindowFixture& window)
 {
     return window.find<ElidedLabel>("exportPath")->text();
+}
+
+// The seconds of the summary's "· 15s left", or -1 when it shows no such text.
+int secondsLeftShown(WindowFixture& window)
+{
+    const QRegularExpressionMatch match = QRegularExpression(QString::fromUtf8("^\u00B7 (\\d+)s left$"))
+                                              .match(window.find<QLabel>("runTimeLeft")->text());
+    return window.isShown("runTimeLeft") && match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 // Sends a drag carrying mimeData onto the window, as the window system does.
@@ -104,6 +115,8 @@ private slots:
     void smallestWindowShowsARow_data();
     void smallestWindowShowsARow();
     void exportLineNamesTheFoldersTheRunTakes();
+    void runTimeLeftCountsTheJobsOfTheRun_data();
+    void runTimeLeftCountsTheJobsOfTheRun();
     void showInFolderOpensWhereTheLastProxyWent();
     void showInFolderWithNothingToOpenItNamesTheFolder_data();
     void showInFolderWithNothingToOpenItNamesTheFolder();
@@ -421,6 +434,55 @@ void ContentViewTest::exportLineNamesTheFoldersTheRunTakes()
     QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
     QVERIFY(window.find<QWidget>("exportPath")->toolTip().isEmpty());
     QCOMPARE(window.view().revealFolder(), std::optional<QString>(window.path("Card B/burnin_proxies")));
+
+    // During a run its jobs' folders stay, ticked or not.
+    window.engine().toggleSelected(ids[0]);
+    window.setRunning(true);
+    window.engine().toggleSelected(ids[0]);
+    WindowFixture::settle();
+    QCOMPARE(exportPath(window), QString("2 folders"));
+    window.setRunning(false);
+    QCOMPARE(exportPath(window), window.path("Card B/burnin_proxies"));
+}
+
+void ContentViewTest::runTimeLeftCountsTheJobsOfTheRun_data()
+{
+    QTest::addColumn<bool>("removed");
+    // Seconds left per second gone. A001 is half encoded; A002, waiting,
+    // counts whatever its tick says (three times as long again as so far),
+    // and not at all once removed (as long again).
+    QTest::addColumn<double>("rate");
+    QTest::newRow("a waiting job of the run unticked") << false << 3.0;
+    QTest::newRow("a waiting job of the run removed") << true << 1.0;
+}
+
+void ContentViewTest::runTimeLeftCountsTheJobsOfTheRun()
+{
+    QFETCH(bool, removed);
+    QFETCH(double, rate);
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    // The window's own clock of the run starts between these two.
+    QElapsedTimer beforeStart;
+    beforeStart.start();
+    window.setRunning(true);
+    QElapsedTimer afterStart;
+    afterStart.start();
+    window.setStatus(ids[0], JobStatus::encoding(), 0.5);
+    QTest::qWait(static_cast<int>(RunEstimate::minimumMeasuredSeconds * 1000));
+
+    const double fromSeconds = afterStart.elapsed() / 1000.0;
+    if (removed)
+        window.engine().removeFromQueue(ids[1]);
+    else
+        window.engine().toggleSelected(ids[1]);
+    WindowFixture::settle();
+    const double toSeconds = beforeStart.elapsed() / 1000.0;
+
+    // Whole seconds, cut: one less at the lower bound.
+    const int shown = secondsLeftShown(window);
+    QVERIFY2(shown >= rate * fromSeconds - 1 && shown <= rate * toSeconds,
+             qPrintable(QString("%1s left after %2 to %3 s").arg(shown).arg(fromSeconds).arg(toSeconds)));
 }
 
 void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()

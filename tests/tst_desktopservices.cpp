@@ -285,10 +285,10 @@ void DesktopServicesTest::taskbarShowsTheRunsProgress()
     QCOMPARE(listener.updates.last().value("progress").toDouble(), 0.5);
     QCOMPARE(listener.updates.last().value("count").toLongLong(), 1);
 
-    // A job ticked during the run is taken into it.
+    // A job ticked during the run is part of it at once, before the run reaches it.
     engine.toggleSelected(ids[2]);
-    EngineStates::setJobStatus(engine, ids[2], JobStatus::probing(), 0.0);
     QTRY_COMPARE(listener.updates.size(), 4);
+    QCOMPARE(listener.updates.last().value("progress").toDouble(), 1.0 / 3.0);
     QCOMPARE(listener.updates.last().value("count").toLongLong(), 2);
 
     EngineStates::setRunning(engine, false);

@@ -109,6 +109,8 @@ private slots:
     void presetIsSavedOnEveryAssignment();
     void engineStartsWithSavedPreset();
     void startWithNothingSelectedDoesNothing();
+    void jobsOfTheRun_data();
+    void jobsOfTheRun();
 };
 
 void JobQueueTest::init()
@@ -592,6 +594,75 @@ void JobQueueTest::startWithNothingSelectedDoesNothing()
     runner.start();
     QVERIFY(!engine.isRunning());
     QCOMPARE(engine.jobs().first().status, JobStatus::queued());
+}
+
+void JobQueueTest::jobsOfTheRun_data()
+{
+    // Changes made during a run to a, b (both ticked when it started) and c
+    // (unticked then), each a verb and a file name; the run's jobs after them.
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("inRun");
+    QTest::newRow("ticked at the start") << QStringList{} << QStringList{"a.mov", "b.mov"};
+    QTest::newRow("unticked after the start") << QStringList{"toggle a.mov"} << QStringList{"a.mov", "b.mov"};
+    QTest::newRow("Select None") << QStringList{"none"} << QStringList{"a.mov", "b.mov"};
+    QTest::newRow("ticked during the run") << QStringList{"toggle c.mov"} << QStringList{"a.mov", "b.mov", "c.mov"};
+    QTest::newRow("Select All") << QStringList{"all"} << QStringList{"a.mov", "b.mov", "c.mov"};
+    QTest::newRow("ticked, then unticked") << QStringList{"toggle c.mov", "toggle c.mov"}
+                                           << QStringList{"a.mov", "b.mov", "c.mov"};
+    QTest::newRow("added during the run") << QStringList{"add d.mov"} << QStringList{"a.mov", "b.mov", "d.mov"};
+    QTest::newRow("added, then unticked") << QStringList{"add d.mov", "toggle d.mov"}
+                                          << QStringList{"a.mov", "b.mov", "d.mov"};
+    QTest::newRow("removed") << QStringList{"remove a.mov"} << QStringList{"b.mov"};
+    QTest::newRow("retried after failing in the run") << QStringList{"fail a.mov", "retry a.mov"}
+                                                      << QStringList{"a.mov", "b.mov"};
+    QTest::newRow("failed job outside the run retried") << QStringList{"fail c.mov", "retry c.mov"}
+                                                        << QStringList{"a.mov", "b.mov", "c.mov"};
+}
+
+void JobQueueTest::jobsOfTheRun()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, inRun);
+    SourceFolder folder({"a.mov", "b.mov", "c.mov", "d.mov"});
+    BurnInEngine engine;
+    engine.enqueue({folder.url("a.mov"), folder.url("b.mov"), folder.url("c.mov")});
+    const auto idOf = [&engine](const QString& name) {
+        for (const ProxyJob& job : engine.jobs()) {
+            if (job.sourceName() == name)
+                return job.id;
+        }
+        return QUuid();
+    };
+    engine.toggleSelected(idOf("c.mov"));
+    QVERIFY(engine.jobsInRun().isEmpty());
+
+    EngineStates::setRunning(engine, true);
+    for (const QString& change : changes) {
+        const QString verb = change.section(' ', 0, 0);
+        const QString name = change.section(' ', 1);
+        if (verb == "toggle")
+            engine.toggleSelected(idOf(name));
+        else if (verb == "none" || verb == "all")
+            engine.setAllSelected(verb == "all");
+        else if (verb == "add")
+            engine.enqueue({folder.url(name)});
+        else if (verb == "remove")
+            engine.removeFromQueue(idOf(name));
+        else if (verb == "fail")
+            EngineStates::setJobStatus(engine, idOf(name), JobStatus::failed("encode error"), 0.5);
+        else if (verb == "retry")
+            engine.retry(idOf(name));
+    }
+
+    QStringList names;
+    for (const ProxyJob& job : engine.jobs()) {
+        if (engine.isInRun(job.id))
+            names << job.sourceName();
+    }
+    QCOMPARE(names, inRun);
+    QCOMPARE(engine.jobsInRun().size(), inRun.size());
+    EngineStates::setRunning(engine, false);
+    QVERIFY(engine.jobsInRun().isEmpty());
 }
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "engine/OutputLocations.h"
 #include "media/MetadataProbe.h"
 #include "ui/RunEndNotice.h"
+#include "ui/RunEstimate.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +88,7 @@ private slots:
     void failures();
     void staleTemporaryFileIsRemovedBeforeProbing();
     void runTakesItsSnapshotAndWhatIsQueuedMeanwhile();
+    void runEncodesTheJobsItCounts();
     void nextRunStartsAsTheLastEnds();
     void longSourcesAreChunked_data();
     void longSourcesAreChunked();
@@ -469,6 +471,78 @@ void QueueRunnerTest::runTakesItsSnapshotAndWhatIsQueuedMeanwhile()
         names << line.split(',').first();
     std::sort(names.begin(), names.end());
     QCOMPARE(names, QList<QByteArray>({"a.mov", "b.mov", "c.mov"}));
+}
+
+void QueueRunnerTest::runEncodesTheJobsItCounts()
+{
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("broken.mov"), "not a video"));
+    for (const char* name : {"held.mov", "next.mov", "unticked.mov", "outside.mov", "added.mov"})
+        QVERIFY(QFile::copy(clip("short.mov"), folder.path(name)));
+    // The real encoder; held.mov's encode waits until the test opens the gate.
+    const QString waiting = folder.path("held encode waits");
+    const QString gate = folder.path("gate open");
+    const QString heldEncode = writeFakeTool(
+        folder.path(), "ffmpeg",
+        QStringLiteral("case \"$*\" in\n"
+                       "*held.mov*) : > '%1'; while [ ! -e '%2' ]; do sleep 0.1; done;;\n"
+                       "esac\n"
+                       "exec '%3' \"$@\"")
+            .arg(waiting, gate, FFmpegLocator::ffmpegPath()));
+    FFmpegLocator::overrideToolPathsForTesting(heldEncode, QString());
+    BurnInEngine engine;
+    JobRunner runner(&engine);
+    runner.setMaxEncodes(1);
+    for (const char* name : {"broken.mov", "held.mov", "next.mov", "unticked.mov", "outside.mov"})
+        engine.enqueue({folder.url(name)});
+    const auto idOf = [&engine](const QString& name) {
+        for (const ProxyJob& job : engine.jobs()) {
+            if (job.sourceName() == name)
+                return job.id;
+        }
+        return QUuid();
+    };
+    engine.toggleSelected(idOf("outside.mov"));
+    QSignalSpy finished(&runner, &JobRunner::runFinished);
+
+    runner.start();
+    // broken.mov has failed and held.mov encodes: the run is under way.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(waiting), 30000);
+    QCOMPARE(engine.job(idOf("broken.mov"))->status, JobStatus::failed("could not read metadata: not a video file"));
+    QCOMPARE(engine.job(idOf("held.mov"))->status, JobStatus::encoding());
+    // A job of the run unticked, one added and unticked, a failed one retried.
+    engine.toggleSelected(idOf("unticked.mov"));
+    engine.enqueue({folder.url("added.mov")});
+    engine.toggleSelected(idOf("added.mov"));
+    engine.retry(idOf("broken.mov"));
+
+    // Unticking takes no job out of the run. The jobs counted in it, by the
+    // estimate too, are the jobs it encodes.
+    const QStringList inRun{"broken.mov", "held.mov", "next.mov", "unticked.mov", "added.mov"};
+    QStringList counted;
+    for (const ProxyJob& job : engine.jobs()) {
+        if (engine.isInRun(job.id))
+            counted << job.sourceName();
+    }
+    QCOMPARE(counted, inRun);
+    QCOMPARE(RunEstimate::workOf(engine.jobs(), engine.jobsInRun()).total, 5.0);
+    QVERIFY(writeFile(gate, QByteArray()));
+    QVERIFY(finished.wait(120000));
+
+    QStringList outcomes;
+    for (const ProxyJob& job : engine.jobs())
+        outcomes << job.sourceName() + ": " + job.status.label();
+    QCOMPARE(outcomes,
+             QStringList({"broken.mov: Failed: could not read metadata: not a video file", "held.mov: Done",
+                          "next.mov: Done", "unticked.mov: Done", "outside.mov: Queued", "added.mov: Done"}));
+    QVERIFY(!QFileInfo::exists(folder.outPath("outside_proxy.mp4")));
+    // The retried job was read twice, once before its retry and once after.
+    QList<QByteArray> names;
+    for (const QByteArray& line : folder.manifestLines().mid(1))
+        names << line.split(',').first();
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, QList<QByteArray>({"added.mov", "broken.mov", "broken.mov", "held.mov", "next.mov",
+                                       "unticked.mov"}));
 }
 
 void QueueRunnerTest::nextRunStartsAsTheLastEnds()

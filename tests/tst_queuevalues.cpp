@@ -9,8 +9,9 @@
 namespace {
 
 // A job per letter of states: q queued and selected, u queued and not
-// selected, p probing, e encoding, d done, s skipped, f failed. Jobs that
-// are under way stand at half their work.
+// selected, r queued and unticked during the run that takes it (runOf), p
+// probing, e encoding, d done, s skipped, f failed. Jobs that are under way
+// stand at half their work.
 // With folders, the job of each letter comes from the folder of the same
 // place: "AB" puts the first job in /media/A, the second in /media/B.
 QList<ProxyJob> jobsIn(const QString& states, const QString& folders = QString())
@@ -22,6 +23,7 @@ QList<ProxyJob> jobsIn(const QString& states, const QString& folders = QString()
         ProxyJob job = ProxyJob::create(QString("%1/C%2.MOV").arg(folder).arg(++number));
         switch (state.toLatin1()) {
         case 'u':
+        case 'r':
             job.isSelected = false;
             break;
         case 'p':
@@ -48,6 +50,17 @@ QList<ProxyJob> jobsIn(const QString& states, const QString& folders = QString()
         jobs.append(job);
     }
     return jobs;
+}
+
+// The ids of the jobs of states that the run in progress takes although they are not ticked.
+QSet<QUuid> runOf(const QString& states, const QList<ProxyJob>& jobs)
+{
+    QSet<QUuid> run;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        if (states.at(i) == 'r')
+            run.insert(jobs.at(i).id);
+    }
+    return run;
 }
 
 } // namespace
@@ -133,6 +146,8 @@ void QueueValuesTest::exportFolders_data()
     QTest::newRow("selected waiting ones") << "uqq" << "ABB" << QStringList{"B"};
     QTest::newRow("each folder once, in queue order") << "qqqq" << "BABA" << QStringList{"B", "A"};
     QTest::newRow("the run's jobs and those it will take") << "deq" << "ABC" << QStringList{"B", "C"};
+    // Unticked during the run, still taken by it.
+    QTest::newRow("unticked job of the run") << "rue" << "ABC" << QStringList{"A", "C"};
     // Nothing left to take: where the proxies went.
     QTest::newRow("finished proxies") << "fdsu" << "ABCD" << QStringList{"B", "C"};
     QTest::newRow("nothing done") << "fu" << "AB" << QStringList{"A", "B"};
@@ -146,14 +161,15 @@ void QueueValuesTest::exportFolders()
     QStringList expectedPaths;
     for (const QString& folder : expected)
         expectedPaths << "/media/" + folder + "/burnin_proxies";
-    QCOMPARE(ExportFolders::of(jobsIn(states, folders), std::nullopt), expectedPaths);
+    const QList<ProxyJob> jobs = jobsIn(states, folders);
+    QCOMPARE(ExportFolders::of(jobs, runOf(states, jobs), std::nullopt), expectedPaths);
 }
 
 void QueueValuesTest::chosenFolderTakesPrecedence()
 {
     const QString chosen = "/srv/proxies";
-    QCOMPARE(ExportFolders::of(jobsIn("qqd", "ABC"), chosen), QStringList{chosen});
-    QCOMPARE(ExportFolders::of({}, chosen), QStringList{chosen});
+    QCOMPARE(ExportFolders::of(jobsIn("qqd", "ABC"), {}, chosen), QStringList{chosen});
+    QCOMPARE(ExportFolders::of({}, {}, chosen), QStringList{chosen});
 }
 
 void QueueValuesTest::exportLineForSeveralFolders()

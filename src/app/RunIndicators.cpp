@@ -16,31 +16,19 @@ RunIndicators::RunIndicators(BurnInEngine* engine, QObject* parent)
 void RunIndicators::runningChanged(bool running)
 {
     m_inhibitor.setActive(running);
-    m_runJobs.clear();
     m_shownPercent = -1;
     m_shownLeft = -1;
     if (!running) {
         LauncherEntry::clear();
         return;
     }
-    // As the runner does: the run starts with the selected waiting jobs.
-    for (const ProxyJob& job : m_engine->jobs()) {
-        if (job.status.isWaiting() && job.isSelected)
-            m_runJobs.insert(job.id);
-    }
     showProgress();
 }
 
 void RunIndicators::jobsChanged()
 {
-    if (!m_engine->isRunning())
-        return;
-    // A job the run has taken in since it started is working.
-    for (const ProxyJob& job : m_engine->jobs()) {
-        if (!job.status.isWaiting() && !job.status.isFinished())
-            m_runJobs.insert(job.id);
-    }
-    showProgress();
+    if (m_engine->isRunning())
+        showProgress();
 }
 
 void RunIndicators::showProgress()
@@ -49,7 +37,7 @@ void RunIndicators::showProgress()
     int counted = 0;
     int left = 0;
     for (const ProxyJob& job : m_engine->jobs()) {
-        if (!m_runJobs.contains(job.id))
+        if (!m_engine->isInRun(job.id))
             continue;
         ++counted;
         if (job.status.isFinished()) {

@@ -3,8 +3,6 @@
 #include "platform/SleepInhibitor.h"
 
 #include <QObject>
-#include <QSet>
-#include <QUuid>
 
 class BurnInEngine;
 
@@ -24,8 +22,6 @@ private:
 
     BurnInEngine* m_engine;
     SleepInhibitor m_inhibitor;
-    // The jobs of the run: those it started with and those taken in since.
-    QSet<QUuid> m_runJobs;
     // What the taskbar shows, in whole per cent, so each report does not resend it.
     int m_shownPercent = -1;
     int m_shownLeft = -1;

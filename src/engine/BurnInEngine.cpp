@@ -78,6 +78,8 @@ void BurnInEngine::appendJobs(const QList<ProxyJob>& newJobs)
     const int last = first + static_cast<int>(newJobs.size()) - 1;
     emit jobsAboutToBeInserted(first, last);
     m_jobs.append(newJobs);
+    for (const ProxyJob& job : newJobs)
+        takeIntoRun(job);
     if (!m_indexIsStale) {
         for (int i = first; i <= last; ++i)
             m_indexById.insert(m_jobs[i].id, i);
@@ -101,8 +103,10 @@ void BurnInEngine::removeJobsWhere(Predicate remove)
         while (first > 0 && remove(m_jobs[first - 1]))
             --first;
         emit jobsAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
-        for (qsizetype i = first; i <= last; ++i)
+        for (qsizetype i = first; i <= last; ++i) {
             m_sourcePaths.remove(m_jobs[i].sourcePath);
+            m_jobsInRun.remove(m_jobs[i].id);
+        }
         m_jobs.remove(first, last - first + 1);
         m_indexIsStale = true;
         emit jobsRemoved(static_cast<int>(first), static_cast<int>(last));
@@ -134,6 +138,7 @@ void BurnInEngine::setAllSelected(bool value)
         if (!job.status.isWaiting() || job.isSelected == value)
             continue;
         job.isSelected = value;
+        takeIntoRun(job);
         emit jobChanged(static_cast<int>(i));
         changedAny = true;
     }
@@ -165,7 +170,10 @@ bool BurnInEngine::changeJob(const QUuid& id, const std::function<void(ProxyJob&
 
 void BurnInEngine::toggleSelected(const QUuid& id)
 {
-    changeJob(id, [](ProxyJob& job) { job.isSelected = !job.isSelected; });
+    changeJob(id, [this](ProxyJob& job) {
+        job.isSelected = !job.isSelected;
+        takeIntoRun(job);
+    });
 }
 
 void BurnInEngine::toggleBurnIn(const QUuid& id)
@@ -175,7 +183,7 @@ void BurnInEngine::toggleBurnIn(const QUuid& id)
 
 void BurnInEngine::retry(const QUuid& id)
 {
-    changeJob(id, [](ProxyJob& job) {
+    changeJob(id, [this](ProxyJob& job) {
         job.status = JobStatus::queued();
         job.progress = 0.0;
         job.isSelected = true;
@@ -184,6 +192,7 @@ void BurnInEngine::retry(const QUuid& id)
         job.notes.clear();
         job.proxyPath.reset();
         job.waitsForClaim = false;
+        takeIntoRun(job);
     });
 }
 
@@ -260,5 +269,14 @@ void BurnInEngine::setRunning(bool running)
     if (m_isRunning == running)
         return;
     m_isRunning = running;
+    m_jobsInRun.clear();
+    for (const ProxyJob& job : m_jobs)
+        takeIntoRun(job);
     emit isRunningChanged(running);
+}
+
+void BurnInEngine::takeIntoRun(const ProxyJob& job)
+{
+    if (m_isRunning && job.status.isWaiting() && job.isSelected)
+        m_jobsInRun.insert(job.id);
 }

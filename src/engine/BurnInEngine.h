@@ -36,6 +36,13 @@ public:
 
     const QList<ProxyJob>& jobs() const { return m_jobs; }
     bool isRunning() const { return m_isRunning; }
+    // The jobs of the run in progress, which it encodes and which every count
+    // of its work counts: those waiting and ticked when it started, and each
+    // job that becomes waiting and ticked while it goes (added, ticked or
+    // retried). Unticking a job does not take it out of the run; removing it
+    // does. Empty while no run is in progress.
+    const QSet<QUuid>& jobsInRun() const { return m_jobsInRun; }
+    bool isInRun(const QUuid& id) const { return m_jobsInRun.contains(id); }
     QualityPreset qualityPreset() const { return m_qualityPreset; }
     // Also remembers the choice for the next launch, every time.
     void setQualityPreset(QualityPreset preset);
@@ -81,7 +88,8 @@ public:
     void reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds);
     // How it came out: its status, detail, notes and proxy, all at once.
     bool endJob(const QUuid& id, const JobEnd& end);
-    // Whether a run is going; set by the run.
+    // Whether a run is going; set by the run. Starting a run takes in every
+    // waiting ticked job; ending it lets them go.
     void setRunning(bool running);
 
     // Media operations; they may be called from any thread, and block it
@@ -122,6 +130,8 @@ private:
     void removeJobsWhere(Predicate remove);
     // Applies change to the job with this id and publishes it; false when absent.
     bool changeJob(const QUuid& id, const std::function<void(ProxyJob&)>& change);
+    // A waiting ticked job joins the run in progress.
+    void takeIntoRun(const ProxyJob& job);
     void rebuildIndex() const;
 
     QList<ProxyJob> m_jobs;
@@ -129,6 +139,7 @@ private:
     mutable QHash<QUuid, qsizetype> m_indexById;
     mutable bool m_indexIsStale = false;
     bool m_isRunning = false;
+    QSet<QUuid> m_jobsInRun;
     QualityPreset m_qualityPreset;
     std::optional<QString> m_outputFolder;
 };

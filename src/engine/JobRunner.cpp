@@ -52,14 +52,8 @@ void JobRunner::startWithPreset(QualityPreset preset)
     if (m_thread.joinable())
         m_thread.join();
 
-    QList<QUuid> snapshot;
-    for (const ProxyJob& job : m_engine->jobs()) {
-        if (job.status.isWaiting() && job.isSelected)
-            snapshot.append(job.id);
-    }
     m_engine->setRunning(true);
-    m_run = std::make_shared<QueueRun>(m_engine, snapshot, preset, m_maxEncodes, BurnInEngine::chunkSeconds,
-                                       outputTarget());
+    m_run = std::make_shared<QueueRun>(m_engine, preset, m_maxEncodes, BurnInEngine::chunkSeconds, outputTarget());
     const std::shared_ptr<QueueRun> run = m_run;
     m_thread = std::thread([this, run] {
         run->execute();

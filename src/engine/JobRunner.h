@@ -27,8 +27,8 @@ public:
     ~JobRunner() override;
 
     // Starts a run over the selected waiting jobs, unless one is running or
-    // there is none. Jobs that become waiting and selected during the run are
-    // taken into it, in queue order. Returns at once.
+    // there is none. It takes the engine's jobsInRun(), in queue order, also
+    // those that join them while it goes. Returns at once.
     void start();
     // The same with this preset instead of the engine's choice, which stays
     // as it is and is not remembered.

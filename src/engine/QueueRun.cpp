@@ -37,10 +37,9 @@ struct QueueRun::ActiveJob {
     bool isOver() const { return running == 0 && !hasStepToLaunch(); }
 };
 
-QueueRun::QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPreset preset, int maxEncodes,
-                   double chunkSeconds, const OutputTarget& target)
+QueueRun::QueueRun(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
+                   const OutputTarget& target)
     : m_engine(engine)
-    , m_snapshot(snapshot.cbegin(), snapshot.cend())
     , m_maxEncodes(std::max(1, maxEncodes))
     , m_context(engine, preset, chunkSeconds, target)
 {
@@ -117,8 +116,8 @@ std::optional<ProxyJob> QueueRun::takeNextJob()
     std::optional<ProxyJob> next;
     const bool reached = runOnThreadOfAndWait(m_engine, m_context.quit, [&] {
         for (const ProxyJob& job : m_engine->jobs()) {
-            const bool wanted = job.isSelected || m_snapshot.contains(job.id);
-            if (job.status.isWaiting() && wanted && !m_taken.contains(job.id) && !m_passedOver.contains(job.id)) {
+            const bool wanted = job.status.isWaiting() && m_engine->isInRun(job.id);
+            if (wanted && !m_taken.contains(job.id) && !m_passedOver.contains(job.id)) {
                 m_taken.insert(job.id);
                 next = job;
                 return;
@@ -143,6 +142,7 @@ bool QueueRun::prepareNextJob(JobWork::Reading reading)
             m_passedOver.insert(job->id);
             continue;
         case JobWork::Prepared::over:
+            m_taken.remove(job->id);
             return true;
         case JobWork::Prepared::encode:
             break;
@@ -232,6 +232,7 @@ void QueueRun::collectFinished(ActiveJob* job)
     --m_finishing;
     if (!job->over)
         return;
+    m_taken.remove(job->work->id());
     // The claim goes with the job.
     m_active.remove_if([job](const std::unique_ptr<ActiveJob>& active) { return active.get() == job; });
 }

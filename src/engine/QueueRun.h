@@ -30,8 +30,8 @@ class BurnInEngine;
 // once that work is over: as a rule it is then already done.
 class QueueRun {
 public:
-    QueueRun(BurnInEngine* engine, const QList<QUuid>& snapshot, QualityPreset preset, int maxEncodes,
-             double chunkSeconds, const OutputTarget& target = {});
+    QueueRun(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
+             const OutputTarget& target = {});
     ~QueueRun();
 
     // Returns when every job is over, or soon after a stop.
@@ -52,6 +52,7 @@ private:
         bool succeeded;
     };
 
+    // The first waiting job of the engine's jobsInRun() neither taken nor passed over.
     std::optional<ProxyJob> takeNextJob();
     // False when no job is left to take.
     bool prepareNextJob(JobWork::Reading reading);
@@ -64,9 +65,9 @@ private:
     void endAfterStop();
 
     BurnInEngine* m_engine;
-    const QSet<QUuid> m_snapshot;
     const int m_maxEncodes;
     JobRunContext m_context;
+    // Jobs taken and not over yet: a job retried after it is over is taken again.
     QSet<QUuid> m_taken;
     // Jobs that found their claim held since the run last waited.
     QSet<QUuid> m_passedOver;

@@ -279,10 +279,8 @@ void ContentView::refresh()
     const bool hasQueuedJobs = m_engine->hasQueuedJobs();
     if (isEmpty)
         m_runWasStopped = false;
-    if (m_engine->isRunning()) {
-        followRunJobs(jobs);
+    if (m_engine->isRunning())
         m_listView->keepInView(firstEncodingRow(jobs));
-    }
     m_listHeader->setVisible(hasQueuedJobs);
     m_controlBar->setVisible(!m_engine->isRunning());
     m_runBar->setVisible(m_engine->isRunning());
@@ -293,7 +291,8 @@ void ContentView::refresh()
     setMinimumHeight(std::max(360, layout()->minimumSize().height()));
     m_summaryBar->showValues({summary.overallProgress,
                               QueueValues::countText(summary, jobs.size(), m_runWasStopped),
-                              runTimeLeft(jobs), ExportFolders::of(jobs, m_engine->outputFolder())});
+                              runTimeLeft(jobs),
+                              ExportFolders::of(jobs, m_engine->jobsInRun(), m_engine->outputFolder())});
 }
 
 int ContentView::firstEncodingRow(const QList<ProxyJob>& jobs)
@@ -309,20 +308,8 @@ void ContentView::runStarted()
 {
     m_runBar->reset();
     m_runWasStopped = false;
-    m_runJobs.clear();
-    followRunJobs(m_engine->jobs());
     m_runClock.start();
     m_listView->followRun();
-}
-
-void ContentView::followRunJobs(const QList<ProxyJob>& jobs)
-{
-    for (const ProxyJob& job : jobs) {
-        if (job.status.isWaiting() && !job.isSelected)
-            m_runJobs.remove(job.id);
-        else if (job.status.isWaiting() || !job.status.isFinished())
-            m_runJobs.insert(job.id);
-    }
 }
 
 std::optional<QString> ContentView::runTimeLeft(const QList<ProxyJob>& jobs) const
@@ -330,7 +317,7 @@ std::optional<QString> ContentView::runTimeLeft(const QList<ProxyJob>& jobs) con
     if (!m_engine->isRunning() || !m_runClock.isValid())
         return std::nullopt;
     const std::optional<double> seconds =
-        RunEstimate::secondsLeft(RunEstimate::workOf(jobs, m_runJobs), m_runClock.elapsed() / 1000.0);
+        RunEstimate::secondsLeft(RunEstimate::workOf(jobs, m_engine->jobsInRun()), m_runClock.elapsed() / 1000.0);
     if (!seconds)
         return std::nullopt;
     const QString text = JobRowText::formatETA(*seconds);
@@ -341,7 +328,7 @@ std::optional<QString> ContentView::revealFolder() const
 {
     if (const std::optional<QString> folder = m_lastProxyFolder->folder())
         return folder;
-    const QStringList folders = ExportFolders::of(m_engine->jobs(), m_engine->outputFolder());
+    const QStringList folders = ExportFolders::of(m_engine->jobs(), m_engine->jobsInRun(), m_engine->outputFolder());
     if (folders.isEmpty())
         return std::nullopt;
     return folders.first();

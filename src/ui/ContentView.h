@@ -4,8 +4,6 @@
 
 #include <QElapsedTimer>
 #include <QFileDialog>
-#include <QSet>
-#include <QUuid>
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -104,10 +102,8 @@ private:
     void scheduleRefresh();
     void refresh();
     void setTargeted(bool targeted);
-    // A run starts: which jobs it takes, and from when its rate is measured.
+    // A run starts: from when its rate is measured.
     void runStarted();
-    // The jobs the current run takes now; those it took earlier stay.
-    void followRunJobs(const QList<ProxyJob>& jobs);
     std::optional<QString> runTimeLeft(const QList<ProxyJob>& jobs) const;
     // The first job being encoded, or -1.
     static int firstEncodingRow(const QList<ProxyJob>& jobs);
@@ -122,7 +118,6 @@ private:
     bool m_showBurnInHelp = false;
     bool m_refreshPending = false;
     bool m_runWasStopped = false;
-    QSet<QUuid> m_runJobs;
     QElapsedTimer m_runClock;
 
     HeaderView* m_header;

@@ -9,9 +9,9 @@
 
 namespace {
 
-bool isTaken(const ProxyJob& job)
+bool isTaken(const ProxyJob& job, const QSet<QUuid>& runJobs)
 {
-    return job.status.isWaiting() ? job.isSelected : !job.status.isFinished();
+    return job.status.isWaiting() ? job.isSelected || runJobs.contains(job.id) : !job.status.isFinished();
 }
 
 // The proxy folders of the jobs that pass, in queue order, each once.
@@ -36,11 +36,11 @@ QStringList foldersOf(const QList<ProxyJob>& jobs, const std::function<bool(cons
 
 namespace ExportFolders {
 
-QStringList of(const QList<ProxyJob>& jobs, const std::optional<QString>& chosenFolder)
+QStringList of(const QList<ProxyJob>& jobs, const QSet<QUuid>& runJobs, const std::optional<QString>& chosenFolder)
 {
     if (chosenFolder)
         return {*chosenFolder};
-    QStringList folders = foldersOf(jobs, isTaken);
+    QStringList folders = foldersOf(jobs, [&runJobs](const ProxyJob& job) { return isTaken(job, runJobs); });
     if (folders.isEmpty())
         folders = foldersOf(jobs, [](const ProxyJob& job) { return job.status.isDoneOrSkipped(); });
     if (folders.isEmpty())

@@ -21,8 +21,9 @@ struct Work {
     double total = 0.0;
 };
 
-// The work of the jobs of runJobs. A job found already done took no time and
-// would make the run look faster than it is: it is left out.
+// The work of the jobs of runJobs (the engine's jobs of the run). A job found
+// already done took no time and would make the run look faster than it is: it
+// is left out.
 Work workOf(const QList<ProxyJob>& jobs, const QSet<QUuid>& runJobs);
 
 // The seconds left at the rate measured over elapsedSeconds; none before
