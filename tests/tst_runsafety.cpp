@@ -47,14 +47,16 @@ QStringList outcomes(const BurnInEngine& engine)
     return lines;
 }
 
-// The manifest's data lines as "source -> proxy: status" (names without commas).
+// The manifest's records after its header as "source -> proxy: status";
+// nothing but "no CSV" when it is none.
 QStringList loggedJobs(const RunFolder& folder)
 {
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    if (!records)
+        return {"no CSV"};
     QStringList jobs;
-    for (const QByteArray& line : folder.manifestLines().mid(1)) {
-        const QList<QByteArray> fields = line.split(',');
-        jobs << QString::fromUtf8(fields.value(0) + " -> " + fields.value(1) + ": " + fields.value(7));
-    }
+    for (const QStringList& record : records->mid(1))
+        jobs << record.value(0) + " -> " + record.value(1) + ": " + record.value(7);
     jobs.sort();
     return jobs;
 }
@@ -782,12 +784,13 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
     engine.enqueue({folder.url("clip.mov")});
     QVERIFY(runToEnd(engine));
     QCOMPARE(engine.jobs().first().status, JobStatus::skipped());
-    const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.value(0) + '\n', ManifestLog::headerLine().toUtf8());
-    const QByteArray last = lines.value(lines.size() - 1);
-    QVERIFY2(last.startsWith("clip.mov,clip_proxy.mp4,") && last.contains(",done,"), last.constData());
-    const auto isClipLine = [](const QByteArray& line) { return line.startsWith("clip.mov,"); };
-    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), isClipLine), 1);
+    QCOMPARE(folder.manifestLines().value(0) + '\n', ManifestLog::headerLine().toUtf8());
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    QVERIFY(records);
+    QCOMPARE(records->last().mid(0, 2), QStringList({"clip.mov", "clip_proxy.mp4"}));
+    QCOMPARE(records->last().value(7), QString("done"));
+    const auto isClipRecord = [](const QStringList& record) { return record.value(0) == "clip.mov"; };
+    QCOMPARE(std::count_if(records->cbegin(), records->cend(), isClipRecord), 1);
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
     QCOMPARE(fileDigests(folder.path()), sources);
 }
@@ -824,11 +827,8 @@ void RunSafetyTest::anyNameIsEncodedAndJoined()
     QStringList expectedEntries{proxyName, "manifest.csv"};
     expectedEntries.sort();
     QCOMPARE(outputEntries(folder), expectedEntries);
-    // The name is one quoted field of one line, whatever it holds.
-    const QByteArray log = readFile(folder.outPath("manifest.csv"));
-    QVERIFY2(log.contains("\n\"" + name.toUtf8() + "\",\"" + proxyName.toUtf8() + "\",")
-                 || log.contains("\n" + name.toUtf8() + "," + proxyName.toUtf8() + ","),
-             log.constData());
+    // The name is one field of one record, whatever it holds.
+    QCOMPARE(loggedJobs(folder), QStringList({name + " -> " + proxyName + ": done"}));
     QCOMPARE(fileDigests(folder.path()), sources);
 }
 
@@ -1292,9 +1292,7 @@ void RunSafetyTest::unwritableLogFailsTheRunAndKeepsTheLine()
     QCOMPARE(folder.manifestLines().size(), 1);
 
     QCOMPARE(runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors), 0);
-    const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[1].startsWith("clip.mov,clip_proxy.mp4,") && lines[1].contains(",done,"), lines[1].constData());
+    QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: done"}));
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
 }
 
@@ -1327,7 +1325,7 @@ void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()
     engine.enqueue({folder.url("long.mov")});
     const bool ended = runToEnd(engine);
     const QStringList left = outputEntries(folder);
-    const QString log = QString::fromUtf8(readFile(folder.outPath("manifest.csv")));
+    const std::optional<QList<QStringList>> log = folder.manifestRecords();
     makeWritable(folder.outDir());
     QVERIFY(ended);
 
@@ -1338,7 +1336,9 @@ void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()
              qPrintable(job.errorDetail.value_or("")));
     // Neither the parts nor the part of the joined file stay behind.
     QCOMPARE(left, QStringList({"manifest.csv"}));
-    QVERIFY2(log.contains(",failed: encode error,"), qPrintable(log));
+    QVERIFY(log);
+    QCOMPARE(log->size(), 2);
+    QCOMPARE(log->at(1).value(7), QString("failed: encode error"));
 }
 
 void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
@@ -1360,7 +1360,9 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
     QCOMPARE(job.status, JobStatus::done());
     QVERIFY2(job.errorDetail && job.errorDetail->contains("25:61:99:99") && job.errorDetail->contains("00:00:00:00"),
              qPrintable(job.errorDetail.value_or("")));
-    QCOMPARE(folder.manifestLines().value(1).split(',').value(2), QByteArray("00:00:00:00"));
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    QVERIFY(records);
+    QCOMPARE(records->value(1).value(2), QString("00:00:00:00"));
     QCOMPARE(MediaFixtures::probeEntry(folder.outPath("clip_proxy.mp4"), "stream_tags=timecode", "v"), "00:00:00:00");
 }
 
