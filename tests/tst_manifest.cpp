@@ -1,4 +1,5 @@
 #include "CsvReader.h"
+#include "FailingSystemCall.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
@@ -15,7 +16,10 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <memory>
+
+#include <sys/syscall.h>
 
 namespace {
 
@@ -74,6 +78,8 @@ private slots:
     void headerlessLogGetsItsHeader();
     void failedWriteLeavesTheLogAsItWas_data();
     void failedWriteLeavesTheLogAsItWas();
+    void lineThatDoesNotReachTheDisk_data();
+    void lineThatDoesNotReachTheDisk();
     void lineAlreadyThereIsNotRepeated();
     void spreadsheetSavedLogKeepsItsForm_data();
     void spreadsheetSavedLogKeepsItsForm();
@@ -297,6 +303,51 @@ void ManifestTest::failedWriteLeavesTheLogAsItWas()
     const std::optional<QList<QStringList>> records = CsvReader::records(content);
     QVERIFY(records);
     QCOMPARE(records->last().mid(0, 2), QStringList({"A002.MOV", "A002_proxy.mp4"}));
+}
+
+void ManifestTest::lineThatDoesNotReachTheDisk_data()
+{
+    // Whether the log cannot be cut back either, and what the writer says.
+    QTest::addColumn<bool>("cutFails");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the log is cut back") << false << "Input/output error";
+    QTest::newRow("the log cannot be cut back")
+        << true << "Input/output error; what was written of the line stays at the end of the log";
+}
+
+void ManifestTest::lineThatDoesNotReachTheDisk()
+{
+    QFETCH(bool, cutFails);
+    QFETCH(QString, problem);
+    const QString whyNot = FailingSystemCall::whyUnavailable();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Failing storage cannot be stood in for here: " + whyNot));
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    const QByteArray earlier = header.toUtf8() + lineFor("A000.MOV", sampleMeta(), ManifestLog::Outcome::done);
+    QVERIFY(RunnerFixtures::writeFile(log, earlier));
+
+    // The write lands, but the storage reports it lost when it is synced, as
+    // a network file system does.
+    QProcess writer;
+    writer.setChildProcessModifier(cutFails ? FailingSystemCall::failing({__NR_fdatasync, __NR_ftruncate}, EIO)
+                                            : FailingSystemCall::failing({__NR_fdatasync}, EIO));
+    writer.start(QStringLiteral(FRAMELOOM_APPEND_MANIFEST_HELPER), {outDir.path(), "writer", "1"});
+    QVERIFY(writer.waitForFinished(60000));
+
+    QCOMPARE(writer.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(writer.readAllStandardError()),
+             "writer: line 0 was not appended: " + problem + "\n");
+    const QByteArray content = readAll(log);
+    if (!cutFails) {
+        QCOMPARE(content, earlier);
+        return;
+    }
+    QVERIFY(content.startsWith(earlier));
+    const std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY(records);
+    QCOMPARE(records->size(), 3);
+    QCOMPARE(records->last().value(0), QString("writer-0.mov"));
 }
 
 void ManifestTest::lineAlreadyThereIsNotRepeated()

@@ -2,6 +2,7 @@
 // once, planted links, sources that are no files, tools that hang, a quit at
 // the worst moment. Every source must come out with its own complete proxy,
 // and nothing outside the output folder may be touched.
+#include "FailingSystemCall.h"
 #include "FakeTool.h"
 #include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace RunnerFixtures;
@@ -230,6 +232,8 @@ private slots:
     void outOfRangeTimecodeCountsAsNone();
     void permissionProblemsNameTheFolder_data();
     void permissionProblemsNameTheFolder();
+    void workAreaThatCannotBeOpenedToOthers_data();
+    void workAreaThatCannotBeOpenedToOthers();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -1411,6 +1415,51 @@ void RunSafetyTest::permissionProblemsNameTheFolder()
     const QString expected = "clip.mov: failed: " + reason.replace("<out>", folder.outDir());
     QVERIFY2(errors.contains(expected), qPrintable(errors));
     QCOMPARE(readFile(folder.outPath("manifest.csv")), readOnlyLog ? ManifestLog::headerLine().toUtf8() : QByteArray());
+}
+
+void RunSafetyTest::workAreaThatCannotBeOpenedToOthers_data()
+{
+    // The output folder's mode, the error the system gives for any change of
+    // a mode, and the job's failure (none: it is done).
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("folder others may work in")
+        << 0755 << EIO << "cannot write to <out>: the work area's permissions cannot be set: Input/output error";
+    // As on a card whose file system fixes the permissions at its mount: the
+    // area already lets in whoever the folder lets in.
+    QTest::newRow("private folder") << 0700 << EPERM << "";
+}
+
+void RunSafetyTest::workAreaThatCannotBeOpenedToOthers()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, error);
+    QFETCH(QString, failure);
+    const QString whyNot = FailingSystemCall::whyUnavailable();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("A failing fchmod cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QDir().mkdir(folder.outDir()));
+    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), folderMode) == 0);
+
+    QProcess cli;
+    cli.setChildProcessModifier(FailingSystemCall::failing({__NR_fchmod}, error));
+    cli.start(QStringLiteral(FRAMELOOM_CLI_PROGRAM), {"--preset", "tiny", folder.path("clip.mov")});
+    QVERIFY(cli.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(cli.readAllStandardError());
+
+    if (failure.isEmpty()) {
+        QVERIFY2(cli.exitCode() == 0, qPrintable(errors));
+        QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+        return;
+    }
+    QCOMPARE(cli.exitCode(), 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<out>", folder.outDir());
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    // The area that stayed private is gone again, and nothing else was made.
+    QCOMPARE(outputEntries(folder), QStringList());
 }
 
 int main(int argc, char** argv)
