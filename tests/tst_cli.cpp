@@ -530,9 +530,10 @@ void CliTest::closedOutputStopsTheRun()
     // Every proxy whole or absent, every line written, nothing of the work left.
     QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("a_first_proxy.mp4")), 15);
     QVERIFY(!QFileInfo::exists(folder.outPath("b_slow_proxy.mp4")));
-    const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(lines.last().startsWith("a_first.mov,a_first_proxy.mp4,"));
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
+    QCOMPARE(manifest->size(), 2);
+    QCOMPARE(manifest->last().mid(0, 2), QStringList({"a_first.mov", "a_first_proxy.mp4"}));
     QCOMPARE(QDir(folder.outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"a_first_proxy.mp4", "manifest.csv"}));
 }
@@ -617,11 +618,12 @@ void CliTest::severalProcessesOnOneFolder()
     const QList<QByteArray> lines = folder.manifestLines();
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.first(), manifestHeader);
-    for (const QByteArray& line : lines.mid(1)) {
-        const QList<QByteArray> fields = line.split(',');
-        QCOMPARE(fields.size(), 9);
-        QCOMPARE(fields.at(7), QByteArray("done"));
-        manifestSources.append(QString::fromUtf8(fields.first()));
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
+    for (const QStringList& record : manifest->mid(1)) {
+        QCOMPARE(record.size(), 9);
+        QCOMPARE(record.at(7), QString("done"));
+        manifestSources.append(record.first());
     }
     manifestSources.sort();
     QCOMPARE(manifestSources, names);

@@ -3,6 +3,7 @@
 // there, card layouts searched through, paths without videos, and several
 // processes meeting a broken source.
 #include "CliProcess.h"
+#include "CsvReader.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -60,11 +62,10 @@ QStringList sourcesOf(const QList<QJsonObject>& events, const QString& kind)
     return sources;
 }
 
-QList<QByteArray> manifestLines(const QString& folder)
+// The records of folder's manifest, its header first.
+std::optional<QList<QStringList>> manifestRecords(const QString& folder)
 {
-    QByteArray content = readFile(folder + "/manifest.csv");
-    content.chop(content.endsWith('\n') ? 1 : 0);
-    return content.isEmpty() ? QList<QByteArray>() : content.split('\n');
+    return CsvReader::records(readFile(folder + "/manifest.csv"));
 }
 
 // Everything a folder holds, hidden entries too, sorted.
@@ -121,9 +122,10 @@ void CliCardsTest::readOnlySourceIntoAnOutputFolder()
     const Finished run = runCli({"-o", out, card.filePath("A001.MOV")}, elsewhere.path());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QCOMPARE(MediaFixtures::videoFrameCount(out + "/A001_proxy.mp4"), 10);
-    const QList<QByteArray> lines = manifestLines(out);
-    QCOMPARE(lines.size(), 2);
-    QVERIFY(lines.last().startsWith("A001.MOV,A001_proxy.mp4,"));
+    const std::optional<QList<QStringList>> manifest = manifestRecords(out);
+    QVERIFY(manifest);
+    QCOMPARE(manifest->size(), 2);
+    QCOMPARE(manifest->last().mid(0, 2), QStringList({"A001.MOV", "A001_proxy.mp4"}));
     QCOMPARE(entriesOf(out), QStringList({"A001_proxy.mp4", "manifest.csv"}));
     QCOMPARE(fileDigests(card.path()), before);
     QVERIFY(!QFileInfo::exists(card.filePath("burnin_proxies")));
@@ -132,7 +134,7 @@ void CliCardsTest::readOnlySourceIntoAnOutputFolder()
     const Finished again = runCli({"--output", out, card.path()}, elsewhere.path());
     QCOMPARE(again.exitCode, 0);
     QVERIFY2(again.out.contains("A001.MOV: skipped (Already done)"), again.out.constData());
-    QCOMPARE(manifestLines(out).size(), 2);
+    QCOMPARE(manifestRecords(out).value_or(QList<QStringList>()).size(), 2);
 }
 
 void CliCardsTest::namesakesFromTwoFoldersShareAnOutputFolder()
@@ -163,7 +165,7 @@ void CliCardsTest::namesakesFromTwoFoldersShareAnOutputFolder()
     QCOMPARE(MediaFixtures::videoFrameCount(proxyOf.value(second)), 15);
     QCOMPARE(ProxyOrigin::read(proxyOf.value(first), nullptr), std::optional<QString>(first));
     QCOMPARE(ProxyOrigin::read(proxyOf.value(second), nullptr), std::optional<QString>(second));
-    QCOMPARE(manifestLines(out).size(), 3);
+    QCOMPARE(manifestRecords(out).value_or(QList<QStringList>()).size(), 3);
 
     // Run again, one phone alone: its proxy is found under the name it was given.
     const Finished again = runCli({"--json", "-o", out, "phoneB/DCIM/100APPLE"}, root.path());
@@ -254,21 +256,23 @@ void CliCardsTest::processesMeetingABrokenSource()
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(sourcesOf(jsonEvents(run.out), "failed"), QStringList{folder.path("BROKEN.MOV")});
     }
-    const auto linesFor = [&folder](const QByteArray& source) {
-        qsizetype count = 0;
-        for (const QByteArray& line : folder.manifestLines())
-            count += line.startsWith(source + ',') ? 1 : 0;
-        return count;
+    // The manifest's records of source; -1 when it is no CSV.
+    const auto recordsFor = [&folder](const QString& source) {
+        const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+        if (!manifest)
+            return qsizetype(-1);
+        return qsizetype(std::count_if(manifest->cbegin(), manifest->cend(),
+                                       [&source](const QStringList& record) { return record.value(0) == source; }));
     };
-    QCOMPARE(linesFor("BROKEN.MOV"), 1);
-    QCOMPARE(linesFor("good.mov"), 1);
+    QCOMPARE(recordsFor("BROKEN.MOV"), 1);
+    QCOMPARE(recordsFor("good.mov"), 1);
 
     // A later run tries it again, and says so in the log.
     QTest::qWait(1100);
     const Finished later = runCli({folder.path("BROKEN.MOV")}, folder.path());
     QCOMPARE(later.exitCode, 1);
     QVERIFY2(later.err.contains("Invalid data found"), later.err.constData());
-    QCOMPARE(linesFor("BROKEN.MOV"), 2);
+    QCOMPARE(recordsFor("BROKEN.MOV"), 2);
 }
 
 void CliCardsTest::nameQtCannotCarryIsNotLostSilently()

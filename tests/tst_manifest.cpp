@@ -1,3 +1,5 @@
+#include "CsvReader.h"
+#include "FailingSystemCall.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
@@ -14,7 +16,10 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <cerrno>
 #include <memory>
+
+#include <sys/syscall.h>
 
 namespace {
 
@@ -73,6 +78,8 @@ private slots:
     void headerlessLogGetsItsHeader();
     void failedWriteLeavesTheLogAsItWas_data();
     void failedWriteLeavesTheLogAsItWas();
+    void lineThatDoesNotReachTheDisk_data();
+    void lineThatDoesNotReachTheDisk();
     void lineAlreadyThereIsNotRepeated();
     void spreadsheetSavedLogKeepsItsForm_data();
     void spreadsheetSavedLogKeepsItsForm();
@@ -184,17 +191,24 @@ void ManifestTest::firstAppendCreatesLogWithHeader()
     QVERIFY(appendFor(outDir.path(), "A001.MOV", sampleMeta(), ManifestLog::Outcome::done));
     QVERIFY(appendFor(outDir.path(), "bad.mov", std::nullopt, ManifestLog::Outcome::metadataFailed));
 
-    const QList<QByteArray> lines = readAll(log).split('\n');
-    QCOMPARE(lines.size(), 4); // header, two lines, and the empty rest after the last line feed
-    QCOMPARE(lines[0] + '\n', header.toUtf8());
-    QVERIFY(lines[1].startsWith("A001.MOV,A001_proxy.mp4,01:00:00:00,25/1,12.345,2,2024-05-01 14:03:22,done,"));
-    QVERIFY(lines[2].startsWith("bad.mov,bad_proxy.mp4,,,,,,failed: metadata,"));
-    QVERIFY(lines[3].isEmpty());
+    const QByteArray content = readAll(log);
+    QVERIFY(content.startsWith(header.toUtf8()));
+    QVERIFY(content.endsWith('\n'));
+    const std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY(records);
+    QCOMPARE(records->size(), 3);
+    QCOMPARE(records->at(1).size(), 9);
+    QCOMPARE(records->at(1).mid(0, 8), QStringList({"A001.MOV", "A001_proxy.mp4", "01:00:00:00", "25/1", "12.345", "2",
+                                                    "2024-05-01 14:03:22", "done"}));
+    QCOMPARE(records->at(2).size(), 9);
+    QCOMPARE(records->at(2).mid(0, 8),
+             QStringList({"bad.mov", "bad_proxy.mp4", "", "", "", "", "", "failed: metadata"}));
     // Written just now, in UTC, without fractions.
-    const QDateTime at = QDateTime::fromString(QString::fromUtf8(lines[1].split(',').last()), Qt::ISODate);
+    const QString processedAt = records->at(1).at(8);
+    const QDateTime at = QDateTime::fromString(processedAt, Qt::ISODate);
     QVERIFY(at.isValid());
     QCOMPARE(at.timeSpec(), Qt::UTC);
-    QCOMPARE(lines[1].split(',').last().size(), qsizetype(20));
+    QCOMPARE(processedAt.size(), 20);
     // Only the log itself.
     QCOMPARE(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"manifest.csv"});
 }
@@ -208,10 +222,12 @@ void ManifestTest::deletedLogComesBackWithHeader()
 
     QVERIFY(appendFor(outDir.path(), "A002.MOV", sampleMeta(), ManifestLog::Outcome::done));
 
-    const QList<QByteArray> lines = readAll(log).split('\n');
-    QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0] + '\n', header.toUtf8());
-    QVERIFY(lines[1].startsWith("A002.MOV,"));
+    const QByteArray content = readAll(log);
+    QVERIFY(content.startsWith(header.toUtf8()));
+    const std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY(records);
+    QCOMPARE(records->size(), 2);
+    QCOMPARE(records->at(1).value(0), QString("A002.MOV"));
 }
 
 void ManifestTest::headerlessLogGetsItsHeader_data()
@@ -243,9 +259,12 @@ void ManifestTest::headerlessLogGetsItsHeader()
     QVERIFY2(content.startsWith(expectedStart), content.constData());
     QCOMPARE(content.count(header.toUtf8()), 1);
     QCOMPARE(content.count('\n'), 3 + kept.count('\n'));
-    QVERIFY(content.contains(",failed: encode error,"));
-    QVERIFY(content.contains("\nA002.MOV,A002_proxy.mp4,"));
     QVERIFY(content.endsWith('\n'));
+    const std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY(records);
+    QCOMPARE(records->size(), 3 + kept.count('\n'));
+    QCOMPARE(records->at(records->size() - 2).value(7), QString("failed: encode error"));
+    QCOMPARE(records->last().mid(0, 2), QStringList({"A002.MOV", "A002_proxy.mp4"}));
     QCOMPARE(QDir(outDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"manifest.csv"});
 }
 
@@ -281,7 +300,54 @@ void ManifestTest::failedWriteLeavesTheLogAsItWas()
     QVERIFY(content.startsWith(header.toUtf8()));
     QVERIFY(content.endsWith('\n'));
     QVERIFY(!content.contains("A001.MOV"));
-    QVERIFY(content.contains("\nA002.MOV,A002_proxy.mp4,"));
+    const std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY(records);
+    QCOMPARE(records->last().mid(0, 2), QStringList({"A002.MOV", "A002_proxy.mp4"}));
+}
+
+void ManifestTest::lineThatDoesNotReachTheDisk_data()
+{
+    // Whether the log cannot be cut back either, and what the writer says.
+    QTest::addColumn<bool>("cutFails");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the log is cut back") << false << "Input/output error";
+    QTest::newRow("the log cannot be cut back")
+        << true << "Input/output error; what was written of the line stays at the end of the log";
+}
+
+void ManifestTest::lineThatDoesNotReachTheDisk()
+{
+    QFETCH(bool, cutFails);
+    QFETCH(QString, problem);
+    const QString whyNot = FailingSystemCall::whyUnavailable();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Failing storage cannot be stood in for here: " + whyNot));
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    const QByteArray earlier = header.toUtf8() + lineFor("A000.MOV", sampleMeta(), ManifestLog::Outcome::done);
+    QVERIFY(RunnerFixtures::writeFile(log, earlier));
+
+    // The write lands, but the storage reports it lost when it is synced, as
+    // a network file system does.
+    QProcess writer;
+    writer.setChildProcessModifier(cutFails ? FailingSystemCall::failing({__NR_fdatasync, __NR_ftruncate}, EIO)
+                                            : FailingSystemCall::failing({__NR_fdatasync}, EIO));
+    writer.start(QStringLiteral(FRAMELOOM_APPEND_MANIFEST_HELPER), {outDir.path(), "writer", "1"});
+    QVERIFY(writer.waitForFinished(60000));
+
+    QCOMPARE(writer.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(writer.readAllStandardError()),
+             "writer: line 0 was not appended: " + problem + "\n");
+    const QByteArray content = readAll(log);
+    if (!cutFails) {
+        QCOMPARE(content, earlier);
+        return;
+    }
+    QVERIFY(content.startsWith(earlier));
+    const std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY(records);
+    QCOMPARE(records->size(), 3);
+    QCOMPARE(records->last().value(0), QString("writer-0.mov"));
 }
 
 void ManifestTest::lineAlreadyThereIsNotRepeated()
@@ -361,16 +427,16 @@ void ManifestTest::programsAppendingAtOnce()
     const QByteArray content = readAll(outDir.filePath("manifest.csv"));
     QVERIFY(content.startsWith(header.toUtf8()));
     QVERIFY(content.endsWith('\n'));
-    QList<QByteArray> lines = content.chopped(1).split('\n');
-    QCOMPARE(lines.count(header.trimmed().toUtf8()), 1);
-    lines.removeFirst();
-    QCOMPARE(lines.size(), programs * linesEach);
-    QSet<QByteArray> sources;
-    for (const QByteArray& line : lines) {
-        const QList<QByteArray> fields = line.split(',');
-        QCOMPARE(fields.size(), 9);
-        QCOMPARE(fields[7], QByteArray("done"));
-        sources.insert(fields[0]);
+    std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY(records);
+    const QStringList headerFields = records->takeFirst();
+    QCOMPARE(records->size(), programs * linesEach);
+    QSet<QString> sources;
+    for (const QStringList& record : *records) {
+        QVERIFY(record != headerFields);
+        QCOMPARE(record.size(), 9);
+        QCOMPARE(record[7], QString("done"));
+        sources.insert(record[0]);
     }
     QCOMPARE(sources.size(), programs * linesEach);
 }
@@ -391,25 +457,29 @@ void ManifestTest::runWritesHeaderOnceAndALinePerProbedJob()
 
     QVERIFY(runToEnd(engine));
 
-    QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0] + '\n', header.toUtf8());
+    QVERIFY(readFile(folder.outPath("manifest.csv")).startsWith(header.toUtf8()));
+    std::optional<QList<QStringList>> records = folder.manifestRecords();
+    QVERIFY(records);
+    QCOMPARE(records->size(), 3);
     // Lines come in the order the jobs end.
-    std::sort(lines.begin() + 1, lines.end());
-    const QString expected = QStringList{"A001.mov", "A001_proxy.mp4", meta->tc, meta->rate, "3.0", "0",
-                                         meta->fileDate, "done"}.join(',') + ',';
-    QVERIFY2(lines[1].startsWith(expected.toUtf8()), lines[1].constData());
-    QVERIFY2(lines[2].startsWith("bad.mov,bad_proxy.mp4,,,,,,failed: metadata,"), lines[2].constData());
-    QCOMPARE(lines[2].count(','), 8);
+    std::sort(records->begin() + 1, records->end());
+    QCOMPARE(records->at(1).size(), 9);
+    QCOMPARE(records->at(1).mid(0, 8),
+             QStringList({"A001.mov", "A001_proxy.mp4", meta->tc, meta->rate, "3.0", "0", meta->fileDate, "done"}));
+    QCOMPARE(records->at(2).size(), 9);
+    QCOMPARE(records->at(2).mid(0, 8),
+             QStringList({"bad.mov", "bad_proxy.mp4", "", "", "", "", "", "failed: metadata"}));
 
     // A later run adds its line under the same header.
     QVERIFY(makeClip(folder.path("A002.mov"), 1, 5, false));
     engine.enqueue({folder.url("A002.mov")});
     QVERIFY(runToEnd(engine));
-    lines = folder.manifestLines();
-    QCOMPARE(lines.size(), 4);
-    QVERIFY(lines[3].startsWith("A002.mov,A002_proxy.mp4,"));
-    QCOMPARE(lines.count(header.trimmed().toUtf8()), 1);
+    const QStringList headerFields = records->at(0);
+    records = folder.manifestRecords();
+    QVERIFY(records);
+    QCOMPARE(records->size(), 4);
+    QCOMPARE(records->at(3).mid(0, 2), QStringList({"A002.mov", "A002_proxy.mp4"}));
+    QCOMPARE(records->count(headerFields), 1);
 
     // A skipped job leaves the log as it was.
     const QByteArray before = readFile(folder.outPath("manifest.csv"));
@@ -435,25 +505,19 @@ void ManifestTest::runQuotesAwkwardNames()
     QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
     const QByteArray content = readFile(folder.outPath("manifest.csv"));
     QVERIFY(content.startsWith(header.toUtf8()));
-    // Each line runs from its start to the other's start or the end, in
-    // whichever order the jobs ended.
-    const qsizetype commaStart = content.indexOf("\"a,b.mov\"");
-    const qsizetype feedStart = content.indexOf("\"two\nlines.mov\"");
-    QVERIFY2(commaStart >= header.size() && feedStart >= header.size(), content.constData());
-    const auto lineAt = [&](qsizetype start) {
-        const qsizetype other = start == commaStart ? feedStart : commaStart;
-        return other > start ? content.mid(start, other - start) : content.mid(start);
-    };
-    const QByteArray commaLine = lineAt(commaStart);
-    QVERIFY2(commaLine.startsWith("\"a,b.mov\",\"a,b_proxy.mp4\","), commaLine.constData());
-    QVERIFY(commaLine.endsWith('\n'));
-    QCOMPARE(commaLine.count(','), 10);
-    QCOMPARE(commaLine.count('\n'), 1);
-    const QByteArray feedLine = lineAt(feedStart);
-    QVERIFY2(feedLine.startsWith("\"two\nlines.mov\",\"two\nlines_proxy.mp4\",,,,,,failed: metadata,"),
-             feedLine.constData());
-    QCOMPARE(feedLine.count('\n'), 3);
-    QVERIFY(feedLine.endsWith('\n'));
+    QVERIFY(content.endsWith('\n'));
+    // One record each, its names whole in their own fields, in whichever
+    // order the jobs ended.
+    std::optional<QList<QStringList>> records = CsvReader::records(content);
+    QVERIFY2(records, content.constData());
+    QCOMPARE(records->size(), 3);
+    std::sort(records->begin() + 1, records->end());
+    QCOMPARE(records->at(1).size(), 9);
+    QCOMPARE(records->at(1).mid(0, 2), QStringList({"a,b.mov", "a,b_proxy.mp4"}));
+    QCOMPARE(records->at(1).at(7), QString("done"));
+    QCOMPARE(records->at(2).size(), 9);
+    QCOMPARE(records->at(2).mid(0, 8),
+             QStringList({"two\nlines.mov", "two\nlines_proxy.mp4", "", "", "", "", "", "failed: metadata"}));
 }
 
 int main(int argc, char** argv)

@@ -199,10 +199,11 @@ void QueueRunnerTest::processesAJobIntoAProxy()
     QVERIFY(qAbs(duration(proxy) - 3.0) < 0.3);
     const QStringList outputs = QDir(folder.outDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(outputs, QStringList({"A001_proxy.mp4", "manifest.csv"}));
-    const QList<QByteArray> manifest = folder.manifestLines();
-    QCOMPARE(manifest.size(), 2);
-    QVERIFY(manifest[1].startsWith("A001.MOV,A001_proxy.mp4,"));
-    QCOMPARE(manifest[1].split(',').at(7), QByteArray("done"));
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
+    QCOMPARE(manifest->size(), 2);
+    QCOMPARE(manifest->at(1).mid(0, 2), QStringList({"A001.MOV", "A001_proxy.mp4"}));
+    QCOMPARE(manifest->at(1).value(7), QString("done"));
 }
 
 void QueueRunnerTest::queueOfShortLongAndBrokenSources()
@@ -233,10 +234,11 @@ void QueueRunnerTest::queueOfShortLongAndBrokenSources()
         QCOMPARE(duration(proxy) > 90.0, name == "long");
     }
     QStringList statusFields;
-    const QList<QByteArray> manifest = folder.manifestLines();
-    QCOMPARE(manifest.size(), 4);
-    for (const QByteArray& line : manifest.mid(1))
-        statusFields << line.split(',').at(0) + ": " + line.split(',').at(7);
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
+    QCOMPARE(manifest->size(), 4);
+    for (const QStringList& record : manifest->mid(1))
+        statusFields << record.value(0) + ": " + record.value(7);
     statusFields.sort();
     QCOMPARE(statusFields, QStringList({"broken.mov: failed: metadata", "long.mov: done", "short.mov: done"}));
     for (const ProxyJob& job : engine.jobs()) {
@@ -397,14 +399,15 @@ void QueueRunnerTest::failures()
     QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
     QVERIFY(!QFileInfo::exists(folder.outPath(".tmp_clip_proxy.mp4")));
 
-    const QList<QByteArray> manifest = folder.manifestLines();
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
     if (manifestStatus.isEmpty()) {
-        QVERIFY(manifest.isEmpty());
+        QVERIFY(manifest->isEmpty());
         return;
     }
-    QCOMPARE(manifest.size(), 2);
-    QVERIFY(manifest[1].startsWith("clip.mov,clip_proxy.mp4,"));
-    QCOMPARE(QString::fromUtf8(manifest[1].split(',').at(7)), manifestStatus);
+    QCOMPARE(manifest->size(), 2);
+    QCOMPARE(manifest->at(1).mid(0, 2), QStringList({"clip.mov", "clip_proxy.mp4"}));
+    QCOMPARE(manifest->at(1).value(7), manifestStatus);
 }
 
 void QueueRunnerTest::staleTemporaryFileIsRemovedBeforeProbing()
@@ -466,11 +469,13 @@ void QueueRunnerTest::runTakesItsSnapshotAndWhatIsQueuedMeanwhile()
     QCOMPARE(engine.job(e)->progress, 0.0);
     QVERIFY(!QFileInfo::exists(folder.outPath("d_proxy.mp4")));
     QVERIFY(!QFileInfo::exists(folder.outPath("e_proxy.mp4")));
-    QList<QByteArray> names;
-    for (const QByteArray& line : folder.manifestLines().mid(1))
-        names << line.split(',').first();
-    std::sort(names.begin(), names.end());
-    QCOMPARE(names, QList<QByteArray>({"a.mov", "b.mov", "c.mov"}));
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
+    QStringList names;
+    for (const QStringList& record : manifest->mid(1))
+        names << record.value(0);
+    names.sort();
+    QCOMPARE(names, QStringList({"a.mov", "b.mov", "c.mov"}));
 }
 
 void QueueRunnerTest::runEncodesTheJobsItCounts()
@@ -537,12 +542,13 @@ void QueueRunnerTest::runEncodesTheJobsItCounts()
                           "next.mov: Done", "unticked.mov: Done", "outside.mov: Queued", "added.mov: Done"}));
     QVERIFY(!QFileInfo::exists(folder.outPath("outside_proxy.mp4")));
     // The retried job was read twice, once before its retry and once after.
-    QList<QByteArray> names;
-    for (const QByteArray& line : folder.manifestLines().mid(1))
-        names << line.split(',').first();
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    QVERIFY(records);
+    QStringList names;
+    for (const QStringList& record : records->mid(1))
+        names << record.value(0);
     std::sort(names.begin(), names.end());
-    QCOMPARE(names, QList<QByteArray>({"added.mov", "broken.mov", "broken.mov", "held.mov", "next.mov",
-                                       "unticked.mov"}));
+    QCOMPARE(names, QStringList({"added.mov", "broken.mov", "broken.mov", "held.mov", "next.mov", "unticked.mov"}));
 }
 
 void QueueRunnerTest::nextRunStartsAsTheLastEnds()
@@ -573,17 +579,17 @@ void QueueRunnerTest::longSourcesAreChunked_data()
 {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<bool>("chunked");
-    QTest::addColumn<QByteArray>("durationField");
+    QTest::addColumn<QString>("durationField");
     // At 2 frames a second a chunk holds 180 frames.
-    QTest::newRow("exactly 90 seconds: one pass") << 90.0 << false << QByteArray("90.0");
-    QTest::newRow("90.5 seconds: chunks") << 90.5 << true << QByteArray("90.5");
+    QTest::newRow("exactly 90 seconds: one pass") << 90.0 << false << "90.0";
+    QTest::newRow("90.5 seconds: chunks") << 90.5 << true << "90.5";
 }
 
 void QueueRunnerTest::longSourcesAreChunked()
 {
     QFETCH(double, seconds);
     QFETCH(bool, chunked);
-    QFETCH(QByteArray, durationField);
+    QFETCH(QString, durationField);
     RunFolder folder;
     QVERIFY(makeClip(folder.path("clip.mov"), seconds, 2, false));
     QCOMPARE(std::get<ProbedMetadata>(MetadataProbe::probe(folder.path("clip.mov"))).duration, seconds);
@@ -604,7 +610,9 @@ void QueueRunnerTest::longSourcesAreChunked()
     const QString proxy = folder.outPath("clip_proxy.mp4");
     QCOMPARE(videoCodec(proxy), QString("h264"));
     QVERIFY(qAbs(duration(proxy) - seconds) < 0.6);
-    QCOMPARE(folder.manifestLines().at(1).split(',').at(4), durationField);
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
+    QCOMPARE(manifest->value(1).value(4), durationField);
 }
 
 void QueueRunnerTest::aJoinDoesNotHoldBackTheNextEncode()
@@ -693,10 +701,12 @@ void QueueRunnerTest::theNextSourceIsReadWhileAnEncodeRuns()
     QCOMPARE(engine.jobs().at(1).status, JobStatus::done());
     QVERIFY(!readFile(events).contains("b encode begins"));
     QVERIFY(!QFileInfo::exists(folder.outPath("b_proxy.mp4")));
-    QList<QByteArray> names;
-    for (const QByteArray& line : folder.manifestLines().mid(1))
-        names << line.split(',').first();
-    QCOMPARE(names, QList<QByteArray>({"a.mov", "c.mov"}));
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    QVERIFY(manifest);
+    QStringList names;
+    for (const QStringList& record : manifest->mid(1))
+        names << record.value(0);
+    QCOMPARE(names, QStringList({"a.mov", "c.mov"}));
     // Nothing of b's read is left behind.
     const QDir work(folder.outPath(".frameloom"));
     QCOMPARE(work.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());

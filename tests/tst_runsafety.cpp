@@ -2,6 +2,7 @@
 // once, planted links, sources that are no files, tools that hang, a quit at
 // the worst moment. Every source must come out with its own complete proxy,
 // and nothing outside the output folder may be touched.
+#include "FailingSystemCall.h"
 #include "FakeTool.h"
 #include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
@@ -32,6 +33,7 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace RunnerFixtures;
@@ -47,14 +49,16 @@ QStringList outcomes(const BurnInEngine& engine)
     return lines;
 }
 
-// The manifest's data lines as "source -> proxy: status" (names without commas).
+// The manifest's records after its header as "source -> proxy: status";
+// nothing but "no CSV" when it is none.
 QStringList loggedJobs(const RunFolder& folder)
 {
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    if (!records)
+        return {"no CSV"};
     QStringList jobs;
-    for (const QByteArray& line : folder.manifestLines().mid(1)) {
-        const QList<QByteArray> fields = line.split(',');
-        jobs << QString::fromUtf8(fields.value(0) + " -> " + fields.value(1) + ": " + fields.value(7));
-    }
+    for (const QStringList& record : records->mid(1))
+        jobs << record.value(0) + " -> " + record.value(1) + ": " + record.value(7);
     jobs.sort();
     return jobs;
 }
@@ -229,6 +233,8 @@ private slots:
     void outOfRangeTimecodeCountsAsNone();
     void permissionProblemsNameTheFolder_data();
     void permissionProblemsNameTheFolder();
+    void workAreaThatCannotBeOpenedToOthers_data();
+    void workAreaThatCannotBeOpenedToOthers();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -783,12 +789,13 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
     engine.enqueue({folder.url("clip.mov")});
     QVERIFY(runToEnd(engine));
     QCOMPARE(engine.jobs().first().status, JobStatus::skipped());
-    const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.value(0) + '\n', ManifestLog::headerLine().toUtf8());
-    const QByteArray last = lines.value(lines.size() - 1);
-    QVERIFY2(last.startsWith("clip.mov,clip_proxy.mp4,") && last.contains(",done,"), last.constData());
-    const auto isClipLine = [](const QByteArray& line) { return line.startsWith("clip.mov,"); };
-    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(), isClipLine), 1);
+    QCOMPARE(folder.manifestLines().value(0) + '\n', ManifestLog::headerLine().toUtf8());
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    QVERIFY(records);
+    QCOMPARE(records->last().mid(0, 2), QStringList({"clip.mov", "clip_proxy.mp4"}));
+    QCOMPARE(records->last().value(7), QString("done"));
+    const auto isClipRecord = [](const QStringList& record) { return record.value(0) == "clip.mov"; };
+    QCOMPARE(std::count_if(records->cbegin(), records->cend(), isClipRecord), 1);
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
     QCOMPARE(fileDigests(folder.path()), sources);
 }
@@ -825,11 +832,8 @@ void RunSafetyTest::anyNameIsEncodedAndJoined()
     QStringList expectedEntries{proxyName, "manifest.csv"};
     expectedEntries.sort();
     QCOMPARE(outputEntries(folder), expectedEntries);
-    // The name is one quoted field of one line, whatever it holds.
-    const QByteArray log = readFile(folder.outPath("manifest.csv"));
-    QVERIFY2(log.contains("\n\"" + name.toUtf8() + "\",\"" + proxyName.toUtf8() + "\",")
-                 || log.contains("\n" + name.toUtf8() + "," + proxyName.toUtf8() + ","),
-             log.constData());
+    // The name is one field of one record, whatever it holds.
+    QCOMPARE(loggedJobs(folder), QStringList({name + " -> " + proxyName + ": done"}));
     QCOMPARE(fileDigests(folder.path()), sources);
 }
 
@@ -1293,9 +1297,7 @@ void RunSafetyTest::unwritableLogFailsTheRunAndKeepsTheLine()
     QCOMPARE(folder.manifestLines().size(), 1);
 
     QCOMPARE(runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors), 0);
-    const QList<QByteArray> lines = folder.manifestLines();
-    QCOMPARE(lines.size(), 2);
-    QVERIFY2(lines[1].startsWith("clip.mov,clip_proxy.mp4,") && lines[1].contains(",done,"), lines[1].constData());
+    QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: done"}));
     QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
 }
 
@@ -1350,7 +1352,7 @@ void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()
     engine.enqueue({folder.url("long.mov")});
     const bool ended = runToEnd(engine);
     const QStringList left = outputEntries(folder);
-    const QString log = QString::fromUtf8(readFile(folder.outPath("manifest.csv")));
+    const std::optional<QList<QStringList>> log = folder.manifestRecords();
     makeWritable(folder.outDir());
     QVERIFY(ended);
 
@@ -1363,7 +1365,9 @@ void RunSafetyTest::fullDiskDuringTheJoinLeavesNothing()
              qPrintable(job.errorDetail.value_or("")));
     // Neither the parts nor the part of the joined file stay behind.
     QCOMPARE(left, QStringList({"manifest.csv"}));
-    QVERIFY2(log.contains(",failed: encode error,"), qPrintable(log));
+    QVERIFY(log);
+    QCOMPARE(log->size(), 2);
+    QCOMPARE(log->at(1).value(7), QString("failed: encode error"));
 }
 
 void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
@@ -1388,7 +1392,9 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
     QVERIFY2(job.notes.first().contains("25:61:99:99") && job.notes.first().contains("00:00:00:00"),
              qPrintable(job.notes.first()));
     QVERIFY(!job.errorDetail);
-    QCOMPARE(folder.manifestLines().value(1).split(',').value(2), QByteArray("00:00:00:00"));
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    QVERIFY(records);
+    QCOMPARE(records->value(1).value(2), QString("00:00:00:00"));
     QCOMPARE(MediaFixtures::probeEntry(folder.outPath("clip_proxy.mp4"), "stream_tags=timecode", "v"), "00:00:00:00");
 }
 
@@ -1437,6 +1443,51 @@ void RunSafetyTest::permissionProblemsNameTheFolder()
     const QString expected = "clip.mov: failed: " + reason.replace("<out>", folder.outDir());
     QVERIFY2(errors.contains(expected), qPrintable(errors));
     QCOMPARE(readFile(folder.outPath("manifest.csv")), readOnlyLog ? ManifestLog::headerLine().toUtf8() : QByteArray());
+}
+
+void RunSafetyTest::workAreaThatCannotBeOpenedToOthers_data()
+{
+    // The output folder's mode, the error the system gives for any change of
+    // a mode, and the job's failure (none: it is done).
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("folder others may work in")
+        << 0755 << EIO << "cannot write to <out>: the work area's permissions cannot be set: Input/output error";
+    // As on a card whose file system fixes the permissions at its mount: the
+    // area already lets in whoever the folder lets in.
+    QTest::newRow("private folder") << 0700 << EPERM << "";
+}
+
+void RunSafetyTest::workAreaThatCannotBeOpenedToOthers()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, error);
+    QFETCH(QString, failure);
+    const QString whyNot = FailingSystemCall::whyUnavailable();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("A failing fchmod cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(QDir().mkdir(folder.outDir()));
+    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), folderMode) == 0);
+
+    QProcess cli;
+    cli.setChildProcessModifier(FailingSystemCall::failing({__NR_fchmod}, error));
+    cli.start(QStringLiteral(FRAMELOOM_CLI_PROGRAM), {"--preset", "tiny", folder.path("clip.mov")});
+    QVERIFY(cli.waitForFinished(120000));
+    const QString errors = QString::fromUtf8(cli.readAllStandardError());
+
+    if (failure.isEmpty()) {
+        QVERIFY2(cli.exitCode() == 0, qPrintable(errors));
+        QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+        return;
+    }
+    QCOMPARE(cli.exitCode(), 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<out>", folder.outDir());
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    // The area that stayed private is gone again, and nothing else was made.
+    QCOMPARE(outputEntries(folder), QStringList());
 }
 
 int main(int argc, char** argv)

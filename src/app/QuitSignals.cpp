@@ -20,6 +20,7 @@ void writeToPipe(int)
 {
     const int savedErrno = errno;
     const char byte = 1;
+    // A full pipe holds a wake-up already.
     [[maybe_unused]] const ssize_t written = write(quitPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -30,6 +31,7 @@ void setHandler(void (*handler)(int))
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // Cannot fail: the signals and the action are valid.
     for (const int signalNumber : quitSignals)
         sigaction(signalNumber, &action, nullptr);
 }
@@ -52,6 +54,7 @@ QuitSignals::~QuitSignals()
     if (quitPipe[0] < 0)
         return;
     setHandler(SIG_DFL);
+    // A pipe has nothing to report on closing.
     close(quitPipe[0]);
     close(quitPipe[1]);
     quitPipe[0] = quitPipe[1] = -1;

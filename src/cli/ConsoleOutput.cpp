@@ -7,6 +7,8 @@
 
 namespace {
 
+// A reader that went away stops the run through SIGPIPE; the proxies and the
+// manifest never depend on what reaches the console.
 void print(std::FILE* stream, const QByteArray& bytes)
 {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);

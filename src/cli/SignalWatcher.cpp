@@ -17,6 +17,7 @@ void writeSignalNumber(int signalNumber)
 {
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    // Only a pipe full of signals not yet read refuses it, and those are handled first.
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -36,6 +37,7 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* 
     action.sa_handler = writeSignalNumber;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
+    // Fails only for a signal that cannot be caught, which keeps its default action.
     for (const int signalNumber : signalNumbers)
         sigaction(signalNumber, &action, nullptr);
 }

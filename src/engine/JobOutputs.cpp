@@ -79,10 +79,26 @@ std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
     return std::nullopt;
 }
 
+// Opens the new work area at areaFd to the output folder's users with mode.
+// A card's file system (FAT, exFAT) fixes the permissions at its mount and
+// refuses the change, but lets everyone in already; anywhere else an area
+// that stays private would turn the others away. Why it cannot be opened, or
+// an empty text.
+QString shareWorkArea(int areaFd, mode_t mode)
+{
+    if (::fchmod(areaFd, mode) == 0)
+        return QString();
+    const int error = errno;
+    struct stat area {};
+    if (::fstat(areaFd, &area) == 0 && (area.st_mode & mode & 0777) == (mode & 0777))
+        return QString();
+    return QStringLiteral("the work area's permissions cannot be set: %1").arg(SystemError::text(error));
+}
+
 // The work area, made as open as the output folder itself so that everyone
 // who may work there can claim work; shared, it is sticky, so nobody removes
 // or renames what another one put in it. Why it cannot be made, or an empty
-// text.
+// text; an area that cannot be shared is removed again.
 QString makeWorkArea(const OutputLocations& out)
 {
     const QString outDir = out.outDir;
@@ -97,8 +113,10 @@ QString makeWorkArea(const OutputLocations& out)
     const FileDescriptor area = NoFollow::open(outDir, out.workArea, O_RDONLY | O_DIRECTORY);
     if (!area.isOpen())
         return SystemError::text(errno);
-    ::fchmod(area.get(), mode);
-    return QString();
+    const QString problem = shareWorkArea(area.get(), mode);
+    if (!problem.isEmpty())
+        NoFollow::removeEmptyFolder(outDir, out.workArea);
+    return problem;
 }
 
 // The claim, in a work area made first when there is none; one whose last

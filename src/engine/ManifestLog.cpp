@@ -135,7 +135,8 @@ bool replaceLog(const QString& folder, const QString& path, int logFd, const QBy
     // Whatever is there was left by a writer that was cut short: the log's lock is ours.
     NoFollow::removeFile(folder, rewritePath);
     struct stat info {};
-    ::fstat(logFd, &info);
+    if (::fstat(logFd, &info) != 0)
+        return false;
     const FileDescriptor rewrite = NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777);
     const bool written = rewrite.isOpen() && writeAll(rewrite.get(), content) && ::fsync(rewrite.get()) == 0
         && NoFollow::rename(folder, rewritePath, path).isEmpty();
@@ -194,12 +195,15 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
 
     const QByteArray bytes = (content.isEmpty() ? header : QByteArray()) + lineStart + ownLine;
     errno = 0;
-    if (writeAll(log.get(), bytes))
+    // On disk before it counts as logged: a network file system may report a
+    // failed write only here.
+    if (writeAll(log.get(), bytes) && ::fdatasync(log.get()) == 0)
         return true;
     // A short write leaves errno alone; a full disk is the usual cause.
     problem = errno != 0 ? SystemError::text(errno) : SystemError::text(ENOSPC);
     // Nothing half-written stays behind.
-    ::ftruncate(log.get(), content.size());
+    if (::ftruncate(log.get(), content.size()) != 0)
+        problem += u"; what was written of the line stays at the end of the log"_s;
     return false;
 }
 

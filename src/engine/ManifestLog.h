@@ -39,11 +39,13 @@ QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
 // that is empty gets the header first; one that does not begin with it gets
 // it put in front of its first line; a line always begins on a line of its
 // own. Nothing is written through a symbolic link or to anything but a
-// regular file, and a write that fails (a full disk) leaves the log as it
-// was. A log saved by a spreadsheet program, with a byte-order mark or with
-// CR LF line ends, keeps its one header, and new lines end as its own do.
+// regular file, and a write that fails (a full disk, or storage that reports
+// it lost when it is synced) leaves the log as it was; should the log not
+// even be cut back, problem says so. A log saved by a spreadsheet program,
+// with a byte-order mark or with CR LF line ends, keeps its one header, and
+// new lines end as its own do.
 // Waits for the lock until stop is requested. True when the line is in the
-// log; else problem, when given, says why in the system's words.
+// log, on disk; else problem, when given, says why in the system's words.
 bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop,
             QString* problem = nullptr);
 // The same, but a line the log already holds is not written again.

@@ -24,6 +24,7 @@ bool moveWithoutReplacing(const QByteArray& from, int toFolder, const QByteArray
         return false;
     if (::linkat(AT_FDCWD, from.constData(), toFolder, to.constData(), 0) != 0)
         return false;
+    // A name left behind is in the job's private work folder, which goes with the job.
     ::unlink(from.constData());
     return true;
 }

@@ -39,6 +39,7 @@ std::function<void()> setUpChild()
 {
     const pid_t program = getpid();
     return [program] {
+        // Neither can fail: a new child leads no session, and SIGKILL is a valid signal.
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         // The program may have died before prctl took effect.

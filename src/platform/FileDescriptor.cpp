@@ -25,6 +25,8 @@ int FileDescriptor::release()
 
 void FileDescriptor::close()
 {
+    // The descriptor is gone even when close fails, and a write that must have
+    // reached the disk was checked with fsync or fdatasync before.
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
 }

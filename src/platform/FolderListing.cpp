@@ -65,6 +65,7 @@ FolderListing FolderListing::of(const QString& folder)
     // readdir ends with errno set when the listing broke off.
     if (errno != 0)
         listing.error = SystemError::text(errno);
+    // A listing that was only read has nothing to report on closing.
     ::closedir(stream);
     return listing;
 }

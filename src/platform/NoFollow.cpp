@@ -84,6 +84,7 @@ bool emptyFolder(FileDescriptor folder)
             emptied = ::unlinkat(fd, name, 0) == 0 && emptied;
         }
     }
+    // A listing that was only read has nothing to report on closing.
     ::closedir(listing);
     return emptied;
 }
@@ -164,7 +165,8 @@ bool emptyOpenFolder(int fd)
     if (!copy.isOpen())
         return false;
     // The copy shares the listing position; start from the top.
-    ::lseek(copy.get(), 0, SEEK_SET);
+    if (::lseek(copy.get(), 0, SEEK_SET) != 0)
+        return false;
     return emptyFolder(std::move(copy));
 }
 

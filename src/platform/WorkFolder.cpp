@@ -84,6 +84,7 @@ void WorkFolder::removeEarlier(const QString& root, const QString& area, const Q
         if (name.size() == prefix.size() + randomLength && name.startsWith(prefix))
             earlier << name;
     }
+    // A listing that was only read has nothing to report on closing.
     ::closedir(listing);
     for (const QString& name : earlier) {
         const QString path = area + QLatin1Char('/') + name;
@@ -130,6 +131,7 @@ void WorkFolder::remove()
         // Emptied through the descriptor, so only what is really ours goes.
         NoFollow::emptyOpenFolder(m_fd.get());
         m_fd.close();
+        // A folder that cannot go now is left to the claim's next holder, who removes it as an earlier job's.
         ::unlinkat(m_areaFd.get(), QFile::encodeName(m_name).constData(), AT_REMOVEDIR);
     }
     m_areaFd.close();

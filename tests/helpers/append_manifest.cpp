@@ -1,6 +1,7 @@
 // Appends lines to the manifest of the folder given, as a run would, for the
-// test of several programs writing one log at once. Arguments: the folder, a
-// name for this writer, and how many lines it appends.
+// tests of several programs writing one log at once and of a log that cannot
+// be written. Arguments: the folder, a name for this writer, and how many
+// lines it appends.
 #include "engine/ManifestLog.h"
 
 #include <QDateTime>
@@ -19,8 +20,9 @@ int main(int argc, char** argv)
         const QString source = QStringLiteral("%1-%2.mov").arg(writer).arg(i);
         const QString line = ManifestLog::dataLine(source, source + QStringLiteral("_proxy.mp4"), ProbedMetadata{},
                                                    ManifestLog::Outcome::done, QDateTime::currentDateTimeUtc());
-        if (!ManifestLog::append(folder, line.toUtf8(), nullptr)) {
-            std::fprintf(stderr, "%s: line %d was not appended\n", argv[2], i);
+        QString problem;
+        if (!ManifestLog::append(folder, line.toUtf8(), nullptr, &problem)) {
+            std::fprintf(stderr, "%s: line %d was not appended: %s\n", argv[2], i, problem.toLocal8Bit().constData());
             return 1;
         }
     }

@@ -1,5 +1,6 @@
 #include "RunnerFixtures.h"
 
+#include "CsvReader.h"
 #include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
@@ -45,6 +46,11 @@ QList<QByteArray> RunFolder::manifestLines() const
     if (content.endsWith('\n'))
         content.chop(1);
     return content.isEmpty() ? QList<QByteArray>() : content.split('\n');
+}
+
+std::optional<QList<QStringList>> RunFolder::manifestRecords() const
+{
+    return CsvReader::records(readFile(outPath("manifest.csv")));
 }
 
 bool makeClip(const QString& path, double seconds, int fps, bool withAudio)

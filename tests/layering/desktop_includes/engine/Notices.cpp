@@ -1,0 +1,2 @@
+// The engine reaching the desktop library.
+#include "platform/DesktopNotifier.h"

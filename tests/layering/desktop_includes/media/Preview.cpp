@@ -1,0 +1,2 @@
+// A widget header in the media layer, by its module path.
+#include <QtWidgets/QWidget>

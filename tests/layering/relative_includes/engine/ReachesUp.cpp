@@ -1,0 +1,2 @@
+// Reaches the ui layer from the engine's own folder.
+#include "../ui/ContentView.h"

@@ -1,0 +1,2 @@
+// The folder of the including file, spelt out.
+#include "./ProbedMetadata.h"

@@ -1,0 +1,2 @@
+// A plain include, which passes.
+#include "ui/ContentView.h"
