@@ -73,6 +73,9 @@ void CliArgumentsTest::parsing_data()
     error("no encodes at all", {"--jobs", "0", "a.mov"}, "'--jobs' needs a whole number of 1 or more, not '0'");
     error("encodes not a number", {"--jobs=two", "a.mov"}, "'--jobs' needs a whole number of 1 or more, not 'two'");
     error("jobs without value", {"a.mov", "--jobs"}, "option '--jobs' needs a number");
+    error("more encodes than a whole number holds", {"--jobs", "99999999999", "a.mov"},
+          "'--jobs' is at most 1024, not '99999999999'");
+    error("more encodes than any machine runs", {"--jobs=5000", "a.mov"}, "'--jobs' is at most 1024, not '5000'");
     error("flag with a value", {"--json=yes", "a.mov"}, "option '--json' takes no value");
 }
 

@@ -1053,6 +1053,11 @@ void RunSafetyTest::sourceChangedDuringItsJobFails_data()
     QTest::newRow("replaced before any step reads it, chunked") << replace << "long.mov" << true;
     QTest::newRow("grown") << "printf x >> '<source>'" << "short.mov" << false;
     QTest::newRow("touched") << "touch -d 2001-01-01 '<source>'" << "short.mov" << false;
+    // Only the status change time tells.
+    QTest::newRow("rewritten in place, its size and time put back")
+        << "cp -p '<source>' '<source>.before' && printf xxxx | dd of='<source>' bs=1 seek=100 conv=notrunc "
+           "2>/dev/null && touch -r '<source>.before' '<source>' && rm '<source>.before'"
+        << "short.mov" << false;
 }
 
 void RunSafetyTest::sourceChangedDuringItsJobFails()
@@ -1091,6 +1096,8 @@ void RunSafetyTest::sourceChangedDuringItsJobFails()
     QByteArray expected = readFile(clip(clipName.startsWith("long") ? "short.mov" : clipName));
     if (change.startsWith("printf"))
         expected += 'x';
+    if (change.contains("dd of="))
+        expected.replace(100, 4, "xxxx");
     QCOMPARE(readFile(source), expected);
 }
 

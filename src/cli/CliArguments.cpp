@@ -9,6 +9,8 @@ namespace {
 const QStringList knownOptions = {u"--"_s,      u"--help"_s,      u"-h"_s,     u"--version"_s, u"--no-burn-in"_s,
                                   u"--json"_s,  u"--preset"_s,    u"--jobs"_s, u"--output"_s,  u"-o"_s,
                                   u"--recursive"_s, u"-r"_s};
+constexpr qlonglong maxJobs = 1024;
+
 const QStringList optionsWithValue = {u"--preset"_s, u"--jobs"_s, u"--output"_s, u"-o"_s};
 
 Parsed usageError(const QString& error)
@@ -88,10 +90,13 @@ Parsed parse(const QStringList& arguments)
             if (!value)
                 return usageError(u"option '--jobs' needs a number"_s);
             bool isNumber = false;
-            const int count = value->toInt(&isNumber);
+            const qlonglong count = value->toLongLong(&isNumber);
             if (!isNumber || count < 1)
                 return usageError(u"'--jobs' needs a whole number of 1 or more, not '%1'"_s.arg(*value));
-            options.maxEncodes = count;
+            // More than any machine runs at once is said to be so, not taken for no number.
+            if (count > maxJobs)
+                return usageError(u"'--jobs' is at most %1, not '%2'"_s.arg(maxJobs).arg(*value));
+            options.maxEncodes = static_cast<int>(count);
         }
     }
     if (options.paths.isEmpty())

@@ -7,13 +7,17 @@
 
 // Which file a source path names and in what state: taken when its job
 // starts and again before its proxy is kept, so a source replaced, grown or
-// rewritten meanwhile never passes for the one that was planned.
+// rewritten meanwhile never passes for the one that was planned. The status
+// change time is kept too: a file rewritten in place with its size and
+// modification time put back (touch -r) cannot put that back.
 struct SourceIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     qint64 modifiedSeconds = 0;
     qint64 modifiedNanoseconds = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
 
     // Following a symbolic link, as the tools read it; nothing when it cannot be read.
     static std::optional<SourceIdentity> of(const QString& path);
