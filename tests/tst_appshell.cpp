@@ -2,6 +2,7 @@
 #include "FakeTool.h"
 #include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
+#include "StuckStorage.h"
 #include "TestEnvironment.h"
 
 #include "app/AboutDialog.h"
@@ -29,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -580,6 +582,48 @@ private slots:
         m_runner = nullptr;
         QVERIFY(allEnded(encoders));
         QVERIFY2(hiddenEntries().isEmpty(), qPrintable(hiddenEntries().join(QLatin1Char(' '))));
+    }
+
+    // The program itself, searching a dropped folder whose storage stopped
+    // answering, quits on a signal at once: its main thread ends. The search's
+    // thread, held by the storage, holds the process only until the storage
+    // answers, and the program then ends with status 0.
+    void programQuitsWhileASearchWaitsOnStorage()
+    {
+        QProcess program;
+        StuckStorage storage;
+        if (!storage.unavailable().isEmpty())
+            QSKIP(qPrintable(storage.unavailable()));
+        QTemporaryDir config;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        // The sanitizer build's leak check at exit first stops every thread,
+        // and the one the storage holds cannot stop: the check is left out.
+        const QString sanitizerOptions = QStringLiteral("ASAN_OPTIONS");
+        if (environment.contains(sanitizerOptions))
+            environment.insert(sanitizerOptions, environment.value(sanitizerOptions) + QStringLiteral(":detect_leaks=0"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/frameloom"),
+                      {storage.silentFolder()});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(storage.waitForSilentListing());
+
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        const QString mainThread = QStringLiteral("/proc/%1/stat").arg(program.processId());
+        const auto mainThreadEnded = [&mainThread] {
+            QFile stat(mainThread);
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray fields = stat.readAll();
+            // The state follows the command's name in parentheses; Z: it has exited.
+            return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mainThreadEnded(), 10000);
+        storage.release();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
     }
 
     void stopEndsTheRunAtOnce()

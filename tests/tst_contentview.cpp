@@ -1,4 +1,5 @@
 #include "FakeOpener.h"
+#include "FolderTree.h"
 #include "TestEnvironment.h"
 #include "ThemePalettes.h"
 #include "WindowFixture.h"
@@ -15,6 +16,7 @@
 #include "ui/PlainButton.h"
 #include "ui/PlainLinkText.h"
 #include "ui/RunEstimate.h"
+#include "ui/SearchNotice.h"
 #include "ui/SegmentedControl.h"
 #include "ui/WebLinks.h"
 
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QLayout>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -40,6 +43,7 @@
 #include <QStyle>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 Q_DECLARE_METATYPE(QualityPreset)
 
@@ -83,6 +87,18 @@ bool drop(ContentView& view, QMimeData* mimeData)
                        Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &dropped);
     return dropped.isAccepted() && dropped.dropAction() != Qt::MoveAction;
+}
+
+// Made once: it takes a moment.
+const FolderTree& folderTree()
+{
+    static const FolderTree tree;
+    return tree;
+}
+
+QMessageBox* nestedVideosOffer(WindowFixture& window)
+{
+    return window.view().findChild<QMessageBox*>("nestedVideosOffer");
 }
 
 QStringList jobNames(const BurnInEngine& engine)
@@ -133,6 +149,12 @@ private slots:
     void noticeSaysWhatWasLeftOut_data();
     void noticeSaysWhatWasLeftOut();
     void dropThatLeavesItemsOutSaysSo();
+    void windowAnswersWhileATreeIsSearched();
+    void searchNoticeNamesWhatIsSearched_data();
+    void searchNoticeNamesWhatIsSearched();
+    void cancelledSearchAddsNothing_data();
+    void cancelledSearchAddsNothing();
+    void searchNoticeFloatsAboveTheOtherNotice();
     void addFilesChoosesSeveralFiles();
     void addFolderChoosesAFolder();
 };
@@ -587,9 +609,9 @@ void ContentViewTest::dropAddsEachItemByItself()
                    window.url("A001.MOV")});
     QVERIFY(dragEnter(window.view(), &files));
     QVERIFY(drop(window.view(), &files));
-    // Taken at once, enqueued later on the main thread.
+    // Taken at once; searched, then enqueued later on the main thread.
     QVERIFY(window.engine().jobs().isEmpty());
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
 
     QCOMPARE(jobNames(window.engine()).mid(0, 2), QStringList({"A001.MOV", "A002.mxf"}));
     QStringList fromFolder = jobNames(window.engine()).mid(2);
@@ -605,7 +627,7 @@ void ContentViewTest::dropAddsEachItemByItself()
     text.setUrls({window.url("notes.txt")});
     QVERIFY(dragEnter(window.view(), &text));
     QVERIFY(drop(window.view(), &text));
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
     QCOMPARE(window.engine().jobs().size(), 4);
 }
 
@@ -747,7 +769,8 @@ void ContentViewTest::textIsReadableInEveryTheme()
     window.view().showNotice("1 file added; 1 item skipped: not found");
     for (const QLabel* label : window.view().findChildren<QLabel*>()) {
         const QColor text = label->palette().color(label->foregroundRole());
-        const QColor behind = label == window.view().notice() ? palette.color(QPalette::ToolTipBase) : windowColor;
+        const bool onNotice = label == window.view().notice() || window.view().searchNotice()->isAncestorOf(label);
+        const QColor behind = onNotice ? palette.color(QPalette::ToolTipBase) : windowColor;
         QVERIFY2(ColorRoles::contrast(text, behind) >= 4.5, qPrintable(label->text()));
     }
     const QPushButton* go = window.find<QPushButton>("go");
@@ -794,7 +817,7 @@ void ContentViewTest::dropThatLeavesItemsOutSaysSo()
     files.setUrls({window.url("A001.MOV"), window.url("Card")});
     QVERIFY(dragEnter(window.view(), &files));
     QVERIFY(drop(window.view(), &files));
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
     QVERIFY(notice->isVisible());
     // The items of one drop are told in one message.
     QCOMPARE(notice->text(), QString("1 file added; 2 items skipped: 1 not a video file, 1 already in the queue"));
@@ -810,9 +833,107 @@ void ContentViewTest::dropThatLeavesItemsOutSaysSo()
     files.setUrls({window.url("A002.MOV")});
     QVERIFY(dragEnter(window.view(), &files));
     QVERIFY(drop(window.view(), &files));
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
     QVERIFY(!notice->isVisible());
     QCOMPARE(window.engine().jobs().size(), 3);
+}
+
+void ContentViewTest::windowAnswersWhileATreeIsSearched()
+{
+    WindowFixture window;
+    // A timer's turns, counted until the window has said what the drop held.
+    int turns = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!nestedVideosOffer(window))
+            ++turns;
+    });
+    ticker.start();
+    window.view().addItems({folderTree().url()});
+    const SearchNotice* searching = window.view().searchNotice();
+    QVERIFY(searching->isVisible());
+    QCOMPARE(searching->accessibleName(), QString("Searching “card”…"));
+    QTRY_VERIFY_WITH_TIMEOUT(nestedVideosOffer(window), 60000);
+    // The event loop kept turning while every folder of the tree was looked into.
+    QVERIFY2(turns >= 5, qPrintable(QString::number(turns)));
+    QCOMPARE(nestedVideosOffer(window)->text(),
+             QString("“card” has no video files of its own, but 100 video files in sub-folders."));
+    QVERIFY(window.engine().jobs().isEmpty());
+    QVERIFY(!searching->isVisible());
+}
+
+void ContentViewTest::searchNoticeNamesWhatIsSearched_data()
+{
+    QTest::addColumn<QList<QUrl>>("items");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile("/media/card/DCIM")} << "Searching “DCIM”…";
+    QTest::newRow("a folder, its path ending in a slash")
+        << QList<QUrl>{QUrl::fromLocalFile("/media/card/")} << "Searching “card”…";
+    QTest::newRow("the root folder") << QList<QUrl>{QUrl::fromLocalFile("/")} << "Searching “/”…";
+    QTest::newRow("several items") << QList<QUrl>{QUrl::fromLocalFile("/a.mov"), QUrl::fromLocalFile("/card")}
+                                   << "Searching 2 items…";
+}
+
+void ContentViewTest::searchNoticeNamesWhatIsSearched()
+{
+    QFETCH(QList<QUrl>, items);
+    QFETCH(QString, text);
+    QCOMPARE(SearchNotice::text(items), text);
+}
+
+void ContentViewTest::cancelledSearchAddsNothing_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void ContentViewTest::cancelledSearchAddsNothing()
+{
+    QFETCH(bool, byEscape);
+    WindowFixture window;
+    window.makeFiles({"A001.MOV", "B001.MOV"});
+    window.view().addItems({folderTree().url(), window.url("A001.MOV")});
+    SearchNotice* searching = window.view().searchNotice();
+    QVERIFY(searching->isVisible());
+    QCOMPARE(searching->accessibleName(), QString("Searching 2 items…"));
+    if (byEscape)
+        QTest::keyClick(&window.view(), Qt::Key_Escape);
+    else
+        window.find<QPushButton>("cancelSearch")->click();
+    QVERIFY(!window.view().isSearching());
+    QVERIFY(!searching->isVisible());
+
+    // A drop after it is added as ever, and nothing of the cancelled one.
+    window.view().addItems({window.url("B001.MOV")});
+    QVERIFY(window.waitForSearches());
+    QCOMPARE(jobNames(window.engine()), QStringList{"B001.MOV"});
+    QVERIFY(!nestedVideosOffer(window));
+    QVERIFY(!window.view().notice()->isVisible());
+}
+
+void ContentViewTest::searchNoticeFloatsAboveTheOtherNotice()
+{
+    WindowFixture window;
+    window.makeFiles({"notes.txt"});
+    const NoticeBanner* notice = window.view().notice();
+    const SearchNotice* searching = window.view().searchNotice();
+    window.view().addItems({window.url("notes.txt")});
+    QVERIFY(window.waitForSearches());
+    QCOMPARE(notice->text(), QString("No files added; 1 item skipped: not a video file"));
+
+    // What the last drop left out stays readable while the next is searched.
+    window.view().addItems({folderTree().url()});
+    QVERIFY(notice->isVisible());
+    QVERIFY(searching->isVisible());
+    QVERIFY2(searching->geometry().bottom() < notice->geometry().top(),
+             qPrintable(QString("%1 >= %2").arg(searching->geometry().bottom()).arg(notice->geometry().top())));
+    // And when it goes, the search notice takes its place.
+    const int above = searching->y();
+    window.view().notice()->hide();
+    QVERIFY(searching->y() > above);
+    QCOMPARE(searching->geometry().bottom(), notice->geometry().bottom());
 }
 
 namespace {
@@ -849,7 +970,7 @@ void ContentViewTest::addFilesChoosesSeveralFiles()
     QVERIFY(names);
     names->setText("\"A001.MOV\" \"A002.mxf\" \"notes.txt\"");
     static_cast<QDialog*>(dialog)->accept();
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
     QCOMPARE(jobNames(window.engine()), QStringList({"A001.MOV", "A002.mxf"}));
     QCOMPARE(window.view().notice()->text(), QString("2 files added; 1 item skipped: not a video file"));
 }
@@ -864,7 +985,7 @@ void ContentViewTest::addFolderChoosesAFolder()
     QSignalSpy inserted(&window.engine(), &BurnInEngine::jobsInserted);
     dialog->setDirectory(window.path("Card"));
     static_cast<QDialog*>(dialog)->accept();
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
     QStringList names = jobNames(window.engine());
     names.sort();
     QCOMPARE(names, QStringList({"B001.mp4", "B002.MOV"}));

@@ -137,7 +137,7 @@ void OutputFolderChoiceTest::folderWithVideosOnlyInSubfoldersOffersThem()
     window.makeFiles({"Card/DCIM/100CANON/MVI_0002.MOV", "Card/DCIM/100CANON/MVI_0010.MOV",
                       "Card/PRIVATE/CLIP/C0001.MP4", "Card/readme.txt"});
     window.view().addItems({window.url("Card")});
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
     QCOMPARE(window.engine().jobs().size(), 0);
     auto* offer = window.view().findChild<QMessageBox*>("nestedVideosOffer");
     QVERIFY(offer);
@@ -146,7 +146,7 @@ void OutputFolderChoiceTest::folderWithVideosOnlyInSubfoldersOffersThem()
     auto* add = offer->findChild<QPushButton*>("addNested");
     QCOMPARE(add->text(), QString("Add 3 Files"));
     add->click();
-    WindowFixture::settle();
+    QVERIFY(window.waitForSearches());
     QCOMPARE(window.engine().jobs().size(), 3);
     QCOMPARE(window.engine().jobs().first().sourcePath, window.path("Card/DCIM/100CANON/MVI_0002.MOV"));
 }

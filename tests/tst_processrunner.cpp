@@ -1,5 +1,6 @@
 #include "FakeTool.h"
 #include "media/FFmpegLocator.h"
+#include "StuckStorage.h"
 #include "TestEnvironment.h"
 
 #include "media/ProcessRunner.h"
@@ -449,30 +450,12 @@ void ProcessRunnerTest::toolStuckInItsStorageIsLetGo_data()
 void ProcessRunnerTest::toolStuckInItsStorageIsLetGo()
 {
     QFETCH(bool, stopped);
-    if (!QFileInfo::exists("/dev/fuse"))
-        QSKIP("FUSE is missing here (/dev/fuse): a tool stuck in its storage cannot be made");
-    QProcess python;
-    python.start("/usr/bin/python3", {"-c", "import fusepy"});
-    if (!python.waitForFinished() || python.exitCode() != 0)
-        QSKIP("FUSE is missing here (Debian's python3-fusepy): a tool stuck in its storage cannot be made");
-
-    const QString mountPoint = m_dir.filePath("stuck-storage");
-    QVERIFY(QDir().mkpath(mountPoint));
-    QProcess storage;
-    storage.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    storage.start("/usr/bin/python3",
-                  {qEnvironmentVariable("FRAMELOOM_TEST_SOURCE_DIR") + "/helpers/stuck_fuse.py", mountPoint});
-    QVERIFY(storage.waitForStarted());
-    const auto mounted = [&mountPoint] {
-        QFile mounts("/proc/self/mounts");
-        return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(QFile::encodeName(mountPoint));
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(mounted() || storage.state() == QProcess::NotRunning, 10000);
-    if (!mounted())
-        QSKIP("FUSE is there, but its file system cannot be mounted here");
+    StuckStorage storage;
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable() + ": a tool stuck in its storage cannot be made"));
 
     // Reads its file, then hangs in uninterruptible sleep when it closes it.
-    const QString reader = tool(QStringLiteral("exec cat '%1/stuck'").arg(mountPoint));
+    const QString reader = tool(QStringLiteral("exec cat '%1'").arg(storage.stuckFile()));
     ProcessRunner::setStallSecondsForTesting(stopped ? 60 : 1);
     ProcessRunner::setKillGraceMillisecondsForTesting(1000);
     StopToken stop;
@@ -491,9 +474,7 @@ void ProcessRunnerTest::toolStuckInItsStorageIsLetGo()
     ProcessRunner::setKillGraceMillisecondsForTesting(10000);
 
     // Ending the storage frees the reader, and the mount goes.
-    storage.kill();
-    storage.waitForFinished();
-    QProcess::execute("umount", {"-l", mountPoint});
+    storage.release();
 
     QCOMPARE(run.ending, ToolRun::Ending::didNotEnd);
     QCOMPARE(run.problem(), QString("the tool did not end: storage not responding"));

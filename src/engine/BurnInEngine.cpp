@@ -40,25 +40,19 @@ QString BurnInEngine::outputFolderFor(const QString& source) const
 
 EnqueueOutcome BurnInEngine::enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth)
 {
-    QStringList paths;
-    EnqueueOutcome notLocal;
-    for (const QUrl& url : urls) {
-        // A relative one (file:A001.MOV) lies in the working folder.
-        if (url.isLocalFile())
-            paths.append(AbsolutePath::of(url.toLocalFile()));
-        else
-            ++notLocal.missing;
-    }
-    EnqueueOutcome outcome = enqueuePaths(paths, depth);
-    outcome += notLocal;
-    return outcome;
+    return enqueueFound(SourceSearch::find(urls, depth, m_outputFolder));
 }
 
 EnqueueOutcome BurnInEngine::enqueuePaths(const QStringList& paths, SourceSearch::Depth depth)
 {
-    EnqueueOutcome outcome;
+    return enqueueFound(SourceSearch::find(paths, depth, m_outputFolder));
+}
+
+EnqueueOutcome BurnInEngine::enqueueFound(const SourceSearch::Found& found)
+{
+    EnqueueOutcome outcome = found.outcome;
     QList<ProxyJob> newJobs;
-    for (const QString& source : SourceSearch::find(paths, depth, m_outputFolder, outcome)) {
+    for (const QString& source : found.sources) {
         if (m_sourcePaths.contains(source)) {
             ++outcome.alreadyQueued;
             continue;

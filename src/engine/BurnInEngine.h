@@ -60,9 +60,14 @@ public:
     // what it skipped. Each local file's path is made clean and absolute
     // (AbsolutePath) here, so a source named twice in different spellings is
     // one job; any other address cannot be read and is counted as missing.
+    // The search blocks the caller; SearchQueue searches on a thread of its
+    // own instead and hands what it found to enqueueFound.
     EnqueueOutcome enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
     // The same for paths that are clean and absolute already (AbsolutePath).
     EnqueueOutcome enqueuePaths(const QStringList& paths, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
+    // What enqueue does with what its search found: a job for each source
+    // not in the list yet, in order.
+    EnqueueOutcome enqueueFound(const SourceSearch::Found& found);
     void removeFromQueue(const QUuid& id);
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);

@@ -3,6 +3,8 @@
 #include "engine/NameOrder.h"
 #include "media/SourceKind.h"
 #include "media/SourceName.h"
+#include "media/StopToken.h"
+#include "platform/AbsolutePath.h"
 #include "platform/FolderListing.h"
 
 #include <QDir>
@@ -19,6 +21,9 @@ struct Search {
     Depth depth;
     std::optional<QString> outputFolder;
     EnqueueOutcome& outcome;
+    const StopToken* stop;
+
+    bool isStopped() const { return stop && stop->stopRequested(); }
 };
 
 bool isVideoFile(const QString& path)
@@ -47,6 +52,8 @@ void reportUnnamable(const QDir& folder, const QList<QByteArray>& names, Enqueue
 // those of its sub-folders after them, each folder's in name order.
 QStringList inFolder(const QString& path, const Search& search)
 {
+    if (search.isStopped())
+        return {};
     const QDir folder(path);
     FolderListing listing = FolderListing::of(path);
     if (!listing.error.isEmpty()) {
@@ -81,26 +88,29 @@ QStringList inFolder(const QString& path, const Search& search)
 
 // How many video files a search through the sub-folders would find; what it
 // leaves out is not counted.
-qsizetype inSubfolders(const QString& path, const std::optional<QString>& outputFolder)
+qsizetype inSubfolders(const QString& path, const Search& search)
 {
     EnqueueOutcome ignored;
+    const Search below{Depth::subfolders, search.outputFolder, ignored, search.stop};
     const FolderListing listing = FolderListing::of(path);
     qsizetype count = 0;
     for (const QString& name : listing.folders) {
-        if (!isPassedOver(QDir(path), name, outputFolder))
-            count += inFolder(QDir(path).filePath(name), {Depth::subfolders, outputFolder, ignored}).size();
+        if (!isPassedOver(QDir(path), name, search.outputFolder))
+            count += inFolder(QDir(path).filePath(name), below).size();
     }
     return count;
 }
 
 } // namespace
 
-QStringList find(const QStringList& paths, Depth depth, const std::optional<QString>& outputFolder,
-                 EnqueueOutcome& outcome)
+Found find(const QStringList& paths, Depth depth, const std::optional<QString>& outputFolder, const StopToken* stop)
 {
-    const Search search{depth, outputFolder, outcome};
+    EnqueueOutcome outcome;
+    const Search search{depth, outputFolder, outcome, stop};
     QStringList found;
     for (const QString& path : paths) {
+        if (search.isStopped())
+            break;
         const QFileInfo info(path);
         if (!info.exists() && path.contains(QChar::ReplacementCharacter)) {
             // Its bytes were lost on the way to text, so it is found under no name.
@@ -122,12 +132,28 @@ QStringList find(const QStringList& paths, Depth depth, const std::optional<QStr
         const QStringList own = inFolder(path, search);
         found += own;
         if (depth == Depth::ownFiles && own.isEmpty()) {
-            if (const qsizetype nested = inSubfolders(path, outputFolder)) {
+            if (const qsizetype nested = inSubfolders(path, search)) {
                 outcome.inSubfolders += static_cast<int>(nested);
                 outcome.foldersWithNestedVideos.append(path);
             }
         }
     }
+    return {found, outcome};
+}
+
+Found find(const QList<QUrl>& urls, Depth depth, const std::optional<QString>& outputFolder, const StopToken* stop)
+{
+    QStringList paths;
+    int notLocal = 0;
+    for (const QUrl& url : urls) {
+        // A relative one (file:A001.MOV) lies in the working folder.
+        if (url.isLocalFile())
+            paths.append(AbsolutePath::of(url.toLocalFile()));
+        else
+            ++notLocal;
+    }
+    Found found = find(paths, depth, outputFolder, stop);
+    found.outcome.missing += notLocal;
     return found;
 }
 

@@ -2,15 +2,20 @@
 
 #include "engine/EnqueueOutcome.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
+
+class StopToken;
 
 // The video files among dropped or named items, given and found as clean
 // absolute paths (AbsolutePath): a file is taken by its extension, a folder
 // gives its files in name order (NameOrder). AppleDouble files are not video
 // files, whatever their extension. Links are never followed into folders.
+// Only the file system is read, so a search may run on any thread.
 namespace SourceSearch {
 
 enum class Depth {
@@ -21,8 +26,20 @@ enum class Depth {
     subfolders,
 };
 
-// outcome counts what is left out, and why.
-QStringList find(const QStringList& paths, Depth depth, const std::optional<QString>& outputFolder,
-                 EnqueueOutcome& outcome);
+// What a search found, in order, and what it left out, and why (added and
+// alreadyQueued are for the engine to count).
+struct Found {
+    QStringList sources;
+    EnqueueOutcome outcome;
+};
+
+// Once stop is requested the search looks into no further folder, and what
+// it found so far is incomplete.
+Found find(const QStringList& paths, Depth depth, const std::optional<QString>& outputFolder,
+           const StopToken* stop = nullptr);
+// The same for addresses: each local file's path is made clean and absolute
+// (AbsolutePath); any other address cannot be read and is counted as missing.
+Found find(const QList<QUrl>& urls, Depth depth, const std::optional<QString>& outputFolder,
+           const StopToken* stop = nullptr);
 
 } // namespace SourceSearch

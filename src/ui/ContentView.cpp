@@ -2,6 +2,7 @@
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobRunner.h"
+#include "engine/SearchQueue.h"
 #include "platform/FolderRevealer.h"
 #include "ui/BurnInHelpPopover.h"
 #include "ui/ColorRoles.h"
@@ -23,6 +24,7 @@
 #include "ui/QueueValues.h"
 #include "ui/RunBar.h"
 #include "ui/RunEstimate.h"
+#include "ui/SearchNotice.h"
 #include "ui/SummaryBar.h"
 
 #include <QAction>
@@ -39,7 +41,6 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -93,6 +94,8 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     , m_model(new JobListModel(m_engine, this))
     , m_burnInHelp(new BurnInHelpPopover(this))
     , m_notice(new NoticeBanner(this))
+    , m_searches(new SearchQueue(m_engine, this))
+    , m_searchNotice(new SearchNotice(this))
     , m_lastProxyFolder(new LastProxyFolder(m_engine, this))
     , m_addFiles(new QAction(QStringLiteral("&Add Files\u2026"), this))
     , m_addFolder(new QAction(QStringLiteral("Add &Folder\u2026"), this))
@@ -121,6 +124,7 @@ ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* hel
     layout->addWidget(m_summaryBar);
     // "Exporting to:" and the count stay readable under a notice.
     m_notice->keepAbove(m_summaryBar);
+    m_searchNotice->keepAbove({m_notice, m_summaryBar});
 
     m_burnInColumn->setDuration(150);
     m_burnInColumn->setEasingCurve(QEasingCurve::InOutQuad);
@@ -214,6 +218,9 @@ void ContentView::connectControls()
         scheduleRefresh();
     });
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
+    connect(m_searches, &SearchQueue::currentChanged, this,
+            [this] { m_searchNotice->showItems(m_searches->currentItems()); });
+    connect(m_searchNotice, &SearchNotice::cancelRequested, m_searches, &SearchQueue::cancel);
 
     connect(m_listHeader, &JobListHeader::advancedToggleClicked, this,
             [this] { setShowAdvancedOptions(!m_showAdvancedOptions); });
@@ -393,28 +400,22 @@ void ContentView::dropEvent(QDropEvent* event)
 
 void ContentView::addItems(const QList<QUrl>& urls)
 {
-    // One call per item, made later on this (the main) thread: the engine
-    // expands folders, filters by extension and skips duplicates. The notice
-    // is posted after them all, so it runs after the last one.
-    const auto outcome = std::make_shared<EnqueueOutcome>();
-    for (const QUrl& url : urls) {
-        QMetaObject::invokeMethod(
-            m_engine, [engine = m_engine, url, outcome] { *outcome += engine->enqueue({url}); },
-            Qt::QueuedConnection);
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, outcome] {
-            if (const std::optional<QString> text = EnqueueNotice::text(*outcome))
-                showNotice(*text);
-            NestedVideosOffer::show(this, m_engine, *outcome, [view = QPointer<ContentView>(this)](const EnqueueOutcome& added) {
-                if (!view)
-                    return;
-                if (const std::optional<QString> text = EnqueueNotice::text(added))
-                    view->showNotice(*text);
-            });
-        },
-        Qt::QueuedConnection);
+    // The queue goes with the view, so its calls never outlive it.
+    m_searches->search(urls, SourceSearch::Depth::ownFiles, [this](const EnqueueOutcome& outcome) {
+        showOutcome(outcome);
+        NestedVideosOffer::show(this, m_searches, outcome, [this](const EnqueueOutcome& added) { showOutcome(added); });
+    });
+}
+
+bool ContentView::isSearching() const
+{
+    return m_searches->isSearching();
+}
+
+void ContentView::showOutcome(const EnqueueOutcome& outcome)
+{
+    if (const std::optional<QString> text = EnqueueNotice::text(outcome))
+        showNotice(*text);
 }
 
 void ContentView::chooseOutputFolder()

@@ -15,6 +15,7 @@ class BurnInEngine;
 class BurnInHelpPopover;
 class ControlBar;
 class DropZone;
+struct EnqueueOutcome;
 class HeaderView;
 class JobRunner;
 class HelpState;
@@ -27,6 +28,8 @@ class QAction;
 class QMenu;
 class QVariantAnimation;
 class RunBar;
+class SearchNotice;
+class SearchQueue;
 class SummaryBar;
 
 // The main window's content: the header; the drop zone while the queue is
@@ -56,9 +59,13 @@ public:
     bool showBurnInHelp() const { return m_showBurnInHelp; }
     void setShowBurnInHelp(bool show);
 
-    // Hands each item to the engine by a queued call of its own, exactly as a
-    // drop does, then says what was left out, if anything.
+    // Searches the items, as a drop does, away from the main thread and after
+    // the drops still being searched, while a notice says so and offers to
+    // cancel; then hands each item's finds to the engine by a call of its
+    // own and says what was left out, if anything.
     void addItems(const QList<QUrl>& urls);
+    bool isSearching() const;
+    SearchNotice* searchNotice() const { return m_searchNotice; }
     // Says briefly, at the bottom of the window, what just happened.
     void showNotice(const QString& text, std::chrono::milliseconds duration = std::chrono::seconds(5));
     NoticeBanner* notice() const { return m_notice; }
@@ -109,6 +116,8 @@ private:
     static int firstEncodingRow(const QList<ProxyJob>& jobs);
     // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
     void chooseItems(QFileDialog::FileMode mode);
+    // What a drop, or the offer of its sub-folders' files, added.
+    void showOutcome(const EnqueueOutcome& outcome);
 
     BurnInEngine* m_engine;
     JobRunner* m_runner;
@@ -132,6 +141,8 @@ private:
     OutputFolderChoice* m_outputFolderChoice;
     BurnInHelpPopover* m_burnInHelp;
     NoticeBanner* m_notice;
+    SearchQueue* m_searches;
+    SearchNotice* m_searchNotice;
     LastProxyFolder* m_lastProxyFolder;
     QAction* m_addFiles;
     QAction* m_addFolder;

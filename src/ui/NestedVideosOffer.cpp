@@ -1,10 +1,7 @@
 #include "ui/NestedVideosOffer.h"
 
-#include "engine/BurnInEngine.h"
-
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,8 +23,7 @@ QString question(const EnqueueOutcome& outcome)
 
 } // namespace
 
-void show(QWidget* parent, BurnInEngine* engine, const EnqueueOutcome& outcome,
-          const std::function<void(const EnqueueOutcome& added)>& added)
+void show(QWidget* parent, SearchQueue* searches, const EnqueueOutcome& outcome, const SearchQueue::Added& added)
 {
     if (outcome.foldersWithNestedVideos.isEmpty())
         return;
@@ -41,10 +37,11 @@ void show(QWidget* parent, BurnInEngine* engine, const EnqueueOutcome& outcome,
         QMessageBox::AcceptRole);
     add->setObjectName(u"addNested"_s);
     box->setDefaultButton(add);
-    const QStringList folders = outcome.foldersWithNestedVideos;
-    QObject::connect(add, &QPushButton::clicked, engine, [engine, folders, added] {
-        added(engine->enqueuePaths(folders, SourceSearch::Depth::subfolders));
-    });
+    QList<QUrl> folders;
+    for (const QString& folder : outcome.foldersWithNestedVideos)
+        folders.append(QUrl::fromLocalFile(folder));
+    QObject::connect(add, &QPushButton::clicked, searches,
+                     [searches, folders, added] { searches->search(folders, SourceSearch::Depth::subfolders, added); });
     box->open();
 }
 

@@ -1,17 +1,9 @@
 #include "ui/NoticeBanner.h"
 
 #include "ui/Fonts.h"
+#include "ui/NoticeFrame.h"
 
-#include <QPainter>
 #include <QTimer>
-
-namespace {
-
-const int bottomInset = 16;
-const int sideInset = 24;
-const qreal cornerRadius = 8.0;
-
-} // namespace
 
 NoticeBanner::NoticeBanner(QWidget* parent)
     : QLabel(parent)
@@ -42,21 +34,11 @@ void NoticeBanner::showMessage(const QString& text, std::chrono::milliseconds du
 
 void NoticeBanner::place()
 {
-    const QWidget* area = parentWidget();
-    const int width = qMin(sizeHint().width(), area->width() - 2 * sideInset);
-    const int height = heightForWidth(width);
-    const int bottom = m_below && m_below->isVisible() ? m_below->y() : area->height();
-    setGeometry((area->width() - width) / 2, bottom - bottomInset - height, width, height);
+    NoticeFrame::place(this, {m_below});
 }
 
 void NoticeBanner::paintEvent(QPaintEvent* event)
 {
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Mid), 1.0));
-        painter.setBrush(palette().color(QPalette::ToolTipBase));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    }
+    NoticeFrame::paint(this);
     QLabel::paintEvent(event);
 }

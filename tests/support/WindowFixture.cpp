@@ -80,6 +80,13 @@ JobRowWidget* WindowFixture::row(const QUuid& jobId) const
     return nullptr;
 }
 
+bool WindowFixture::waitForSearches()
+{
+    const bool searched = QTest::qWaitFor([this] { return !m_view->isSearching(); }, 60000);
+    settle();
+    return searched;
+}
+
 void WindowFixture::settle()
 {
     for (int turn = 0; turn < 3; ++turn) {

@@ -51,6 +51,9 @@ public:
 
     // Lets queued calls, redraws and deferred deletions happen.
     static void settle();
+    // Waits until the view has searched every drop and added what it found,
+    // then settles; false when it is still searching after a minute.
+    bool waitForSearches();
 
 private:
     QTemporaryDir m_dir;

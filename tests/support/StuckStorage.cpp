@@ -1,0 +1,66 @@
+#include "StuckStorage.h"
+
+#include "TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+StuckStorage::StuckStorage()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        m_unavailable = QStringLiteral("FUSE is missing here (/dev/fuse)");
+        return;
+    }
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import fusepy")});
+    if (!python.waitForFinished() || python.exitCode() != 0) {
+        m_unavailable = QStringLiteral("FUSE is missing here (Debian's python3-fusepy)");
+        return;
+    }
+    m_storage.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_storage.start(QStringLiteral("/usr/bin/python3"),
+                    {testSourceDir() + QStringLiteral("/helpers/stuck_fuse.py"), m_dir.path()});
+    const QDeadlineTimer deadline(10000);
+    while (m_storage.waitForStarted() && !isMounted() && m_storage.state() == QProcess::Running
+           && !deadline.hasExpired())
+        QThread::msleep(20);
+    m_mounted = isMounted();
+    if (!m_mounted) {
+        release();
+        m_unavailable = QStringLiteral("FUSE is there, but its file system cannot be mounted here");
+    }
+}
+
+StuckStorage::~StuckStorage()
+{
+    release();
+}
+
+bool StuckStorage::waitForSilentListing(int milliseconds)
+{
+    const QDeadlineTimer deadline(milliseconds);
+    while (!m_storage.readAllStandardOutput().contains("listing /silent")) {
+        if (!m_storage.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+void StuckStorage::release()
+{
+    if (m_storage.state() != QProcess::NotRunning) {
+        m_storage.kill();
+        m_storage.waitForFinished();
+    }
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir.path()});
+    m_mounted = false;
+}
+
+bool StuckStorage::isMounted() const
+{
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(QFile::encodeName(m_dir.path()));
+}
