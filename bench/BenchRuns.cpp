@@ -1,8 +1,8 @@
 #include "BenchRuns.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
 #include "engine/PresetFormat.h"
+#include "engine/RunController.h"
 #include "media/EncoderArguments.h"
 #include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
@@ -85,9 +85,9 @@ void programRun(const QStringList& sources)
     engine.setQualityPreset(preset);
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     QEventLoop loop;
-    QObject::connect(&runner, &JobRunner::runFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&runner, &RunController::runFinished, &loop, &QEventLoop::quit);
     runner.start();
     loop.exec();
     for (const ProxyJob& job : engine.jobs()) {

@@ -14,7 +14,7 @@
 
 #include "BenchRuns.h"
 
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     for (int i = 1; i <= 6; ++i)
         shortSources << makeSource(shortFolder, QString("bench_1min_%1.mov").arg(i), 60.0);
 
-    std::printf("encodes at once: %d; best of %d rounds each; preset %s\n", JobRunner::defaultMaxEncodes(), rounds,
+    std::printf("encodes at once: %d; best of %d rounds each; preset %s\n", RunController::defaultMaxEncodes(), rounds,
                 qPrintable(QualityPresets::rawValue(preset)));
     const double memoryBefore = peakMemoryMiB();
     compare("one 6-minute source ", longSource, scratch.path(), rounds);

@@ -14,7 +14,7 @@
 
 #include "BenchRuns.h"
 
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     const QList<QStringList> plain = plainArguments(clips, scratch.path());
 
     std::printf("cores: %d; encodes at once: %d; %d rounds each, medians; preset %s\n", QThread::idealThreadCount(),
-                JobRunner::defaultMaxEncodes(), rounds, qPrintable(QualityPresets::rawValue(preset)));
+                RunController::defaultMaxEncodes(), rounds, qPrintable(QualityPresets::rawValue(preset)));
     std::fflush(stdout);
     QList<double> plainSeconds;
     QList<double> programSeconds;

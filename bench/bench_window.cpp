@@ -9,7 +9,7 @@
 // during a search a small fraction of the search, not all of it.
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 #include "ui/NoticeBanner.h"
@@ -71,7 +71,7 @@ void settle()
 struct Window {
     HelpState helpState;
     BurnInEngine engine;
-    JobRunner runner{&engine};
+    RunController runner{&engine};
     std::unique_ptr<ContentView> view = std::make_unique<ContentView>(&engine, &runner, &helpState);
 
     Window()

@@ -1,9 +1,9 @@
 #include "AuxWindowTesting.h"
 #include "FakeTool.h"
-#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "StuckStorage.h"
 #include "TestEnvironment.h"
+#include "media/FFmpegLocator.h"
 
 #include "app/AboutDialog.h"
 #include "app/BurnInMockup.h"
@@ -13,8 +13,8 @@
 #include "app/MainWindow.h"
 #include "app/QuitSignals.h"
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
+#include "engine/RunController.h"
 #include "media/ProcessRunner.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -145,7 +145,7 @@ private slots:
         QSettings(QStringLiteral("Frameloom"), QStringLiteral("Frameloom")).remove(QStringLiteral("windowGeometry"));
         m_helpState = new HelpState;
         m_engine = new BurnInEngine;
-        m_runner = new JobRunner(m_engine);
+        m_runner = new RunController(m_engine);
         m_window = new MainWindow(m_engine, m_runner, m_helpState);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
@@ -631,7 +631,7 @@ private slots:
         QTemporaryDir folder;
         const QList<pid_t> encoders = startEndlessRun(folder);
         QVERIFY(!encoders.isEmpty());
-        QSignalSpy finished(m_runner, &JobRunner::runFinished);
+        QSignalSpy finished(m_runner, &RunController::runFinished);
         auto* stop = m_window->contentView()->findChild<QPushButton*>(QStringLiteral("stop"));
         QVERIFY(stop && stop->isVisible());
         stop->click();
@@ -695,7 +695,7 @@ private:
 
     HelpState* m_helpState = nullptr;
     BurnInEngine* m_engine = nullptr;
-    JobRunner* m_runner = nullptr;
+    RunController* m_runner = nullptr;
     MainWindow* m_window = nullptr;
 };
 

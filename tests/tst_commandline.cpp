@@ -3,7 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "platform/SessionInstance.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -140,7 +140,7 @@ void CommandLineTest::laterLaunchHandsItsFilesToTheOpenWindow()
     QCOMPARE(instance.claim({}), SessionInstance::Role::first);
     HelpState helpState;
     BurnInEngine engine;
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     MainWindow window(&engine, &runner, &helpState);
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&instance, &SessionInstance::openRequested, window.contentView(), &ContentView::addItems);

@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -76,10 +76,10 @@ void EncodeProgressTest::jobsEncodingAtOnceEachShowTheirProgress()
 
     BurnInEngine engine;
     engine.enqueue(sources);
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     runner.setMaxEncodes(4);
     JobObserver observer(engine);
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    QSignalSpy finished(&runner, &RunController::runFinished);
     runner.start();
     QVERIFY(finished.wait(120000));
 

@@ -2,8 +2,8 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
 #include "engine/NameOrder.h"
+#include "engine/RunController.h"
 
 #include <QDir>
 #include <QFile>
@@ -586,7 +586,7 @@ void JobQueueTest::startWithNothingSelectedDoesNothing()
 {
     SourceFolder folder({"a.mov"});
     BurnInEngine engine;
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     runner.start();
     QVERIFY(!engine.isRunning());
     engine.enqueue({folder.url("a.mov")});

@@ -1,12 +1,12 @@
 #include "NotificationRecorder.h"
-#include "RunnerFixtures.h"
-#include "TestEnvironment.h"
 #include "FakeTool.h"
 #include "MediaFixtures.h"
+#include "RunnerFixtures.h"
+#include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/CompletionNotice.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "media/FFmpegLocator.h"
 #include "platform/DesktopNotifier.h"
 #include "ui/RunEndNotice.h"
@@ -26,9 +26,9 @@ namespace {
 // notice calls showFolder.
 bool runWithNotice(BurnInEngine& engine, const std::function<void()>& showFolder = {})
 {
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     RunEndNotice notice(&engine, &runner, showFolder);
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    QSignalSpy finished(&runner, &RunController::runFinished);
     runner.start();
     return engine.isRunning() && finished.wait(120000);
 }
@@ -173,7 +173,7 @@ void NotificationTest::runEndNotifiesCountsOfTheWholeList()
     QVERIFY(QDir().mkpath(folder.outDir()));
     QVERIFY(RunnerFixtures::makeClip(folder.outPath("old_proxy.mp4"), 1.0));
     engine.enqueue({folder.url("old.mov")});
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     RunEndNotice notice(&engine, &runner, {});
     runner.start();
     engine.retry(engine.jobs().first().id);
@@ -217,7 +217,7 @@ void NotificationTest::stoppedRunSaysSo()
     engine.enqueue({QUrl::fromLocalFile(folder.filePath("later.mov"))});
     // Not ticked: waiting, and not taken by the run.
     engine.toggleSelected(engine.jobs().last().id);
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     RunEndNotice notice(&engine, &runner, {});
     runner.start();
     QTRY_VERIFY_WITH_TIMEOUT(engine.jobs().first().status.state() == JobStatus::State::encoding, 20000);

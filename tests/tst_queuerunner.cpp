@@ -1,13 +1,13 @@
 #include "FakeTool.h"
-#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "NotificationRecorder.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
+#include "media/FFmpegLocator.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
 #include "engine/OutputLocations.h"
+#include "engine/RunController.h"
 #include "media/MetadataProbe.h"
 #include "ui/RunEndNotice.h"
 #include "ui/RunEstimate.h"
@@ -175,7 +175,7 @@ void QueueRunnerTest::processesAJobIntoAProxy()
             manifestLinesAtDone = folder.manifestLines().size();
     });
 
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     runner.start();
     // The run keeps the preset it started with.
     engine.setQualityPreset(QualityPreset::tiny);
@@ -222,9 +222,9 @@ void QueueRunnerTest::queueOfShortLongAndBrokenSources()
     QCOMPARE(engine.jobs().size(), 3);
 
     // As the window runs it: the notice comes from the window's side.
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     RunEndNotice notice(&engine, &runner, {});
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    QSignalSpy finished(&runner, &RunController::runFinished);
     runner.start();
     QVERIFY(finished.wait(120000));
 
@@ -444,7 +444,7 @@ void QueueRunnerTest::runTakesItsSnapshotAndWhatIsQueuedMeanwhile()
     const QUuid e = engine.jobs().at(3).id;
     engine.toggleSelected(e);
     QSignalSpy runningChanged(&engine, &BurnInEngine::isRunningChanged);
-    JobRunner runner(&engine);
+    RunController runner(&engine);
 
     runner.start();
     QVERIFY(engine.isRunning());
@@ -496,7 +496,7 @@ void QueueRunnerTest::runEncodesTheJobsItCounts()
             .arg(waiting, gate, FFmpegLocator::ffmpegPath()));
     FFmpegLocator::overrideToolPathsForTesting(heldEncode, QString());
     BurnInEngine engine;
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     runner.setMaxEncodes(1);
     for (const char* name : {"broken.mov", "held.mov", "next.mov", "unticked.mov", "outside.mov"})
         engine.enqueue({folder.url(name)});
@@ -508,7 +508,7 @@ void QueueRunnerTest::runEncodesTheJobsItCounts()
         return QUuid();
     };
     engine.toggleSelected(idOf("outside.mov"));
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    QSignalSpy finished(&runner, &RunController::runFinished);
 
     runner.start();
     // broken.mov has failed and held.mov encodes: the run is under way.
@@ -557,11 +557,11 @@ void QueueRunnerTest::nextRunStartsAsTheLastEnds()
     QVERIFY(writeFile(folder.path("first.mov"), "not a video"));
     QVERIFY(writeFile(folder.path("second.mov"), "not a video"));
     BurnInEngine engine;
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     engine.enqueue({folder.url("first.mov")});
     // As a window could: the end of one run starts the next, from within the notice of that end.
     int runsEnded = 0;
-    connect(&runner, &JobRunner::runFinished, this, [&] {
+    connect(&runner, &RunController::runFinished, this, [&] {
         if (++runsEnded == 1) {
             engine.enqueue({folder.url("second.mov")});
             runner.start();
@@ -633,11 +633,11 @@ void QueueRunnerTest::aJoinDoesNotHoldBackTheNextEncode()
             .arg(events, FFmpegLocator::ffmpegPath()));
     FFmpegLocator::overrideToolPathsForTesting(slowJoin, QString());
     BurnInEngine engine;
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     // One encode at a time: only the finish running beside it lets the next start.
     runner.setMaxEncodes(1);
     engine.enqueue({folder.url("long.mov"), folder.url("short.mov")});
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    QSignalSpy finished(&runner, &RunController::runFinished);
 
     runner.start();
     QVERIFY(finished.wait(120000));
@@ -680,11 +680,11 @@ void QueueRunnerTest::theNextSourceIsReadWhileAnEncodeRuns()
                                                    .arg(events, FFmpegLocator::ffprobePath()));
     FFmpegLocator::overrideToolPathsForTesting(slowEncode, readingProbe);
     BurnInEngine engine;
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     runner.setMaxEncodes(1);
     engine.enqueue({folder.url("a.mov"), folder.url("b.mov"), folder.url("c.mov")});
     const QUuid b = engine.jobs().at(1).id;
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    QSignalSpy finished(&runner, &RunController::runFinished);
 
     runner.start();
     // b is read while a encodes, and still waits its turn as queued: the
@@ -784,9 +784,9 @@ void QueueRunnerTest::endingARunLeavesNothingPartial()
     // The largest proxies take longest: time enough to be caught encoding.
     engine->setQualityPreset(QualityPreset::standard);
     engine->enqueue({folder.url("long.mov"), folder.url("other.mov")});
-    auto runner = std::make_unique<JobRunner>(engine.get());
+    auto runner = std::make_unique<RunController>(engine.get());
     runner->setMaxEncodes(4);
-    QSignalSpy finished(runner.get(), &JobRunner::runFinished);
+    QSignalSpy finished(runner.get(), &RunController::runFinished);
     runner->start();
     // Two sources encoding at once.
     QTRY_VERIFY_WITH_TIMEOUT((chunkEncodeIsUnderWay(folder) && folder.workFileExists("other", "part_0000.mp4"))

@@ -4,15 +4,15 @@
 // and nothing outside the output folder may be touched.
 #include "FailingSystemCall.h"
 #include "FakeTool.h"
-#include "media/FFmpegLocator.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
+#include "media/FFmpegLocator.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
+#include "engine/RunController.h"
 #include "media/MetadataProbe.h"
 #include "media/ProcessRunner.h"
 
@@ -467,8 +467,8 @@ void RunSafetyTest::twoRunsOnOneFolder()
             one.enqueue({QUrl::fromLocalFile(path)});
         for (const QString& path : paths(second, secondBase))
             forSecond.enqueue({QUrl::fromLocalFile(path)});
-        JobRunner oneRunner(&one);
-        JobRunner otherRunner(&other);
+        RunController oneRunner(&one);
+        RunController otherRunner(&other);
         oneRunner.start();
         otherRunner.start();
         QTRY_VERIFY_WITH_TIMEOUT(!one.isRunning() && !other.isRunning(), 120000);
@@ -515,8 +515,8 @@ void RunSafetyTest::claimedWorkWaitsAndItsLeftoversStay()
     engine.enqueue({folder.url("free.mov")});
     const QUuid claimed = engine.jobs().at(0).id;
     const QUuid free = engine.jobs().at(1).id;
-    JobRunner runner(&engine);
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    RunController runner(&engine);
+    QSignalSpy finished(&runner, &RunController::runFinished);
 
     runner.start();
     // The run goes on with the next job meanwhile.
@@ -550,8 +550,8 @@ void RunSafetyTest::earlierVersionAtWorkIsWaitedFor()
     BurnInEngine engine;
     engine.enqueue({folder.url("claimed.mov")});
     const QUuid claimed = engine.jobs().at(0).id;
-    JobRunner runner(&engine);
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    RunController runner(&engine);
+    QSignalSpy finished(&runner, &RunController::runFinished);
 
     runner.start();
     QTest::qWait(1500);
@@ -772,7 +772,7 @@ void RunSafetyTest::proxyAndLogLineGoTogether()
         } else {
             auto engine = std::make_unique<BurnInEngine>();
             engine->enqueue({folder.url("clip.mov")});
-            auto runner = std::make_unique<JobRunner>(engine.get());
+            auto runner = std::make_unique<RunController>(engine.get());
             runner->start();
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(proxy), 60000);
             QVERIFY(engine->isRunning());
@@ -1020,8 +1020,8 @@ void RunSafetyTest::stopDuringTheChecksKeepsNothing()
 
     BurnInEngine engine;
     engine.enqueue({folder.url("long.mov")});
-    JobRunner runner(&engine);
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    RunController runner(&engine);
+    QSignalSpy finished(&runner, &RunController::runFinished);
     runner.start();
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(checking) || !engine.isRunning(), 60000);
     QVERIFY2(engine.isRunning(), "the run ended before its check");
@@ -1132,8 +1132,8 @@ void RunSafetyTest::linksPlantedDuringAJob()
 
     BurnInEngine engine;
     engine.enqueue({folder.url(source)});
-    JobRunner runner(&engine);
-    QSignalSpy finished(&runner, &JobRunner::runFinished);
+    RunController runner(&engine);
+    QSignalSpy finished(&runner, &RunController::runFinished);
     runner.start();
     if (plant == Plant::atTheProxyOnceClaimed) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder.outPath(".frameloom/clip.claim")) || !engine.isRunning(),

@@ -4,7 +4,7 @@
 #include "app/HelpDialog.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 
@@ -56,7 +56,7 @@ private slots:
     {
         QSettings(QStringLiteral("Frameloom"), QStringLiteral("Frameloom")).remove(QStringLiteral("windowGeometry"));
         m_engine = std::make_unique<BurnInEngine>();
-        m_runner = std::make_unique<JobRunner>(m_engine.get());
+        m_runner = std::make_unique<RunController>(m_engine.get());
         m_window = std::make_unique<MainWindow>(m_engine.get(), m_runner.get(), &m_helpState);
     }
 
@@ -193,7 +193,7 @@ private:
     QProcess m_windowManager;
     HelpState m_helpState;
     std::unique_ptr<BurnInEngine> m_engine;
-    std::unique_ptr<JobRunner> m_runner;
+    std::unique_ptr<RunController> m_runner;
     std::unique_ptr<MainWindow> m_window;
 };
 

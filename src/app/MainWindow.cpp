@@ -4,7 +4,7 @@
 #include "app/DiagnosticsDialog.h"
 #include "app/HelpDialog.h"
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "platform/Settings.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -17,7 +17,7 @@
 
 #include <functional>
 
-MainWindow::MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
+MainWindow::MainWindow(BurnInEngine* engine, RunController* runner, HelpState* helpState, QWidget* parent)
     : QMainWindow(parent)
     , m_engine(engine)
     , m_runner(runner)

@@ -10,7 +10,7 @@
 class BurnInEngine;
 class ContentView;
 class HelpState;
-class JobRunner;
+class RunController;
 class QSessionManager;
 
 // The one main window: the queue view, the menu bar, and the Help, About and
@@ -20,7 +20,7 @@ class MainWindow : public QMainWindow {
 
 public:
     // The engine, its runner and helpState outlive the window.
-    MainWindow(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
+    MainWindow(BurnInEngine* engine, RunController* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     ContentView* contentView() const { return m_contentView; }
     // Shows the window in front of the others, for a later launch.
@@ -65,7 +65,7 @@ private:
     void commitData(QSessionManager& manager);
 
     BurnInEngine* m_engine;
-    JobRunner* m_runner;
+    RunController* m_runner;
     HelpState* m_helpState;
     ContentView* m_contentView;
     Sheet m_help;

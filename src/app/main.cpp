@@ -6,7 +6,7 @@
 #include "app/RunIndicators.h"
 #include "app/VersionInfo.h"
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "platform/SessionInstance.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     BurnInEngine engine;
     // Destroyed after the window and before the engine: it stops and joins a
     // run in progress.
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     // Keeps the session awake and the taskbar informed while a run is going.
     RunIndicators indicators(&engine);
     MainWindow window(&engine, &runner, &helpState);

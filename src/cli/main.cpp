@@ -11,7 +11,7 @@
 #include "engine/BurnInEngine.h"
 #include "engine/CompletionNotice.h"
 #include "engine/EnqueueOutcome.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "platform/AbsolutePath.h"
 
 #include <QCoreApplication>
@@ -78,7 +78,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     BurnInEngine engine;
     if (options.outputFolder)
         engine.setOutputFolder(outputFolderPath(*options.outputFolder));
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     if (options.maxEncodes)
         runner.setMaxEncodes(*options.maxEncodes);
 
@@ -122,7 +122,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
             caughtSignal = signalNumber;
         runner.stop();
     });
-    QObject::connect(&runner, &JobRunner::runFinished, &app, &QCoreApplication::quit);
+    QObject::connect(&runner, &RunController::runFinished, &app, &QCoreApplication::quit);
     runner.startWithPreset(preset);
     if (engine.isRunning())
         app.exec();

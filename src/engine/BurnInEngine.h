@@ -24,7 +24,7 @@
 // The one owner of the queue: the ordered job list, the flag that a run is in
 // progress, and the chosen quality preset. Lives on the main thread; every
 // operation is called there, and every change is published through signals.
-// Runs are carried out by the JobRunner, which changes jobs through it.
+// Runs are carried out by the RunController, which changes jobs through it.
 class BurnInEngine : public QObject {
     Q_OBJECT
 

@@ -2,9 +2,9 @@
 
 #include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
-#include "engine/JobRunContext.h"
 #include "engine/PresetFormat.h"
 #include "engine/RecentFailure.h"
+#include "engine/RunContext.h"
 #include "media/EncodeSteps.h"
 #include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
@@ -80,7 +80,7 @@ std::optional<QString> keepTimecodeInRange(ProbedMetadata& meta)
 
 JobWork::~JobWork() = default;
 
-JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, Reading reading)
+JobWork::Preparation JobWork::prepare(const ProxyJob& job, RunContext& run, Reading reading)
 {
     std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading);
     if (auto* work = std::get_if<std::unique_ptr<JobWork>>(&made))
@@ -90,7 +90,7 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, JobRunContext& run, R
     return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr};
 }
 
-std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job, JobRunContext& run,
+std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job, RunContext& run,
                                                              Reading reading)
 {
     const QUuid id = job.id;
@@ -123,7 +123,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         const QString detail = QStringLiteral("%1 is %2, not a regular file: only files are encoded.")
                                    .arg(source, *kind);
         return JobEnd::failed({FailureKind::notARegularFile, QStringLiteral("not a regular file"), detail},
-                              JobRunContext::failureLine(out, source, std::nullopt,
+                              RunContext::failureLine(out, source, std::nullopt,
                                                          ManifestLog::Outcome::metadataFailed));
     }
 
@@ -141,7 +141,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         // A source that cannot be read was being read, ahead or not.
         if (!readingShown && !run.showReading(id))
             return JobEnd::putBack();
-        return JobEnd::failed(*failure, JobRunContext::failureLine(out, source, std::nullopt,
+        return JobEnd::failed(*failure, RunContext::failureLine(out, source, std::nullopt,
                                                                    ManifestLog::Outcome::metadataFailed));
     }
 
@@ -292,7 +292,7 @@ std::optional<JobEnd> JobWork::endOfWork()
 JobEnd JobWork::failedEnd(const Failure& failure) const
 {
     return JobEnd::failed(failure,
-                          JobRunContext::failureLine(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed),
+                          RunContext::failureLine(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed),
                           m_notes);
 }
 

@@ -25,7 +25,7 @@
 #include <optional>
 #include <variant>
 
-class JobRunContext;
+class RunContext;
 
 // One job's work, as named steps, from its output names to its manifest line;
 // the run only decides when each step runs. prepare() takes the outputs and
@@ -58,7 +58,7 @@ public:
     enum class Reading { shown, quiet };
 
     // The copy's source and burn-in flag hold from here on, whatever the user toggles.
-    static Preparation prepare(const ProxyJob& job, JobRunContext& run, Reading reading);
+    static Preparation prepare(const ProxyJob& job, RunContext& run, Reading reading);
 
     ~JobWork();
     JobWork(const JobWork&) = delete;
@@ -92,7 +92,7 @@ private:
     JobWork() = default;
 
     // The job's work, ready for its steps, or how the job ended before.
-    static std::variant<std::unique_ptr<JobWork>, JobEnd> make(const ProxyJob& job, JobRunContext& run,
+    static std::variant<std::unique_ptr<JobWork>, JobEnd> make(const ProxyJob& job, RunContext& run,
                                                                Reading reading);
     // How the job ends after its steps; nothing when the run stopped first.
     std::optional<JobEnd> endOfWork();
@@ -116,7 +116,7 @@ private:
     std::optional<Failure> keepPendingLine(const QByteArray& line);
     std::optional<Failure> place();
 
-    JobRunContext* m_run = nullptr;
+    RunContext* m_run = nullptr;
     QUuid m_id;
     QString m_source;
     OutputLocations m_out;

@@ -1,7 +1,7 @@
 #include "ui/ContentView.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "engine/SearchQueue.h"
 #include "platform/FolderRevealer.h"
 #include "ui/BurnInHelpPopover.h"
@@ -15,9 +15,9 @@
 #include "ui/JobListModel.h"
 #include "ui/JobListView.h"
 #include "ui/JobRowDelegate.h"
-#include "ui/NestedVideosOffer.h"
 #include "ui/JobRowText.h"
 #include "ui/LastProxyFolder.h"
+#include "ui/NestedVideosOffer.h"
 #include "ui/NoticeBanner.h"
 #include "ui/OutputFolderChoice.h"
 #include "ui/PlainButton.h"
@@ -84,7 +84,7 @@ void acceptAsCopy(QDropEvent* event)
 
 } // namespace
 
-ContentView::ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent)
+ContentView::ContentView(BurnInEngine* engine, RunController* runner, HelpState* helpState, QWidget* parent)
     : QWidget(parent)
     , m_engine(engine)
     , m_runner(runner)
@@ -207,13 +207,13 @@ void ContentView::connectControls()
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
     connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
-    connect(m_controlBar, &ControlBar::goClicked, m_runner, &JobRunner::start);
-    connect(m_runBar, &RunBar::stopClicked, m_runner, &JobRunner::stop);
+    connect(m_controlBar, &ControlBar::goClicked, m_runner, &RunController::start);
+    connect(m_runBar, &RunBar::stopClicked, m_runner, &RunController::stop);
     connect(m_engine, &BurnInEngine::isRunningChanged, m_runBar, [this](bool running) {
         if (running)
             runStarted();
     });
-    connect(m_runner, &JobRunner::runFinished, this, [this](bool stopped) {
+    connect(m_runner, &RunController::runFinished, this, [this](bool stopped) {
         m_runWasStopped = stopped;
         scheduleRefresh();
     });

@@ -17,7 +17,7 @@ class ControlBar;
 class DropZone;
 struct EnqueueOutcome;
 class HeaderView;
-class JobRunner;
+class RunController;
 class HelpState;
 class JobListHeader;
 class JobListModel;
@@ -46,10 +46,10 @@ public:
     static constexpr int includeColumnWidth = 20;
     static constexpr int burnInColumnWidth = 58;
 
-    ContentView(BurnInEngine* engine, JobRunner* runner, HelpState* helpState, QWidget* parent = nullptr);
+    ContentView(BurnInEngine* engine, RunController* runner, HelpState* helpState, QWidget* parent = nullptr);
 
     BurnInEngine* engine() const { return m_engine; }
-    JobRunner* runner() const { return m_runner; }
+    RunController* runner() const { return m_runner; }
     HelpState* helpState() const { return m_helpState; }
     // A drag carrying files is over the window.
     bool isTargeted() const { return m_isTargeted; }
@@ -120,7 +120,7 @@ private:
     void showOutcome(const EnqueueOutcome& outcome);
 
     BurnInEngine* m_engine;
-    JobRunner* m_runner;
+    RunController* m_runner;
     HelpState* m_helpState;
     bool m_isTargeted = false;
     bool m_showAdvancedOptions = false;

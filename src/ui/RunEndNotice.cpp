@@ -2,16 +2,16 @@
 
 #include "engine/BurnInEngine.h"
 #include "engine/CompletionNotice.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 #include "platform/DesktopNotifier.h"
 
-RunEndNotice::RunEndNotice(BurnInEngine* engine, JobRunner* runner, std::function<void()> showFolder,
+RunEndNotice::RunEndNotice(BurnInEngine* engine, RunController* runner, std::function<void()> showFolder,
                            QObject* parent)
     : QObject(parent)
     , m_engine(engine)
     , m_showFolder(std::move(showFolder))
 {
-    connect(runner, &JobRunner::runFinished, this, &RunEndNotice::notify);
+    connect(runner, &RunController::runFinished, this, &RunEndNotice::notify);
 }
 
 void RunEndNotice::notify(bool stopped)

@@ -5,7 +5,7 @@
 #include <functional>
 
 class BurnInEngine;
-class JobRunner;
+class RunController;
 
 // The desktop notification at the end of every run of the window: the
 // runner only reports that a run ended, so that the command-line program,
@@ -15,7 +15,7 @@ class RunEndNotice : public QObject {
     Q_OBJECT
 
 public:
-    RunEndNotice(BurnInEngine* engine, JobRunner* runner, std::function<void()> showFolder,
+    RunEndNotice(BurnInEngine* engine, RunController* runner, std::function<void()> showFolder,
                  QObject* parent = nullptr);
 
 private:

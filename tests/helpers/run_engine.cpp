@@ -5,7 +5,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     isolateTestSettings();
     QCoreApplication app(argc, argv);
     BurnInEngine engine;
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     const QStringList sources = app.arguments().mid(1);
     for (const QString& source : sources)
         engine.enqueue({QUrl::fromLocalFile(source)});

@@ -4,7 +4,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -103,7 +103,7 @@ QMap<QString, QByteArray> fileDigests(const QString& folder)
 
 bool runToEnd(BurnInEngine& engine, int timeoutMs)
 {
-    JobRunner runner(&engine);
+    RunController runner(&engine);
     QSignalSpy runningChanged(&engine, &BurnInEngine::isRunningChanged);
     runner.start();
     if (!engine.isRunning())

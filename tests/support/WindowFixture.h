@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/BurnInEngine.h"
-#include "engine/JobRunner.h"
 #include "engine/JobStatus.h"
+#include "engine/RunController.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
 
@@ -25,7 +25,7 @@ public:
 
     ContentView& view() { return *m_view; }
     BurnInEngine& engine() { return m_engine; }
-    JobRunner& runner() { return m_runner; }
+    RunController& runner() { return m_runner; }
     HelpState& helpState() { return m_helpState; }
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -59,6 +59,6 @@ private:
     QTemporaryDir m_dir;
     HelpState m_helpState;
     BurnInEngine m_engine;
-    JobRunner m_runner{&m_engine};
+    RunController m_runner{&m_engine};
     std::unique_ptr<ContentView> m_view;
 };

@@ -23,9 +23,9 @@ class BurnInEngine;
 // What every job of one run shares: the engine its jobs live in, the run's
 // choices and stop tokens, and the manifest lines the run writes. Used at
 // once from the run's thread and from the threads that finish jobs.
-class JobRunContext {
+class RunContext {
 public:
-    JobRunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds, const OutputTarget& target);
+    RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds, const OutputTarget& target);
 
     const QualityPreset preset;
     const double chunkSeconds;

@@ -9,7 +9,7 @@
 #include <thread>
 
 class BurnInEngine;
-class QueueRun;
+class RunScheduler;
 
 // Owns the runs over the engine's queue: "Go" starts one on a thread of its
 // own, which keeps up to maxEncodes() encodes busy at once (the chunks of one
@@ -17,14 +17,14 @@ class QueueRun;
 // manifests and reports the run's end (runFinished), which the window turns
 // into the completion notice. It reports every change to
 // the engine by job id, on the main thread. Lives on the main thread.
-class JobRunner : public QObject {
+class RunController : public QObject {
     Q_OBJECT
 
 public:
-    explicit JobRunner(BurnInEngine* engine, QObject* parent = nullptr);
+    explicit RunController(BurnInEngine* engine, QObject* parent = nullptr);
     // Ends a run in progress at once: every tool is stopped and the run's
     // threads are joined; no job is changed any more.
-    ~JobRunner() override;
+    ~RunController() override;
 
     // Starts a run over the selected waiting jobs, unless one is running or
     // there is none. It takes the engine's jobsInRun(), in queue order, also
@@ -54,6 +54,6 @@ private:
 
     BurnInEngine* m_engine;
     int m_maxEncodes;
-    std::shared_ptr<QueueRun> m_run;
+    std::shared_ptr<RunScheduler> m_run;
     std::thread m_thread;
 };

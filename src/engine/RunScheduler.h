@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/JobRunContext.h"
 #include "engine/JobWork.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
+#include "engine/RunContext.h"
 
 #include <QList>
 #include <QSet>
@@ -28,11 +28,11 @@ class BurnInEngine;
 // someone else is working on (another job, or another program sharing the
 // folder) waits while the run goes on with the others, and is taken again
 // once that work is over: as a rule it is then already done.
-class QueueRun {
+class RunScheduler {
 public:
-    QueueRun(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
+    RunScheduler(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
              const OutputTarget& target = {});
-    ~QueueRun();
+    ~RunScheduler();
 
     // Returns when every job is over, or soon after a stop.
     void execute();
@@ -66,7 +66,7 @@ private:
 
     BurnInEngine* m_engine;
     const int m_maxEncodes;
-    JobRunContext m_context;
+    RunContext m_context;
     // Jobs taken and not over yet: a job retried after it is over is taken again.
     QSet<QUuid> m_taken;
     // Jobs that found their claim held since the run last waited.

@@ -1,4 +1,4 @@
-#include "engine/QueueRun.h"
+#include "engine/RunScheduler.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobWork.h"
@@ -21,7 +21,7 @@ bool takesAnEncodesPlace(const EncodeStep& step)
 
 } // namespace
 
-struct QueueRun::ActiveJob {
+struct RunScheduler::ActiveJob {
     std::unique_ptr<JobWork> work;
     // Shown as encoding: set before its first step is launched.
     bool begun = false;
@@ -37,7 +37,7 @@ struct QueueRun::ActiveJob {
     bool isOver() const { return running == 0 && !hasStepToLaunch(); }
 };
 
-QueueRun::QueueRun(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
+RunScheduler::RunScheduler(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
                    const OutputTarget& target)
     : m_engine(engine)
     , m_maxEncodes(std::max(1, maxEncodes))
@@ -45,9 +45,9 @@ QueueRun::QueueRun(BurnInEngine* engine, QualityPreset preset, int maxEncodes, d
 {
 }
 
-QueueRun::~QueueRun() = default;
+RunScheduler::~RunScheduler() = default;
 
-void QueueRun::requestStop()
+void RunScheduler::requestStop()
 {
     std::lock_guard lock(m_mutex);
     m_context.toolStop.requestStop();
@@ -56,13 +56,13 @@ void QueueRun::requestStop()
     m_stepEnded.notify_all();
 }
 
-void QueueRun::requestQuit()
+void RunScheduler::requestQuit()
 {
     m_context.quit.requestStop();
     requestStop();
 }
 
-void QueueRun::execute()
+void RunScheduler::execute()
 {
     std::unique_lock lock(m_mutex);
     while (!stopRequested()) {
@@ -111,7 +111,7 @@ void QueueRun::execute()
         endAfterStop();
 }
 
-std::optional<ProxyJob> QueueRun::takeNextJob()
+std::optional<ProxyJob> RunScheduler::takeNextJob()
 {
     std::optional<ProxyJob> next;
     const bool reached = runOnThreadOfAndWait(m_engine, m_context.quit, [&] {
@@ -127,7 +127,7 @@ std::optional<ProxyJob> QueueRun::takeNextJob()
     return reached ? next : std::nullopt;
 }
 
-bool QueueRun::prepareNextJob(JobWork::Reading reading)
+bool RunScheduler::prepareNextJob(JobWork::Reading reading)
 {
     // Two jobs never write the same proxy at once: one whose proxy is being
     // made is passed over until that job is over, here or in another program.
@@ -157,7 +157,7 @@ bool QueueRun::prepareNextJob(JobWork::Reading reading)
     }
 }
 
-QueueRun::ActiveJob* QueueRun::jobWithStepToLaunch()
+RunScheduler::ActiveJob* RunScheduler::jobWithStepToLaunch()
 {
     // Queue order: the earliest job that still has a step waiting.
     for (const std::unique_ptr<ActiveJob>& job : m_active) {
@@ -167,7 +167,7 @@ QueueRun::ActiveJob* QueueRun::jobWithStepToLaunch()
     return nullptr;
 }
 
-void QueueRun::begin(ActiveJob& job, std::unique_lock<std::mutex>& lock)
+void RunScheduler::begin(ActiveJob& job, std::unique_lock<std::mutex>& lock)
 {
     job.begun = true;
     // The job's status reaches the window on the main thread, which may wait for this lock.
@@ -181,7 +181,7 @@ void QueueRun::begin(ActiveJob& job, std::unique_lock<std::mutex>& lock)
     m_active.remove_if([&job](const std::unique_ptr<ActiveJob>& active) { return active.get() == &job; });
 }
 
-void QueueRun::launchStep(ActiveJob& job)
+void RunScheduler::launchStep(ActiveJob& job)
 {
     const qsizetype index = job.nextStep++;
     ++job.running;
@@ -198,7 +198,7 @@ void QueueRun::launchStep(ActiveJob& job)
     });
 }
 
-void QueueRun::handle(const StepEnd& end)
+void RunScheduler::handle(const StepEnd& end)
 {
     ActiveJob& job = *end.job;
     --job.running;
@@ -211,7 +211,7 @@ void QueueRun::handle(const StepEnd& end)
         launchFinish(job);
 }
 
-void QueueRun::launchFinish(ActiveJob& job)
+void RunScheduler::launchFinish(ActiveJob& job)
 {
     ++m_finishing;
     ActiveJob* const target = &job;
@@ -226,7 +226,7 @@ void QueueRun::launchFinish(ActiveJob& job)
     });
 }
 
-void QueueRun::collectFinished(ActiveJob* job)
+void RunScheduler::collectFinished(ActiveJob* job)
 {
     job->finisher.join();
     --m_finishing;
@@ -237,7 +237,7 @@ void QueueRun::collectFinished(ActiveJob* job)
     m_active.remove_if([job](const std::unique_ptr<ActiveJob>& active) { return active.get() == job; });
 }
 
-void QueueRun::endAfterStop()
+void RunScheduler::endAfterStop()
 {
     std::list<std::unique_ptr<ActiveJob>> active;
     {

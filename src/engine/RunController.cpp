@@ -1,22 +1,22 @@
-#include "engine/JobRunner.h"
+#include "engine/RunController.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/EncodeSlots.h"
 #include "engine/OutputLocations.h"
-#include "engine/QueueRun.h"
+#include "engine/RunScheduler.h"
 
 #include <QMetaObject>
 
 #include <algorithm>
 
-JobRunner::JobRunner(BurnInEngine* engine, QObject* parent)
+RunController::RunController(BurnInEngine* engine, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
     , m_maxEncodes(defaultMaxEncodes())
 {
 }
 
-JobRunner::~JobRunner()
+RunController::~RunController()
 {
     if (m_run)
         m_run->requestQuit();
@@ -24,27 +24,27 @@ JobRunner::~JobRunner()
         m_thread.join();
 }
 
-int JobRunner::defaultMaxEncodes()
+int RunController::defaultMaxEncodes()
 {
     return EncodeSlots::forThisMachine();
 }
 
-void JobRunner::setMaxEncodes(int count)
+void RunController::setMaxEncodes(int count)
 {
     m_maxEncodes = std::max(1, count);
 }
 
-bool JobRunner::isRunning() const
+bool RunController::isRunning() const
 {
     return m_engine->isRunning();
 }
 
-void JobRunner::start()
+void RunController::start()
 {
     startWithPreset(m_engine->qualityPreset());
 }
 
-void JobRunner::startWithPreset(QualityPreset preset)
+void RunController::startWithPreset(QualityPreset preset)
 {
     if (m_engine->isRunning() || !m_engine->hasSelectedQueuedJobs())
         return;
@@ -53,8 +53,8 @@ void JobRunner::startWithPreset(QualityPreset preset)
         m_thread.join();
 
     m_engine->setRunning(true);
-    m_run = std::make_shared<QueueRun>(m_engine, preset, m_maxEncodes, BurnInEngine::chunkSeconds, outputTarget());
-    const std::shared_ptr<QueueRun> run = m_run;
+    m_run = std::make_shared<RunScheduler>(m_engine, preset, m_maxEncodes, BurnInEngine::chunkSeconds, outputTarget());
+    const std::shared_ptr<RunScheduler> run = m_run;
     m_thread = std::thread([this, run] {
         run->execute();
         if (run->quitRequested())
@@ -66,7 +66,7 @@ void JobRunner::startWithPreset(QualityPreset preset)
     });
 }
 
-OutputTarget JobRunner::outputTarget() const
+OutputTarget RunController::outputTarget() const
 {
     OutputTarget target{m_engine->outputFolder(), {}};
     if (target.isShared()) {
@@ -76,13 +76,13 @@ OutputTarget JobRunner::outputTarget() const
     return target;
 }
 
-void JobRunner::stop()
+void RunController::stop()
 {
     if (m_run && m_engine->isRunning())
         m_run->requestStop();
 }
 
-void JobRunner::finishRun(bool stopped)
+void RunController::finishRun(bool stopped)
 {
     m_engine->setRunning(false);
     emit runFinished(stopped);

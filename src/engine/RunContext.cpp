@@ -1,4 +1,4 @@
-#include "engine/JobRunContext.h"
+#include "engine/RunContext.h"
 
 #include "engine/BurnInEngine.h"
 #include "engine/JobEnding.h"
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
-JobRunContext::JobRunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds,
+RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds,
                              const OutputTarget& target)
     : preset(preset)
     , chunkSeconds(chunkSeconds)
@@ -17,7 +17,7 @@ JobRunContext::JobRunContext(BurnInEngine* engine, QualityPreset preset, double 
 {
 }
 
-bool JobRunContext::showReading(const QUuid& id) const
+bool RunContext::showReading(const QUuid& id) const
 {
     BurnInEngine* const engine = m_engine;
     bool changed = false;
@@ -25,7 +25,7 @@ bool JobRunContext::showReading(const QUuid& id) const
     return reached && changed;
 }
 
-bool JobRunContext::showEncoding(const QUuid& id, const QStringList& notes) const
+bool RunContext::showEncoding(const QUuid& id, const QStringList& notes) const
 {
     BurnInEngine* const engine = m_engine;
     bool changed = false;
@@ -33,7 +33,7 @@ bool JobRunContext::showEncoding(const QUuid& id, const QStringList& notes) cons
     return reached && changed;
 }
 
-bool JobRunContext::isInList(const QUuid& id) const
+bool RunContext::isInList(const QUuid& id) const
 {
     BurnInEngine* const engine = m_engine;
     bool present = false;
@@ -41,7 +41,7 @@ bool JobRunContext::isInList(const QUuid& id) const
     return reached && present;
 }
 
-void JobRunContext::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const
+void RunContext::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const
 {
     BurnInEngine* const engine = m_engine;
     QMetaObject::invokeMethod(
@@ -49,13 +49,13 @@ void JobRunContext::reportProgress(const QUuid& id, double progress, std::option
         Qt::QueuedConnection);
 }
 
-bool JobRunContext::appendLine(const JobEnd::LogLine& log, QString* problem)
+bool RunContext::appendLine(const JobEnd::LogLine& log, QString* problem)
 {
     std::lock_guard lock(m_manifestMutex);
     return ManifestLog::append(log.out.outDir, log.line, &toolStop, problem);
 }
 
-bool JobRunContext::conclude(const QUuid& id, JobEnd end)
+bool RunContext::conclude(const QUuid& id, JobEnd end)
 {
     bool logged = true;
     const bool failed = end.outcome == JobEnd::Outcome::failed;
@@ -75,7 +75,7 @@ bool JobRunContext::conclude(const QUuid& id, JobEnd end)
     return logged;
 }
 
-JobEnd::LogLine JobRunContext::failureLine(const OutputLocations& out, const QString& source,
+JobEnd::LogLine RunContext::failureLine(const OutputLocations& out, const QString& source,
                                            const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome)
 {
     const QString line = ManifestLog::dataLine(QFileInfo(source).fileName(), out.proxyName(), meta, outcome,
@@ -83,7 +83,7 @@ JobEnd::LogLine JobRunContext::failureLine(const OutputLocations& out, const QSt
     return {out, source, line.toUtf8()};
 }
 
-bool JobRunContext::failedHere(const QString& source) const
+bool RunContext::failedHere(const QString& source) const
 {
     std::lock_guard lock(m_failedMutex);
     return m_failedHere.contains(source);
