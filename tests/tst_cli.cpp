@@ -188,6 +188,8 @@ private slots:
     void burnInCanBeLeftOut();
     void signalStopsTheRun_data();
     void signalStopsTheRun();
+    void hangupIgnoredAtTheStartStaysIgnored();
+    void outputClosedFromTheStartDoesNothing();
     void closedOutputStopsTheRun();
     void waitingTimeAndProxyInJson();
     void severalProcessesOnOneFolder();
@@ -500,6 +502,53 @@ void CliTest::signalStopsTheRun()
     QCOMPARE(eventsOf(events, folder.path("next.mov")), QStringList({"queued", "stopped"}));
     QCOMPARE(events.last().value("stopped").toInt(), 2);
     QCOMPARE(events.last().value("failed").toInt(), 0);
+}
+
+// "nohup frameloom-cli … &": a hang-up the program was started with ignored
+// does not stop it when the session that started it goes.
+void CliTest::hangupIgnoredAtTheStartStaysIgnored()
+{
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("clip.mov"), 4, 5));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+
+    QProcess cli;
+    cli.setProcessEnvironment(headlessEnvironment());
+    cli.setWorkingDirectory(folder.path());
+    cli.start("sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", slowProgram, "--json", "clip.mov"});
+    QVERIFY(cli.waitForStarted());
+    QByteArray out;
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains("\"event\":\"progress\"") && cli.state() == QProcess::Running && !deadline.hasExpired()) {
+        cli.waitForReadyRead(1000);
+        out += cli.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("\"event\":\"progress\""), out.constData());
+    QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), SIGHUP), 0);
+    QVERIFY(cli.waitForFinished(60000));
+
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<QJsonObject> events = jsonEvents(out + cli.readAllStandardOutput());
+    QCOMPARE(eventsOf(events, folder.path("clip.mov")).last(), QString("done"));
+    QVERIFY(QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
+}
+
+// ">&-": no one could learn how the run went, so none is made.
+void CliTest::outputClosedFromTheStartDoesNothing()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QProcess cli;
+    cli.setProcessEnvironment(headlessEnvironment());
+    cli.setWorkingDirectory(folder.path());
+    cli.start("sh", {"-c", "exec \"$0\" \"$@\" >&-", program, "clip.mov"});
+    QVERIFY(cli.waitForFinished(60000));
+
+    QCOMPARE(cli.exitCode(), 141);
+    QCOMPARE(cli.readAllStandardError(), QByteArray("frameloom-cli: standard output is closed; nothing was done\n"));
+    QVERIFY(!QFileInfo::exists(folder.outDir()));
 }
 
 void CliTest::closedOutputStopsTheRun()

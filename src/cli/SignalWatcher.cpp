@@ -22,6 +22,12 @@ void writeSignalNumber(int signalNumber)
     errno = savedErrno;
 }
 
+bool isIgnoredHangup(int signalNumber)
+{
+    struct sigaction current {};
+    return signalNumber == SIGHUP && sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
 SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent)
@@ -38,8 +44,10 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* 
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     // Fails only for a signal that cannot be caught, which keeps its default action.
-    for (const int signalNumber : signalNumbers)
-        sigaction(signalNumber, &action, nullptr);
+    for (const int signalNumber : signalNumbers) {
+        if (!isIgnoredHangup(signalNumber))
+            sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 void SignalWatcher::readPipe()

@@ -6,7 +6,9 @@
 
 // Catches the given signals and reports each on the main thread. The handler
 // only writes the signal's number into a pipe, which is all a handler may
-// safely do; the event loop reads it from there.
+// safely do; the event loop reads it from there. A hang-up the program was
+// started with ignored (nohup, "trap '' HUP") stays ignored, as a program
+// that means to outlive its terminal was asked.
 class SignalWatcher : public QObject {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include "cli/PlainReporter.h"
 #include "cli/ReportText.h"
 #include "cli/SignalWatcher.h"
+#include "cli/StandardStreams.h"
 #include "cli/TerminalReporter.h"
 #include "engine/BurnInEngine.h"
 #include "engine/CompletionNotice.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr int exitUsage = 2;
 constexpr int exitFailed = 1;
 constexpr int exitNoVideo = 3;
+// As a program killed by SIGPIPE ends: its output has no reader.
+constexpr int exitOutputClosed = 128 + SIGPIPE;
 
 int usageError(const QString& error)
 {
@@ -140,6 +143,11 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
 
 int main(int argc, char** argv)
 {
+    // Checked first: a file opened later could take the closed stream's number.
+    if (!StandardStreams::outputIsOpen()) {
+        ConsoleOutput::printError(u"frameloom-cli: standard output is closed; nothing was done\n"_s);
+        return exitOutputClosed;
+    }
     QCoreApplication app(argc, argv);
     // The engine's settings are the window's; the preset is chosen apart from them.
     QCoreApplication::setApplicationName(u"Frameloom"_s);
