@@ -5,6 +5,7 @@
 
 #include "media/ProcessRunner.h"
 #include "media/StopToken.h"
+#include "platform/FileDescriptor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -107,6 +109,8 @@ private slots:
     void quietToolWritingItsOutputMakesProgress();
     void toolStuckInItsStorageIsLetGo_data();
     void toolStuckInItsStorageIsLetGo();
+    void handedFolderIsTheToolsAlone_data();
+    void handedFolderIsTheToolsAlone();
 
 private:
     QString tool(const QString& body);
@@ -480,6 +484,39 @@ void ProcessRunnerTest::toolStuckInItsStorageIsLetGo()
     QCOMPARE(run.problem(), QString("the tool did not end: storage not responding"));
     QCOMPARE(run.stdoutText, QString("frames\n"));
     QVERIFY2(milliseconds < 15000, qPrintable(QString::number(milliseconds)));
+}
+
+void ProcessRunnerTest::handedFolderIsTheToolsAlone_data()
+{
+    QTest::addColumn<bool>("streamed");
+    QTest::newRow("captured") << false;
+    QTest::newRow("streamed") << true;
+}
+
+void ProcessRunnerTest::handedFolderIsTheToolsAlone()
+{
+    // Two jobs' folders open at once: each tool reaches the one it was handed
+    // under the program's number for it, and not the other.
+    QFETCH(bool, streamed);
+    for (const QString name : {"handed", "other"}) {
+        QVERIFY(QDir(m_dir.path()).mkpath(name));
+        QFile note(m_dir.filePath(name + "/note"));
+        QVERIFY(note.open(QIODevice::WriteOnly) && note.write(name.toUtf8()) > 0);
+    }
+    FileDescriptor handed(::open(QFile::encodeName(m_dir.filePath("handed")).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor other(::open(QFile::encodeName(m_dir.filePath("other")).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QVERIFY(handed.isOpen() && other.isOpen());
+    const QString reader = tool("[ \"$(cat \"$1/note\")\" = handed ] && [ ! -d \"$2\" ]");
+    const QStringList paths{QStringLiteral("/proc/self/fd/%1").arg(handed.get()),
+                            QStringLiteral("/proc/self/fd/%1").arg(other.get())};
+    const ToolRun run = streamed
+        ? ProcessRunner::runStreaming(reader, paths, [](const QString&) {}, nullptr, QString(), handed.get())
+        : ProcessRunner::run(reader, paths, nullptr, QString(), handed.get());
+    QVERIFY(run.succeeded());
+    // The program's own descriptor stays closed on exec for every other tool.
+    QCOMPARE(::fcntl(handed.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
 }
 
 int main(int argc, char** argv)

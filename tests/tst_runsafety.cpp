@@ -184,6 +184,59 @@ int runCli(const QStringList& arguments, QString* errors, bool asUser = false)
     return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
 }
 
+// Runs frameloom-cli with arguments under wrapper, a command line that ends
+// in a bash script and its $0: the script gets scratch, a folder of its own,
+// as $1, then the program's command line. The exit status, and the error
+// output in errors.
+int runCliWrapped(const QStringList& wrapper, const QString& scratch, const QStringList& arguments, QString* errors)
+{
+    QProcess cli;
+    cli.start(wrapper.first(), wrapper.mid(1) + QStringList{scratch, QStringLiteral(FRAMELOOM_CLI_PROGRAM)} + arguments);
+    if (!cli.waitForFinished(120000))
+        return -1;
+    *errors = QString::fromUtf8(cli.readAllStandardError());
+    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
+
+// Why PID and mount namespaces cannot be made here, or an empty text.
+QString whyNoNamespaces()
+{
+    const int status = QProcess::execute("unshare", {"--pid", "--fork", "--mount", "--mount-proc", "sh", "-c",
+                                                     "command -v nsenter >/dev/null && command -v pgrep >/dev/null"});
+    return status == 0 ? QString() : "unshare --pid --mount (as root), nsenter and pgrep are needed";
+}
+
+// The program in a PID namespace of its own, where it is process 1, under a
+// /proc that counts the namespace above: there, process 1 is the script,
+// which holds a decoy folder ($1/decoy) open under every number the program
+// may give its work folder, and closes them for the program.
+const QStringList underAnotherNamespacesProc{"unshare", "--pid", "--fork", "--mount", "--mount-proc", "bash", "-c",
+                                             "cd \"$1/decoy\" || exit 99\n"
+                                             "shift\n"
+                                             "closed=\n"
+                                             "for fd in $(seq 3 200); do\n"
+                                             "    eval \"exec $fd<.\"\n"
+                                             "    closed=\"$closed $fd<&-\"\n"
+                                             "done\n"
+                                             "eval unshare --pid --fork -- '\"$@\"' $closed\n",
+                                             "holder"};
+
+// The program under a /proc ($1/proc) of a PID namespace it is not in: there
+// /proc/self is nobody.
+const QStringList underAProcWithoutTheProgram{
+    "unshare", "--mount", "--propagation", "private", "bash", "-c",
+    "procs=$1/proc\n"
+    "shift\n"
+    "mkdir \"$procs\" || exit 99\n"
+    "unshare --pid --fork sleep 120 &\n"
+    "until inner=$(pgrep -P $!); do sleep 0.1; done\n"
+    "nsenter --target \"$inner\" --pid mount -t proc proc \"$procs\" && mount --bind \"$procs\" /proc || exit 99\n"
+    "\"$@\"\n"
+    "status=$?\n"
+    "kill -9 \"$inner\"\n"
+    "exit $status\n",
+    "holder"};
+
 } // namespace
 
 class RunSafetyTest : public QObject {
@@ -235,6 +288,10 @@ private slots:
     void permissionProblemsNameTheFolder();
     void workAreaThatCannotBeOpenedToOthers_data();
     void workAreaThatCannotBeOpenedToOthers();
+    void workFilesStayInTheJobsOwnFolder_data();
+    void workFilesStayInTheJobsOwnFolder();
+    void failureDetailsNameTheWorkFolder_data();
+    void failureDetailsNameTheWorkFolder();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -1495,6 +1552,90 @@ void RunSafetyTest::workAreaThatCannotBeOpenedToOthers()
     QVERIFY2(errors.contains(expected), qPrintable(errors));
     // The area that stayed private is gone again, and nothing else was made.
     QCOMPARE(outputEntries(folder), QStringList());
+}
+
+void RunSafetyTest::workFilesStayInTheJobsOwnFolder_data()
+{
+    QTest::addColumn<QStringList>("wrapper");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("/proc of the namespace above, its process 1 holding a decoy") << underAnotherNamespacesProc << "";
+    QTest::newRow("/proc of a namespace the program is not in")
+        << underAProcWithoutTheProgram
+        << "cannot write to <out>/.frameloom: its folders cannot be reached through /proc/self/fd";
+}
+
+void RunSafetyTest::workFilesStayInTheJobsOwnFolder()
+{
+    // Containers nest PID namespaces and do not always mount a /proc of their
+    // own: a work folder named by the program's process number there may be
+    // another process's folder. Its files go into the job's own folder, or
+    // the job fails; never anywhere else.
+    QFETCH(QStringList, wrapper);
+    QFETCH(QString, failure);
+    const QString whyNot = whyNoNamespaces();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Namespaces cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QTemporaryDir scratch;
+    QVERIFY(QDir(scratch.path()).mkdir("decoy"));
+    const QString decoyProxy = scratch.filePath("decoy/proxy.mp4");
+    QVERIFY(writeFile(decoyProxy, "another program's proxy"));
+
+    QString errors;
+    const int status = runCliWrapped(wrapper, scratch.path(), {"--preset", "tiny", folder.path("clip.mov")}, &errors);
+
+    QCOMPARE(readFile(decoyProxy), QByteArray("another program's proxy"));
+    QCOMPARE(QDir(scratch.filePath("decoy")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"proxy.mp4"}));
+    if (failure.isEmpty()) {
+        QVERIFY2(status == 0, qPrintable(errors));
+        QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+        return;
+    }
+    QCOMPARE(status, 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<out>", folder.outDir());
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    QCOMPARE(outputEntries(folder), QStringList());
+}
+
+void RunSafetyTest::failureDetailsNameTheWorkFolder_data()
+{
+    // The source, which ffmpeg run fails, and the file it was writing.
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("single pass") << "short.mov" << "*" << "proxy.mp4";
+    QTest::newRow("join of a chunked encode") << "long.mov" << "*concat*" << "joined.mp4";
+}
+
+void RunSafetyTest::failureDetailsNameTheWorkFolder()
+{
+    // The tools reach the work folder through the program's descriptor; the
+    // user reads where it is.
+    QFETCH(QString, source);
+    QFETCH(QString, failing);
+    QFETCH(QString, file);
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip(source), folder.path("clip.mov")));
+    // ffmpeg's words on a write that failed: the file's path as it was given.
+    FFmpegLocator::overrideToolPathsForTesting(
+        writeFakeTool(folder.path(), "ffmpeg",
+                      QString("case \"$*\" in %1) for last; do :; done\n"
+                              "printf '%s: Input/output error\\n' \"$last\" >&2; exit 1;; esac\nexec '%2' \"$@\"")
+                          .arg(failing, FFmpegLocator::ffmpegPath())),
+        QString());
+    BurnInEngine engine;
+    engine.enqueue({folder.url("clip.mov")});
+    QVERIFY(runToEnd(engine));
+
+    const ProxyJob job = engine.jobs().first();
+    QVERIFY(job.status.isFailed());
+    const QString detail = job.errorDetail.value_or("");
+    const QRegularExpression named(QRegularExpression::escape(folder.outDir() + "/.frameloom/") + "clip\\.[^/]{6}/"
+                                   + QRegularExpression::escape(file + ": Input/output error"));
+    QVERIFY2(named.match(detail).hasMatch(), qPrintable(detail));
+    QVERIFY2(!detail.contains("/proc/"), qPrintable(detail));
 }
 
 int main(int argc, char** argv)

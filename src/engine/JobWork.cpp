@@ -170,7 +170,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     const EncodeRequest request{source, probed, proxyFormatFor(run.preset), job.burnInEnabled,
                                 proxyOriginFor(source, run.target.isShared())};
     // ffmpeg is handed paths inside the private work folder only.
-    const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path()};
+    const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
+                          work.descriptor()};
     prepared->m_plan =
         SeekCheck::checkedPlan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath(), &run.toolStop);
     // Stopped while its seeks were tried: the one step it fell back to is not this source's plan.
@@ -198,7 +199,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>&
     // A plan of one step writes the finished file itself: what its check
     // reads of it is what the finish checks.
     VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
-    const std::optional<Failure> failed = EncodeSteps::run(m_plan.steps[index], m_plan.outputFolder, onFrames, &m_stop, finished);
+    const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onFrames, &m_stop, finished);
     const bool runStopped = m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
     if (failed && !m_failure && !runStopped) {
@@ -291,7 +292,9 @@ std::optional<JobEnd> JobWork::endOfWork()
 
 JobEnd JobWork::failedEnd(const Failure& failure) const
 {
-    return JobEnd::failed(failure,
+    // The tools' words name the work folder as they reached it; its user knows it by its path.
+    const Failure shown{failure.kind, m_work.shown(failure.reason), m_work.shown(failure.detail)};
+    return JobEnd::failed(shown,
                           RunContext::failureLine(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed),
                           m_notes);
 }
@@ -314,7 +317,8 @@ std::optional<Failure> JobWork::sourceChange() const
 std::optional<Failure> JobWork::proxyShortfall() const
 {
     const VideoFrames::Summary proxy =
-        isFinishedByItsStep() ? m_finishedPicture : VideoFrames::summary(m_plan.finishedPath, &m_run->toolStop);
+        isFinishedByItsStep() ? m_finishedPicture
+                              : VideoFrames::summary(m_plan.finishedPath, &m_run->toolStop, m_plan.workFolder);
     const double declared = ProxyLength::declaredSeconds(m_meta);
     if (const std::optional<double> missing = ProxyLength::missingSeconds(proxy.seconds, declared))
         return Failure{FailureKind::proxyIncomplete, shortReason(*missing), shortDetail(*missing, declared)};

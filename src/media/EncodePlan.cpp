@@ -173,6 +173,7 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     plan.totalFrames = request.meta.frameCount;
     plan.isChunked = true;
     plan.chunkFolder = paths.chunkFolder;
+    plan.workFolder = paths.workFolder;
     QList<EncodeStep> chunks;
     for (qsizetype i = 0; i < starts.size(); ++i) {
         const qint64 end = i + 1 < starts.size() ? starts[i + 1] : request.meta.frameCount;
@@ -210,6 +211,7 @@ EncodePlan oneStep(const EncodeRequest& request, const PlanPaths& paths, const Q
     plan.totalFrames = request.meta.frameCount;
     plan.steps.append(wholeSourceStep(request, paths, fontPath));
     plan.finishedPath = paths.tmpPath;
+    plan.workFolder = paths.workFolder;
     return plan;
 }
 

@@ -57,6 +57,9 @@ struct EncodePlan {
     // The finished file that is moved to the final name: the single step's
     // output, or the join's.
     QString finishedPath;
+    // The descriptor the work folder's paths go through, handed to every tool
+    // that is given one of them; -1 when they are plain paths.
+    int workFolder = -1;
 };
 
 // Where a plan's files go: the final proxy, the file of a single pass, and
@@ -65,6 +68,8 @@ struct PlanPaths {
     QString finalPath;
     QString tmpPath;
     QString chunkFolder;
+    // The descriptor the other two go through, if they do (WorkFolder).
+    int workFolder = -1;
 };
 
 namespace EncodePlanning {

@@ -17,7 +17,7 @@ namespace EncodeSteps {
 namespace {
 
 
-bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken* stop,
+bool holdsWhatItShould(const EncodeStep& step, int workFolder, StderrTail& tail, const StopToken* stop,
                        VideoFrames::Summary* picture)
 {
     if (!QFileInfo::exists(step.outputPath))
@@ -27,7 +27,7 @@ bool holdsWhatItShould(const EncodeStep& step, StderrTail& tail, const StopToken
     // ffmpeg also succeeds when it found nothing to encode (a seek past the
     // end), and when its writes failed (a full disk): the frames it reports
     // are those it handed on, not those in the file, so the file is asked.
-    const VideoFrames::Summary written = VideoFrames::summary(step.outputPath, stop);
+    const VideoFrames::Summary written = VideoFrames::summary(step.outputPath, stop, workFolder);
     if (picture)
         *picture = written;
     if (written.count > 0)
@@ -48,10 +48,11 @@ std::optional<Failure> writeConcatList(const EncodePlan& plan)
 
 } // namespace
 
-std::optional<Failure> run(const EncodeStep& step, const QString& outputFolder,
+std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
                            const std::function<void(qint64 frames)>& onFrames, const StopToken* stop,
                            VideoFrames::Summary* picture)
 {
+    const EncodeStep& step = plan.steps[index];
     StderrTail tail;
     // Progress lines would push the cause of a failure out of the kept lines.
     const auto onLine = [&](const QString& line) {
@@ -61,18 +62,19 @@ std::optional<Failure> run(const EncodeStep& step, const QString& outputFolder,
             tail.append(line);
     };
     const ToolRun result =
-        ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop, step.outputPath);
+        ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop, step.outputPath,
+                                    plan.workFolder);
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());
-    const Failure failure = FailureCause::ofEncode(result.ending, tail.text(), outputFolder);
+    const Failure failure = FailureCause::ofEncode(result.ending, tail.text(), plan.outputFolder);
     // ffmpeg may end well after a write failed: what it wrote is not whole.
     const bool writeFailed = failure.kind == FailureKind::diskFull || failure.kind == FailureKind::cannotWrite;
-    if (result.succeeded() && !writeFailed && holdsWhatItShould(step, tail, stop, picture))
+    if (result.succeeded() && !writeFailed && holdsWhatItShould(step, plan.workFolder, tail, stop, picture))
         return std::nullopt;
     // Inside the private work folder: nothing else can be at that name.
     QFile::remove(step.outputPath);
-    return FailureCause::ofEncode(result.ending, tail.text(), outputFolder);
+    return FailureCause::ofEncode(result.ending, tail.text(), plan.outputFolder);
 }
 
 std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop)
@@ -81,7 +83,8 @@ std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop)
         return std::nullopt;
     if (std::optional<Failure> notWritten = writeConcatList(plan))
         return notWritten;
-    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop, plan.finishedPath);
+    const ToolRun run =
+        ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop, plan.finishedPath, plan.workFolder);
     if (run.succeeded() && QFileInfo::exists(plan.finishedPath))
         return std::nullopt;
     StderrTail tail;

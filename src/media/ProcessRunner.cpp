@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
@@ -34,14 +35,18 @@ std::atomic<int> killGraceMilliseconds{10000};
 // program itself went away (even by SIGKILL) and no encoder is left behind.
 // The child also gets a process group of its own: a Ctrl-C at the terminal
 // goes to the program, which stops its tools itself; ffmpeg reached directly
-// would end its output early and the encode would count as failed.
-std::function<void()> setUpChild()
+// would end its output early and the encode would count as failed. A folder
+// handed on stays open across exec in this child only, under its own number.
+std::function<void()> setUpChild(int handedFolder)
 {
     const pid_t program = getpid();
-    return [program] {
-        // Neither can fail: a new child leads no session, and SIGKILL is a valid signal.
+    return [program, handedFolder] {
+        // None can fail: a new child leads no session, SIGKILL is a valid
+        // signal, and the handed folder is held open by the caller.
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (handedFolder >= 0)
+            fcntl(handedFolder, F_SETFD, 0);
         // The program may have died before prctl took effect.
         if (getppid() != program)
             _exit(127);
@@ -59,7 +64,8 @@ QString startFailureReason(const QProcess& process)
 std::atomic<int> stallLimitSeconds{60};
 
 // Starts the tool; false, with the reason in run, when it could not be started.
-bool startTool(QProcess& process, const QString& path, const QStringList& arguments, ToolRun& run)
+bool startTool(QProcess& process, const QString& path, const QStringList& arguments, int handedFolder,
+               ToolRun& run)
 {
     // QProcess searches PATH for a bare name; a tool is only ever run from the
     // path given, so a relative one is taken from the working folder.
@@ -68,7 +74,7 @@ bool startTool(QProcess& process, const QString& path, const QStringList& argume
     // No tool run here reads input; it must not take over the terminal the
     // program was started from (ffmpeg reads keys from it).
     process.setStandardInputFile(QProcess::nullDevice());
-    process.setChildProcessModifier(setUpChild());
+    process.setChildProcessModifier(setUpChild(handedFolder));
     process.start(QIODevice::ReadOnly);
     if (process.waitForStarted(-1))
         return true;
@@ -161,11 +167,12 @@ void setKillGraceMillisecondsForTesting(int milliseconds)
     killGraceMilliseconds.store(milliseconds);
 }
 
-ToolRun run(const QString& path, const QStringList& arguments, const StopToken* stop, const QString& outputPath)
+ToolRun run(const QString& path, const QStringList& arguments, const StopToken* stop, const QString& outputPath,
+            int handedFolder)
 {
     ToolRun result;
     auto process = std::make_unique<QProcess>();
-    if (!startTool(*process, path, arguments, result))
+    if (!startTool(*process, path, arguments, handedFolder, result))
         return result;
     QByteArray out;
     QByteArray err;
@@ -185,14 +192,14 @@ ToolRun run(const QString& path, const QStringList& arguments, const StopToken* 
 
 ToolRun runStreaming(const QString& path, const QStringList& arguments,
                      const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop,
-                     const QString& outputPath)
+                     const QString& outputPath, int handedFolder)
 {
     ToolRun result;
     auto process = std::make_unique<QProcess>();
     // Nothing streamed writes a result to standard output; discarded, it can never fill up.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setReadChannel(QProcess::StandardError);
-    if (!startTool(*process, path, arguments, result))
+    if (!startTool(*process, path, arguments, handedFolder, result))
         return result;
 
     // Lines are delivered here, one at a time and in order, so every call has

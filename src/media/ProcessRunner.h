@@ -16,18 +16,20 @@ class StopToken;
 // (tests make it shorter) is ended. A stop request (a null token never stops)
 // ends it at once, terminating it and killing it after a short grace. A tool
 // still there a while after the kill is stuck in its storage: it is left
-// behind and the call returns.
+// behind and the call returns. A folder descriptor handed on (-1: none) is
+// the tool's too, under the same number, so that a path through
+// /proc/self/fd/<n> names the same folder for the tool as for the program.
 namespace ProcessRunner {
 
 // Captures both output streams whole.
 ToolRun run(const QString& path, const QStringList& arguments, const StopToken* stop = nullptr,
-            const QString& outputPath = QString());
+            const QString& outputPath = QString(), int handedFolder = -1);
 // Delivers every error-output line to onStderrLine, one at a time, in order,
 // on the calling thread; every call has returned before this one does.
 // Standard output is discarded.
 ToolRun runStreaming(const QString& path, const QStringList& arguments,
                      const std::function<void(const QString& line)>& onStderrLine, const StopToken* stop = nullptr,
-                     const QString& outputPath = QString());
+                     const QString& outputPath = QString(), int handedFolder = -1);
 
 void setStallSecondsForTesting(int seconds);
 // How long a killed tool is waited for: 10 seconds; tests make it shorter.

@@ -92,13 +92,13 @@ Result read(const QString& path, const Header& header, const StopToken* stop)
     return frames;
 }
 
-Summary summary(const QString& path, const StopToken* stop)
+Summary summary(const QString& path, const StopToken* stop, int handedFolder)
 {
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
                                            {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-count_packets"_s,
                                             u"-show_entries"_s, u"stream=duration,nb_read_packets"_s, u"-of"_s,
                                             u"json"_s, path},
-                                           stop);
+                                           stop, QString(), handedFolder);
     Summary summary;
     if (!run.succeeded())
         return summary;

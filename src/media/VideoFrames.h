@@ -55,7 +55,8 @@ struct Summary {
     // Its frames, counted from its packets; 0 when it holds no video or cannot be read.
     qint64 count = 0;
 };
-Summary summary(const QString& path, const StopToken* stop);
+// handedFolder: the descriptor path goes through, if it does (ProcessRunner).
+Summary summary(const QString& path, const StopToken* stop, int handedFolder = -1);
 
 
 } // namespace VideoFrames

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -36,6 +37,16 @@ bool isOurPrivateFolder(int fd)
         && (info.st_mode & 077) == 0;
 }
 
+// Whether path leads to the folder open at fd. Through /proc/self it does not
+// where /proc is missing or counts a PID namespace this program is not in.
+bool leadsTo(const QString& path, int fd)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0
+        && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 } // namespace
 
 WorkFolder WorkFolder::make(const QString& root, const QString& area, const QString& prefix)
@@ -61,7 +72,13 @@ WorkFolder WorkFolder::make(const QString& root, const QString& area, const QStr
             return folder;
         }
         folder.m_fd = std::move(made);
+        folder.m_area = area;
         folder.m_name = name;
+        if (!leadsTo(folder.path(), folder.m_fd.get())) {
+            folder.remove();
+            folder.m_problem = QStringLiteral("its folders cannot be reached through /proc/self/fd: /proc is not "
+                                              "mounted, or counts the processes of another PID namespace");
+        }
         return folder;
     }
     folder.m_problem = SystemError::text(EEXIST);
@@ -105,6 +122,7 @@ WorkFolder& WorkFolder::operator=(WorkFolder&& other) noexcept
     remove();
     m_areaFd = std::move(other.m_areaFd);
     m_fd = std::move(other.m_fd);
+    m_area = std::move(other.m_area);
     m_name = std::move(other.m_name);
     m_problem = std::move(other.m_problem);
     return *this;
@@ -117,12 +135,19 @@ WorkFolder::~WorkFolder()
 
 QString WorkFolder::path() const
 {
-    return QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(m_fd.get());
+    return QStringLiteral("/proc/self/fd/%1").arg(m_fd.get());
 }
 
 QString WorkFolder::pathFor(const QString& name) const
 {
     return path() + QLatin1Char('/') + name;
+}
+
+QString WorkFolder::shown(const QString& text) const
+{
+    // Not the start of another descriptor's number: fd 7 is no part of fd 71.
+    const QRegularExpression throughDescriptor(QRegularExpression::escape(path()) + QStringLiteral("(?![0-9])"));
+    return QString(text).replace(throughDescriptor, m_area + QLatin1Char('/') + m_name);
 }
 
 void WorkFolder::remove()

@@ -6,10 +6,14 @@
 
 // One job's private folder, inside the hidden work area of an output folder:
 // made under a fresh random name, mode 0700, and held open for as long as the
-// job lasts. Nobody else can put anything inside it, and tools are handed
-// paths through the open descriptor (/proc/<pid>/fd/<n>/<name>), so renaming
-// or replacing anything on the way to it can never redirect what they write.
-// Removed with everything in it when this object goes.
+// job lasts. Nobody else can put anything inside it, and its files are named
+// through the open descriptor (/proc/self/fd/<n>/<name>), so renaming or
+// replacing anything on the way to it can never redirect what is written.
+// "self" is whoever reads the path: this program, or a tool that was handed
+// the descriptor under the same number (ProcessRunner). Even where /proc
+// counts processes of another PID namespace, it names the reader there or
+// nothing, never another process. Removed with everything in it when this
+// object goes.
 class WorkFolder {
 public:
     // A new folder inside area (itself inside root), named prefix followed by
@@ -28,9 +32,14 @@ public:
 
     bool isOpen() const { return m_fd.isOpen(); }
     QString problem() const { return m_problem; }
-    // Where tools find the folder, and name inside it.
+    // Where this program, and the tools handed descriptor(), find the folder
+    // and a name inside it.
     QString path() const;
     QString pathFor(const QString& name) const;
+    int descriptor() const { return m_fd.get(); }
+    // text with every path through the descriptor written as the folder's own
+    // path in the work area, as its user knows it.
+    QString shown(const QString& text) const;
 
     // Removes the folder with everything in it; done by the destructor too.
     void remove();
@@ -38,6 +47,7 @@ public:
 private:
     FileDescriptor m_areaFd;
     FileDescriptor m_fd;
+    QString m_area;
     QString m_name;
     QString m_problem;
 };

@@ -29,8 +29,8 @@ Outcome run(const EncodePlan& plan, const QString& proxyPath)
     }
     QDir().mkpath(plan.outputFolder);
     // The steps, the join and the move a job makes, without its claim, checks or log.
-    for (const EncodeStep& step : plan.steps) {
-        if (const std::optional<Failure> failed = EncodeSteps::run(step, plan.outputFolder, [](qint64) {}, nullptr))
+    for (qsizetype i = 0; i < plan.steps.size(); ++i) {
+        if (const std::optional<Failure> failed = EncodeSteps::run(plan, i, [](qint64) {}, nullptr))
             return {false, failed->detail};
     }
     std::optional<Failure> failed = EncodeSteps::join(plan, nullptr);
