@@ -255,7 +255,15 @@ void CliTest::helpAndVersion()
 
     const Finished version = runCli({"--version"}, QDir::tempPath());
     QCOMPARE(version.exitCode, 0);
-    QCOMPARE(version.out, QByteArray("frameloom-cli " FRAMELOOM_VERSION "\n"));
+    // The version, then the tools a run uses.
+    const QList<QByteArray> versionLines = linesOf(version.out);
+    QCOMPARE(versionLines.size(), 3);
+    QCOMPARE(versionLines[0], QByteArray("frameloom-cli " FRAMELOOM_VERSION));
+    QVERIFY2(versionLines[1].startsWith("ffmpeg: /") && versionLines[1].contains("/libexec/frameloom/ffmpeg (ffmpeg "
+                                                                                  "version "),
+             versionLines[1].constData());
+    QVERIFY2(versionLines[2].startsWith("ffprobe: /") && versionLines[2].endsWith("/libexec/frameloom/ffprobe"),
+             versionLines[2].constData());
 }
 
 void CliTest::plainLinesAndExitStatus()

@@ -51,6 +51,8 @@ void CliArgumentsTest::parsing_data()
     QTest::newRow("values after =, options after paths")
         << QStringList{"a.mov", "--preset=smaller", "b.mov", "--jobs=12"} << Action::run << smaller << true << 12
         << false << QStringList{"a.mov", "b.mov"} << QString();
+    QTest::newRow("-r and -h together") << QStringList{"-rh", "Card"} << Action::help << -1 << true << -1 << false
+                                        << QStringList() << QString();
     QTest::newRow("-- ends the options") << QStringList{"--", "--json", "-x.mov"} << Action::run << -1 << true << -1
                                          << false << QStringList{"--json", "-x.mov"} << QString();
     QTest::newRow("help, whatever else") << QStringList{"a.mov", "--help", "--bogus"} << Action::help << -1 << true
@@ -68,6 +70,8 @@ void CliArgumentsTest::parsing_data()
     error("unknown option", {"--bogus", "a.mov"}, "unknown option '--bogus'");
     error("unknown option with a value", {"--bogus=1", "a.mov"}, "unknown option '--bogus'");
     error("single dash option", {"-j", "2", "a.mov"}, "unknown option '-j'");
+    error("an unknown letter among short options", {"-rx", "a.mov"}, "unknown option '-x'");
+    error("-o last of a group without its folder", {"a.mov", "-ro"}, "option '-o' needs a folder");
     error("preset by another name", {"--preset", "Standard", "a.mov"}, "unknown preset 'Standard' (standard, smaller or tiny)");
     error("preset without value", {"a.mov", "--preset"}, "option '--preset' needs a value: standard, smaller or tiny");
     error("no encodes at all", {"--jobs", "0", "a.mov"}, "'--jobs' needs a whole number of 1 or more, not '0'");
@@ -115,6 +119,10 @@ void CliArgumentsTest::outputAndRecursion_data()
                                  << QString();
     QTest::newRow("long forms, value after =") << QStringList{"Card", "--output=out", "--recursive"} << "out" << true
                                                << QString();
+    // Short options run together as getopt reads them.
+    QTest::newRow("-r and -o together") << QStringList{"-ro", "out", "Card"} << "out" << true << QString();
+    QTest::newRow("-o with its folder joined") << QStringList{"Card", "-roout"} << "out" << true << QString();
+    QTest::newRow("-o= keeps its meaning") << QStringList{"-o=out", "Card"} << "out" << false << QString();
     QTest::newRow("output without a folder") << QStringList{"Card", "-o"} << QString() << false
                                              << "option '-o' needs a folder";
     QTest::newRow("output with an empty folder") << QStringList{"--output=", "Card"} << QString() << false

@@ -3,7 +3,7 @@
 #include "TestEnvironment.h"
 
 #include "app/DiagnosticsReport.h"
-#include "app/FFmpegVersion.h"
+#include "media/FFmpegVersion.h"
 #include "app/SystemDescription.h"
 #include "app/VersionInfo.h"
 

@@ -3,7 +3,7 @@
 #include "app/AppIcon.h"
 #include "app/DialogParts.h"
 #include "app/FFmpegLicence.h"
-#include "app/FFmpegVersion.h"
+#include "media/FFmpegVersion.h"
 #include "app/VersionInfo.h"
 #include "ui/CreditRow.h"
 #include "ui/Fonts.h"

@@ -2,7 +2,7 @@
 
 #include "app/DiagnosticsReport.h"
 #include "app/DialogParts.h"
-#include "app/FFmpegVersion.h"
+#include "media/FFmpegVersion.h"
 #include "app/SystemDescription.h"
 #include "app/VersionInfo.h"
 #include "ui/TextStyle.h"

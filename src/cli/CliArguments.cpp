@@ -40,10 +40,41 @@ QString optionName(const QString& argument)
     return equals < 0 ? argument : argument.left(equals);
 }
 
+// Short options run together as getopt reads them: "-ro DIR" is "-r -o DIR",
+// and "-oDIR" gives -o its value. "-o=DIR" keeps its own meaning.
+QStringList withShortOptionsApart(const QStringList& arguments)
+{
+    QStringList apart;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == u"--"_s) {
+            apart.append(arguments.mid(i));
+            break;
+        }
+        const bool grouped = argument.size() > 2 && argument.startsWith(u'-') && argument[1] != u'-'
+            && argument[2] != u'=';
+        if (!grouped) {
+            apart.append(argument);
+            continue;
+        }
+        for (qsizetype letter = 1; letter < argument.size(); ++letter) {
+            const QString option = u"-"_s + argument[letter];
+            apart.append(option);
+            if (optionsWithValue.contains(option)) {
+                if (letter + 1 < argument.size())
+                    apart.append(argument.mid(letter + 1));
+                break;
+            }
+        }
+    }
+    return apart;
+}
+
 } // namespace
 
-Parsed parse(const QStringList& arguments)
+Parsed parse(const QStringList& givenArguments)
 {
+    const QStringList arguments = withShortOptionsApart(givenArguments);
     Parsed parsed;
     Options& options = parsed.options;
     bool optionsEnded = false;

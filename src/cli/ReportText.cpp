@@ -1,5 +1,8 @@
 #include "cli/ReportText.h"
 
+#include "media/FFmpegLocator.h"
+#include "media/FFmpegVersion.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -124,6 +127,12 @@ QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped)
     if (counts.failed > 0)
         text += u", %1 failed"_s.arg(counts.failed);
     return text + u", %1 stopped."_s.arg(stopped);
+}
+
+QString toolsLine()
+{
+    return u"ffmpeg: %1 (%2)\nffprobe: %3\n"_s.arg(FFmpegLocator::ffmpegPath(), FFmpegVersion::versionLine(),
+                                                   FFmpegLocator::ffprobePath());
 }
 
 QString startLine(const QString& name)

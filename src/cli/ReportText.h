@@ -33,6 +33,9 @@ qsizetype rowsTaken(const QList<qsizetype>& lineLengths, int columns);
 // jobs a stop left undone counted when there are any ("1 done, 3 stopped.").
 QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped);
 
+// Which tools a run uses: "ffmpeg: <path> (<its version line>)", then
+// "ffprobe: <path>", each ending its line.
+QString toolsLine();
 // "name: started".
 QString startLine(const QString& name);
 // "name: done", "name: skipped (Already done)", "name: failed: encode error",

@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         ConsoleOutput::printOut(CliArguments::helpText());
         return 0;
     case CliArguments::Action::version:
-        ConsoleOutput::printOut(u"frameloom-cli " FRAMELOOM_VERSION "\n"_s);
+        ConsoleOutput::printOut(u"frameloom-cli " FRAMELOOM_VERSION "\n"_s + ReportText::toolsLine());
         return 0;
     case CliArguments::Action::usageError:
         return usageError(parsed.error);

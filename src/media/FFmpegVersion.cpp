@@ -1,4 +1,4 @@
-#include "app/FFmpegVersion.h"
+#include "media/FFmpegVersion.h"
 
 #include "media/FFmpegLocator.h"
 #include "media/ProcessRunner.h"
