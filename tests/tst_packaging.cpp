@@ -283,7 +283,11 @@ private slots:
         QVERIFY2(version.output.contains(QStringLiteral("Frameloom 1.0")), qPrintable(version.output));
         const ToolRun cliVersion = runTool(root.filePath(QStringLiteral("usr/bin/frameloom-cli")), {QStringLiteral("--version")});
         QCOMPARE(cliVersion.exitCode, 0);
-        QCOMPARE(cliVersion.output, QStringLiteral("frameloom-cli 1.0\n"));
+        // The installed program names the tools beside it.
+        QVERIFY2(cliVersion.output.startsWith(QStringLiteral("frameloom-cli 1.0\nffmpeg: ")
+                                              + root.filePath(QStringLiteral("usr/libexec/frameloom/ffmpeg"))
+                                              + QStringLiteral(" (ffmpeg version ")),
+                 qPrintable(cliVersion.output));
         QCOMPARE(runTool(root.filePath(QStringLiteral("usr/libexec/frameloom/ffmpeg")), {QStringLiteral("-version")})
                      .exitCode,
                  0);
