@@ -181,6 +181,8 @@ private slots:
     void plainLinesAndExitStatus();
     void jsonLinesForEveryJobEvent();
     void notesAndKindsReachScripts();
+    void jsonSaysWhyARunDidNotStart_data();
+    void jsonSaysWhyARunDidNotStart();
     void liveLinesOnlyOnATerminal();
     void presetForOneRun_data();
     void presetForOneRun();
@@ -332,6 +334,34 @@ void CliTest::notesAndKindsReachScripts()
     QVERIFY(notes.first().toString().contains("25:61:99:99"));
 }
 
+void CliTest::jsonSaysWhyARunDidNotStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("usage error") << QStringList{"--json", "--bogus", "a.mov"} << 2 << "unknown option '--bogus'";
+    QTest::newRow("usage error before --json") << QStringList{"--jobs", "0", "--json", "a.mov"} << 2
+                                               << "'--jobs' needs a whole number of 1 or more, not '0'";
+    QTest::newRow("no video file") << QStringList{"--json", "."} << 3 << "no video file in '.'";
+}
+
+// A script that asked for JSON reads every end in JSON, a run that never
+// started included.
+void CliTest::jsonSaysWhyARunDidNotStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, text);
+    RunFolder folder;
+    const Finished run = runCli(arguments, folder.path());
+    QCOMPARE(run.exitCode, exitCode);
+    const QList<QJsonObject> events = jsonEvents(run.out);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().value("event").toString(), QString("error"));
+    QCOMPARE(events.first().value("exit_status").toInt(), exitCode);
+    QCOMPARE(events.first().value("text").toString(), text);
+}
+
 void CliTest::jsonLinesForEveryJobEvent()
 {
     RunFolder folder;
@@ -378,6 +408,7 @@ void CliTest::jsonLinesForEveryJobEvent()
     QCOMPARE(summary.value("failed").toInt(), 1);
     QCOMPARE(summary.value("stopped").toInt(), 0);
     QCOMPARE(summary.value("text").toString(), QString("1 done, 1 failed."));
+    QCOMPARE(summary.value("exit_status").toInt(), 1);
     QVERIFY(run.err.startsWith(bad.toUtf8() + ": failed: could not read metadata: not a video file\n"));
 }
 

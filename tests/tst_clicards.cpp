@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
 
 #include <algorithm>
@@ -287,6 +289,19 @@ void CliCardsTest::nameQtCannotCarryIsNotLostSilently()
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("take\xEF\xBF\xBD.mov: skipped, its name is not valid UTF-8"), run.err.constData());
     QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("good_proxy.mp4")), 10);
+
+    // A script learns it too: nothing failed, yet the run ends with status 1, and why.
+    const Finished json = runCli({"--json", folder.path()}, folder.path());
+    QCOMPARE(json.exitCode, 1);
+    const QList<QJsonObject> events = CliProcess::jsonEvents(json.out);
+    QVERIFY(!events.isEmpty());
+    const QJsonObject summary = events.last();
+    QCOMPARE(summary.value("event").toString(), QString("summary"));
+    QCOMPARE(summary.value("failed").toInt(), 0);
+    QCOMPARE(summary.value("exit_status").toInt(), 1);
+    const QJsonArray problems = summary.value("problems").toArray();
+    QCOMPARE(problems.size(), 1);
+    QVERIFY(problems.first().toString().endsWith(".mov: skipped, its name is not valid UTF-8"));
 }
 
 int main(int argc, char** argv)

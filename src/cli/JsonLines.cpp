@@ -83,14 +83,22 @@ QByteArray eventLine(const JobEvent& event)
     return line(object);
 }
 
-QByteArray summaryLine(CompletionNotice::Counts counts, qsizetype stopped, const QDateTime& time)
+QByteArray summaryLine(const RunSummary& summary, const QDateTime& time)
 {
     return line({{u"event"_s, u"summary"_s},
                  {u"time"_s, timeText(time)},
-                 {u"done"_s, static_cast<qint64>(counts.done)},
-                 {u"failed"_s, static_cast<qint64>(counts.failed)},
-                 {u"stopped"_s, static_cast<qint64>(stopped)},
-                 {u"text"_s, ReportText::summaryLine(counts, stopped)}});
+                 {u"done"_s, static_cast<qint64>(summary.counts.done)},
+                 {u"failed"_s, static_cast<qint64>(summary.counts.failed)},
+                 {u"stopped"_s, static_cast<qint64>(summary.stopped)},
+                 {u"text"_s, ReportText::summaryLine(summary.counts, summary.stopped)},
+                 {u"exit_status"_s, summary.exitStatus},
+                 {u"problems"_s, QJsonArray::fromStringList(summary.problems)}});
+}
+
+QByteArray errorLine(int exitStatus, const QString& text, const QDateTime& time)
+{
+    return line({{u"event"_s, u"error"_s}, {u"time"_s, timeText(time)}, {u"exit_status"_s, exitStatus},
+                 {u"text"_s, text}});
 }
 
 } // namespace JsonLines

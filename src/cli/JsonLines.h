@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/JobEvent.h"
-#include "engine/CompletionNotice.h"
+#include "cli/RunSummary.h"
 
 #include <QByteArray>
 
@@ -16,8 +16,13 @@ namespace JsonLines {
 // failed their reason, failed also the tool's detail.
 QByteArray eventLine(const JobEvent& event);
 
-// {"event":"summary","time":"…","done":3,"failed":1,"stopped":0,"text":"3 done, 1 failed."}
-QByteArray summaryLine(CompletionNotice::Counts counts, qsizetype stopped,
-                       const QDateTime& time = QDateTime::currentDateTime());
+// {"event":"summary","time":"…","done":3,"failed":1,"stopped":0,"text":"3 done, 1 failed.",
+//  "exit_status":1,"problems":[]}: the counts, and how the run ends, with
+// what could not be read among the paths (which alone gives status 1).
+QByteArray summaryLine(const RunSummary& summary, const QDateTime& time = QDateTime::currentDateTime());
+
+// {"event":"error","time":"…","exit_status":2,"text":"…"}: a run that did
+// not start, why, and what the program exits with.
+QByteArray errorLine(int exitStatus, const QString& text, const QDateTime& time = QDateTime::currentDateTime());
 
 } // namespace JsonLines

@@ -8,7 +8,7 @@ void JsonReporter::report(const JobEvent& event)
     ConsoleOutput::printOut(JsonLines::eventLine(event));
 }
 
-void JsonReporter::finish(CompletionNotice::Counts counts, qsizetype stopped)
+void JsonReporter::finish(const RunSummary& summary)
 {
-    ConsoleOutput::printOut(JsonLines::summaryLine(counts, stopped));
+    ConsoleOutput::printOut(JsonLines::summaryLine(summary));
 }

@@ -6,5 +6,5 @@
 class JsonReporter : public Reporter {
 public:
     void report(const JobEvent& event) override;
-    void finish(CompletionNotice::Counts counts, qsizetype stopped) override;
+    void finish(const RunSummary& summary) override;
 };

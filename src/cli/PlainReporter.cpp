@@ -14,7 +14,7 @@ void PlainReporter::report(const JobEvent& event)
         ConsoleOutput::printOut(ReportText::endLine(event, name) + u'\n');
 }
 
-void PlainReporter::finish(CompletionNotice::Counts counts, qsizetype stopped)
+void PlainReporter::finish(const RunSummary& summary)
 {
-    ConsoleOutput::printOut(ReportText::summaryLine(counts, stopped) + u'\n');
+    ConsoleOutput::printOut(ReportText::summaryLine(summary.counts, summary.stopped) + u'\n');
 }

@@ -11,7 +11,7 @@ public:
     explicit PlainReporter(const QString& workingFolder) : m_workingFolder(workingFolder) {}
 
     void report(const JobEvent& event) override;
-    void finish(CompletionNotice::Counts counts, qsizetype stopped) override;
+    void finish(const RunSummary& summary) override;
 
 private:
     QString m_workingFolder;

@@ -28,10 +28,10 @@ void TerminalReporter::report(const JobEvent& event)
     redraw(QString());
 }
 
-void TerminalReporter::finish(CompletionNotice::Counts counts, qsizetype stopped)
+void TerminalReporter::finish(const RunSummary& summary)
 {
     m_running.clear();
-    redraw(ReportText::summaryLine(counts, stopped) + u'\n');
+    redraw(ReportText::summaryLine(summary.counts, summary.stopped) + u'\n');
 }
 
 void TerminalReporter::resized()

@@ -12,7 +12,7 @@ public:
     explicit TerminalReporter(const QString& workingFolder) : m_workingFolder(workingFolder) {}
 
     void report(const JobEvent& event) override;
-    void finish(CompletionNotice::Counts counts, qsizetype stopped) override;
+    void finish(const RunSummary& summary) override;
     // The live lines drawn again for the terminal's new width, the old ones cleared.
     void resized() override;
 

@@ -3,6 +3,7 @@
 #include "cli/CliArguments.h"
 #include "cli/ConsoleOutput.h"
 #include "cli/JobEvents.h"
+#include "cli/JsonLines.h"
 #include "cli/JsonReporter.h"
 #include "cli/PlainReporter.h"
 #include "cli/ReportText.h"
@@ -33,10 +34,26 @@ constexpr int exitNoVideo = 3;
 // As a program killed by SIGPIPE ends: its output has no reader.
 constexpr int exitOutputClosed = 128 + SIGPIPE;
 
+// Whether --json was asked for among the options, whatever else is wrong with them.
+bool asksForJson(const QStringList& arguments)
+{
+    const qsizetype optionsEnd = arguments.indexOf(u"--"_s);
+    return arguments.mid(0, optionsEnd < 0 ? arguments.size() : optionsEnd).contains(u"--json"_s);
+}
+
+// A run that does not start says why on standard error and, for scripts
+// that asked for JSON, in an error object as well.
+int notStarted(int status, const QString& error, bool json)
+{
+    if (json)
+        ConsoleOutput::printOut(JsonLines::errorLine(status, error));
+    return status;
+}
+
 int usageError(const QString& error)
 {
     ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n' + CliArguments::usageText());
-    return exitUsage;
+    return notStarted(exitUsage, error, asksForJson(QCoreApplication::arguments().mid(1)));
 }
 
 std::unique_ptr<Reporter> makeReporter(bool json)
@@ -103,12 +120,13 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
         ConsoleOutput::printError(u"frameloom-cli: "_s + problem + u'\n');
     if (engine.jobs().isEmpty()) {
         if (!outcome.problems.isEmpty())
-            return exitFailed;
+            return notStarted(exitFailed, outcome.problems.join(u'\n'), options.json);
         const QString hint = options.recursive || outcome.inSubfolders == 0
             ? QString()
             : u" (%1 in sub-folders: add -r to take them)"_s.arg(outcome.inSubfolders);
-        ConsoleOutput::printError(u"frameloom-cli: no video file in %1%2\n"_s.arg(joinedPaths(options.paths), hint));
-        return exitNoVideo;
+        const QString error = u"no video file in %1%2"_s.arg(joinedPaths(options.paths), hint);
+        ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
+        return notStarted(exitNoVideo, error, options.json);
     }
     if (!options.burnIn) {
         for (const ProxyJob& job : engine.jobs())
@@ -131,12 +149,15 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
         app.exec();
 
     events.reportStopped();
-    const CompletionNotice::Counts counts = CompletionNotice::countJobs(engine.jobs());
-    const qsizetype stopped = std::count_if(engine.jobs().cbegin(), engine.jobs().cend(),
-                                            [](const ProxyJob& job) { return job.status.isWaiting(); });
-    reporter->finish(counts, stopped);
+    RunSummary summary;
+    summary.counts = CompletionNotice::countJobs(engine.jobs());
+    summary.stopped = std::count_if(engine.jobs().cbegin(), engine.jobs().cend(),
+                                    [](const ProxyJob& job) { return job.status.isWaiting(); });
+    summary.exitStatus = exitStatus(caughtSignal, summary.counts, !outcome.problems.isEmpty());
+    summary.problems = outcome.problems;
+    reporter->finish(summary);
     ConsoleOutput::printError(ReportText::failureDetails(engine.jobs(), QDir::currentPath()));
-    return exitStatus(caughtSignal, counts, !outcome.problems.isEmpty());
+    return summary.exitStatus;
 }
 
 } // namespace
