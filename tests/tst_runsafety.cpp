@@ -13,6 +13,7 @@
 #include "engine/JobRunner.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
+#include "engine/WorkClaim.h"
 #include "media/MetadataProbe.h"
 #include "media/ProcessRunner.h"
 
@@ -26,7 +27,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -168,10 +171,15 @@ QString slowFFmpeg(const QString& folder, bool joinOnly)
 }
 
 // Runs frameloom-cli with arguments; its exit status, and its error output
-// in errors. As root, asUser runs it as the user nobody, whom permissions stop.
-int runCli(const QStringList& arguments, QString* errors, bool asUser = false)
+// in errors. As root, asUser runs it as the user nobody, whom permissions
+// stop. environment ("NAME=value") is added to this program's.
+int runCli(const QStringList& arguments, QString* errors, bool asUser = false, const QStringList& environment = {})
 {
     QProcess cli;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment)
+        variables.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    cli.setProcessEnvironment(variables);
     if (asUser && geteuid() == 0)
         cli.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
                                          QStringLiteral(FRAMELOOM_CLI_PROGRAM)}
@@ -182,6 +190,69 @@ int runCli(const QStringList& arguments, QString* errors, bool asUser = false)
         return -1;
     *errors = QString::fromUtf8(cli.readAllStandardError());
     return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+}
+
+// What another user of a shared folder can do with read access alone: hold
+// a lock of a file, as the user nobody, with flock(1) (its options, such as
+// "-s", before the file) while command runs. Ended with all it started.
+class LockOfNobody {
+public:
+    LockOfNobody(const QString& path, const QStringList& options, const QStringList& command)
+        : m_path(path)
+    {
+        // A group of its own, so that the command flock starts ends with it.
+        m_holder.setChildProcessModifier([] { ::setsid(); });
+        m_holder.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "flock"} + options
+                                      + QStringList{path} + command);
+    }
+    ~LockOfNobody() { release(); }
+    LockOfNobody(const LockOfNobody&) = delete;
+    LockOfNobody& operator=(const LockOfNobody&) = delete;
+
+    // Whether the lock is held by now, waiting up to ten seconds for it.
+    bool waitUntilHeld() const
+    {
+        for (int attempt = 0; attempt < 200 && m_holder.state() != QProcess::NotRunning; ++attempt) {
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+            const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0)
+                ::close(fd);
+            if (held)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    qint64 pid() const { return m_holder.processId(); }
+    void release()
+    {
+        if (m_holder.state() == QProcess::NotRunning)
+            return;
+        ::kill(-pid_t(m_holder.processId()), SIGKILL);
+        m_holder.waitForFinished(10000);
+    }
+
+private:
+    QString m_path;
+    QProcess m_holder;
+};
+
+// Why running as another user cannot be tried here, or an empty text.
+QString whyNoOtherUser()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("not running as root");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty() || QStandardPaths::findExecutable("flock").isEmpty())
+        return QStringLiteral("setpriv or flock is missing");
+    return QString();
+}
+
+qint64 modifiedNanoseconds(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -235,6 +306,9 @@ private slots:
     void permissionProblemsNameTheFolder();
     void workAreaThatCannotBeOpenedToOthers_data();
     void workAreaThatCannotBeOpenedToOthers();
+    void locksOfAnotherUserEndTheirWait_data();
+    void locksOfAnotherUserEndTheirWait();
+    void heldClaimShowsItsHolderAtWork();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -1488,6 +1562,92 @@ void RunSafetyTest::workAreaThatCannotBeOpenedToOthers()
     QVERIFY2(errors.contains(expected), qPrintable(errors));
     // The area that stayed private is gone again, and nothing else was made.
     QCOMPARE(outputEntries(folder), QStringList());
+}
+
+void RunSafetyTest::locksOfAnotherUserEndTheirWait_data()
+{
+    // The file the user nobody locks (in the output folder), how, what runs
+    // while it is held, the limits of the run that meets it, and its failure.
+    QTest::addColumn<QString>("locked");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<QString>("failure");
+    // The log is 0644: a shared lock needs no more than read access.
+    QTest::newRow("shared lock of the manifest")
+        << "manifest.csv" << QStringList{"-s"} << QStringList{"sleep", "1000"}
+        << QStringList{"FRAMELOOM_LOCK_WAIT_SECONDS=2"}
+        << "manifest.csv could not be written: it stayed locked by another process (pid <pid>, user nobody) for 2 s";
+    QTest::newRow("claim taken before the source starts, by no run")
+        << ".frameloom/clip.claim" << QStringList() << QStringList{"sleep", "1000"}
+        << QStringList{"FRAMELOOM_CLAIM_SILENCE_SECONDS=2"}
+        << "clip.claim is held by another process (pid <pid>, user nobody) that has shown no sign of work for 2 s";
+    // Anyone can make a file of their own look busy: the wait ends all the same.
+    QTest::newRow("claim whose holder keeps touching it")
+        << ".frameloom/clip.claim" << QStringList()
+        << QStringList{"sh", "-c", "while :; do touch \"$0\"; sleep 0.2; done", "<claim>"}
+        << QStringList{"FRAMELOOM_CLAIM_SILENCE_SECONDS=5", "FRAMELOOM_CLAIM_WAIT_SECONDS=8"}
+        << "clip.claim has been held by another process (pid <pid>, user nobody) for 8 s";
+}
+
+void RunSafetyTest::locksOfAnotherUserEndTheirWait()
+{
+    QFETCH(QString, locked);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, limits);
+    QFETCH(QString, failure);
+    const QString whyNot = whyNoOtherUser();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Another user's lock cannot be held here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    QVERIFY(writeFile(folder.outPath("manifest.csv"), ManifestLog::headerLine().toUtf8()));
+    // A work area shared the way the program makes one: open to all, sticky.
+    QVERIFY(QDir().mkdir(folder.outPath(".frameloom")));
+    QVERIFY(::chmod(QFile::encodeName(folder.outPath(".frameloom")).constData(), 01777) == 0);
+    const QString lockedPath = folder.outPath(locked);
+    command.replaceInStrings("<claim>", lockedPath);
+    LockOfNobody lock(lockedPath, options, command);
+    QVERIFY(lock.waitUntilHeld());
+
+    QString errors;
+    const int status = runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors, false, limits);
+    QCOMPARE(status, 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<pid>", QString::number(lock.pid()));
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    const bool claimHeld = locked.endsWith(".claim");
+    // Nothing is taken from the holder: a held claim's proxy is not made; a
+    // finished proxy's line waits in its claim.
+    QCOMPARE(QFileInfo::exists(folder.outPath("clip_proxy.mp4")), !claimHeld);
+    QCOMPARE(folder.manifestLines().size(), 1);
+    QVERIFY(QFileInfo::exists(folder.outPath(".frameloom/clip.claim")));
+
+    lock.release();
+    QCOMPARE(runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors), 0);
+    QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: done"}));
+    QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+}
+
+void RunSafetyTest::heldClaimShowsItsHolderAtWork()
+{
+    QTemporaryDir out;
+    const QString claimFile = out.filePath("clip.claim");
+    qputenv("FRAMELOOM_CLAIM_SILENCE_SECONDS", "1");
+    WorkClaim claim = WorkClaim::take(out.path(), claimFile);
+    qunsetenv("FRAMELOOM_CLAIM_SILENCE_SECONDS");
+    QCOMPARE(claim.state(), WorkClaim::State::held);
+    // Set far back, as a holder that stopped would leave it: the holder touches it again.
+    const timespec longAgo[2] = {{1000, 0}, {1000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(claimFile).constData(), longAgo, 0) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(modifiedNanoseconds(claimFile) > 1000'000000000LL, 10000);
+    // And again, as long as it is held.
+    const qint64 touched = modifiedNanoseconds(claimFile);
+    QTRY_VERIFY_WITH_TIMEOUT(modifiedNanoseconds(claimFile) > touched, 10000);
+    claim.release();
+    QVERIFY(!QFileInfo::exists(claimFile));
 }
 
 int main(int argc, char** argv)
