@@ -309,6 +309,8 @@ private slots:
     void locksOfAnotherUserEndTheirWait_data();
     void locksOfAnotherUserEndTheirWait();
     void heldClaimShowsItsHolderAtWork();
+    void workAreaMadeByAnotherUser_data();
+    void workAreaMadeByAnotherUser();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -1648,6 +1650,71 @@ void RunSafetyTest::heldClaimShowsItsHolderAtWork()
     QTRY_VERIFY_WITH_TIMEOUT(modifiedNanoseconds(claimFile) > touched, 10000);
     claim.release();
     QVERIFY(!QFileInfo::exists(claimFile));
+}
+
+void RunSafetyTest::workAreaMadeByAnotherUser_data()
+{
+    // Who makes the work area before the run (nobody, or the runner), its
+    // mode, the run's failure (none: done) and the area's mode afterwards.
+    QTest::addColumn<bool>("byNobody");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("modeAfter");
+    // Anyone could remove the claims in it, so two runs would make one proxy.
+    QTest::newRow("another user's, open to all, not sticky")
+        << true << 0777
+        << "cannot write to <out>: the work area belongs to nobody and others may remove what is in it (it is "
+           "not sticky)"
+        << 0777;
+    QTest::newRow("another user's, open to all, sticky") << true << 01777 << "" << 01777;
+    QTest::newRow("another user's, open to its owner only") << true << 0755 << "" << 0755;
+    QTest::newRow("the runner's own, open to all, not sticky") << false << 0777 << "" << 01777;
+}
+
+void RunSafetyTest::workAreaMadeByAnotherUser()
+{
+    QFETCH(bool, byNobody);
+    QFETCH(int, mode);
+    QFETCH(QString, failure);
+    QFETCH(int, modeAfter);
+    const QString whyNot = whyNoOtherUser();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Another user's folder cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), 0777) == 0);
+    const QString area = folder.outPath(".frameloom");
+    const QString modeText = QString::number(mode, 8);
+    if (byNobody) {
+        QCOMPARE(QProcess::execute("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m",
+                                               modeText, area}),
+                 0);
+    } else {
+        QVERIFY(QDir().mkdir(area));
+        QVERIFY(::chmod(QFile::encodeName(area).constData(), mode) == 0);
+    }
+    // Something of its maker's own keeps the area there after the run.
+    QVERIFY(writeFile(area + "/notes.txt", "kept"));
+
+    QString errors;
+    const int status = runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors);
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(area).constData(), &after) == 0);
+    QCOMPARE(int(after.st_mode & 07777), modeAfter);
+    QCOMPARE(after.st_uid, byNobody ? uid_t(65534) : uid_t(0));
+    if (failure.isEmpty()) {
+        QVERIFY2(status == 0, qPrintable(errors));
+        QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: done"}));
+        return;
+    }
+    QCOMPARE(status, 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<out>", folder.outDir());
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    // Nothing was put in it or beside it.
+    QCOMPARE(outputEntries(folder), QStringList({".frameloom"}));
+    QCOMPARE(QDir(area).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"notes.txt"}));
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "engine/JobOutputs.h"
 
 #include "engine/ManifestLog.h"
+#include "engine/WorkAreaSafety.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
 #include "platform/SystemError.h"
@@ -128,14 +129,18 @@ QString makeWorkArea(const OutputLocations& out)
 
 // The claim, in a work area made first when there is none; one whose last
 // claim was just given up may go meanwhile. areaProblem says why the area
-// could not be made.
+// could not be made, or must not be used.
 WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
 {
     for (int attempt = 0;; ++attempt) {
         if (NoFollow::kindOf(out.outDir, out.workArea) == Kind::missing)
             areaProblem = makeWorkArea(out);
+        if (areaProblem.isEmpty())
+            areaProblem = WorkAreaSafety::problem(out.outDir, out.workArea);
+        if (!areaProblem.isEmpty())
+            return WorkClaim();
         WorkClaim claim = WorkClaim::take(out.outDir, out.claimFile);
-        if (claim.state() != WorkClaim::State::failed || attempt == 3 || !areaProblem.isEmpty()
+        if (claim.state() != WorkClaim::State::failed || attempt == 3
             || NoFollow::kindOf(out.outDir, out.workArea) != Kind::missing)
             return claim;
     }
