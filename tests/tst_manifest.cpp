@@ -19,7 +19,10 @@
 #include <cerrno>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +87,7 @@ private slots:
     void spreadsheetSavedLogKeepsItsForm_data();
     void spreadsheetSavedLogKeepsItsForm();
     void missingFolderLeavesNoLog();
+    void lockHeldElsewhereEndsTheWait();
     void programsAppendingAtOnce();
     void runWritesHeaderOnceAndALinePerProbedJob();
     void runQuotesAwkwardNames();
@@ -404,6 +408,29 @@ void ManifestTest::missingFolderLeavesNoLog()
     QVERIFY(!appendFor(outDir, "A001.MOV", sampleMeta(), ManifestLog::Outcome::done));
 
     QVERIFY(!QFileInfo::exists(outDir));
+}
+
+void ManifestTest::lockHeldElsewhereEndsTheWait()
+{
+    QTemporaryDir outDir;
+    const QString log = outDir.filePath("manifest.csv");
+    QVERIFY(appendFor(outDir.path(), "A001.MOV", sampleMeta(), ManifestLog::Outcome::done));
+    const QByteArray before = readAll(log);
+    // A reader's shared lock, through a file description of its own.
+    const int reader = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(reader >= 0 && ::flock(reader, LOCK_SH) == 0);
+    qputenv("FRAMELOOM_LOCK_WAIT_SECONDS", "1");
+    QString problem;
+    const QByteArray line = lineFor("A002.MOV", sampleMeta(), ManifestLog::Outcome::done);
+    const bool appended = ManifestLog::append(outDir.path(), line, nullptr, &problem);
+    qunsetenv("FRAMELOOM_LOCK_WAIT_SECONDS");
+    ::close(reader);
+
+    QVERIFY(!appended);
+    // Its holder is this very program, whose own locks are not named.
+    QCOMPARE(problem, QString("it stayed locked by another process for 1 s"));
+    QCOMPARE(readAll(log), before);
+    QVERIFY(appendFor(outDir.path(), "A002.MOV", sampleMeta(), ManifestLog::Outcome::done));
 }
 
 void ManifestTest::programsAppendingAtOnce()

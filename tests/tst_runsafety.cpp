@@ -13,6 +13,7 @@
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/RunController.h"
+#include "engine/WorkClaim.h"
 #include "media/MetadataProbe.h"
 #include "media/ProcessRunner.h"
 
@@ -26,7 +27,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -168,10 +171,15 @@ QString slowFFmpeg(const QString& folder, bool joinOnly)
 }
 
 // Runs frameloom-cli with arguments; its exit status, and its error output
-// in errors. As root, asUser runs it as the user nobody, whom permissions stop.
-int runCli(const QStringList& arguments, QString* errors, bool asUser = false)
+// in errors. As root, asUser runs it as the user nobody, whom permissions
+// stop. environment ("NAME=value") is added to this program's.
+int runCli(const QStringList& arguments, QString* errors, bool asUser = false, const QStringList& environment = {})
 {
     QProcess cli;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : environment)
+        variables.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    cli.setProcessEnvironment(variables);
     if (asUser && geteuid() == 0)
         cli.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
                                          QStringLiteral(FRAMELOOM_CLI_PROGRAM)}
@@ -237,6 +245,69 @@ const QStringList underAProcWithoutTheProgram{
     "exit $status\n",
     "holder"};
 
+// What another user of a shared folder can do with read access alone: hold
+// a lock of a file, as the user nobody, with flock(1) (its options, such as
+// "-s", before the file) while command runs. Ended with all it started.
+class LockOfNobody {
+public:
+    LockOfNobody(const QString& path, const QStringList& options, const QStringList& command)
+        : m_path(path)
+    {
+        // A group of its own, so that the command flock starts ends with it.
+        m_holder.setChildProcessModifier([] { ::setsid(); });
+        m_holder.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "flock"} + options
+                                      + QStringList{path} + command);
+    }
+    ~LockOfNobody() { release(); }
+    LockOfNobody(const LockOfNobody&) = delete;
+    LockOfNobody& operator=(const LockOfNobody&) = delete;
+
+    // Whether the lock is held by now, waiting up to ten seconds for it.
+    bool waitUntilHeld() const
+    {
+        for (int attempt = 0; attempt < 200 && m_holder.state() != QProcess::NotRunning; ++attempt) {
+            const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+            const bool held = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            if (fd >= 0)
+                ::close(fd);
+            if (held)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+    qint64 pid() const { return m_holder.processId(); }
+    void release()
+    {
+        if (m_holder.state() == QProcess::NotRunning)
+            return;
+        ::kill(-pid_t(m_holder.processId()), SIGKILL);
+        m_holder.waitForFinished(10000);
+    }
+
+private:
+    QString m_path;
+    QProcess m_holder;
+};
+
+// Why running as another user cannot be tried here, or an empty text.
+QString whyNoOtherUser()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("not running as root");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty() || QStandardPaths::findExecutable("flock").isEmpty())
+        return QStringLiteral("setpriv or flock is missing");
+    return QString();
+}
+
+qint64 modifiedNanoseconds(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
 } // namespace
 
 class RunSafetyTest : public QObject {
@@ -292,6 +363,11 @@ private slots:
     void workFilesStayInTheJobsOwnFolder();
     void failureDetailsNameTheWorkFolder_data();
     void failureDetailsNameTheWorkFolder();
+    void locksOfAnotherUserEndTheirWait_data();
+    void locksOfAnotherUserEndTheirWait();
+    void heldClaimShowsItsHolderAtWork();
+    void workAreaMadeByAnotherUser_data();
+    void workAreaMadeByAnotherUser();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -1636,6 +1712,157 @@ void RunSafetyTest::failureDetailsNameTheWorkFolder()
                                    + QRegularExpression::escape(file + ": Input/output error"));
     QVERIFY2(named.match(detail).hasMatch(), qPrintable(detail));
     QVERIFY2(!detail.contains("/proc/"), qPrintable(detail));
+}
+
+void RunSafetyTest::locksOfAnotherUserEndTheirWait_data()
+{
+    // The file the user nobody locks (in the output folder), how, what runs
+    // while it is held, the limits of the run that meets it, and its failure.
+    QTest::addColumn<QString>("locked");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QStringList>("limits");
+    QTest::addColumn<QString>("failure");
+    // The log is 0644: a shared lock needs no more than read access.
+    QTest::newRow("shared lock of the manifest")
+        << "manifest.csv" << QStringList{"-s"} << QStringList{"sleep", "1000"}
+        << QStringList{"FRAMELOOM_LOCK_WAIT_SECONDS=2"}
+        << "manifest.csv could not be written: it stayed locked by another process (pid <pid>, user nobody) for 2 s";
+    QTest::newRow("claim taken before the source starts, by no run")
+        << ".frameloom/clip.claim" << QStringList() << QStringList{"sleep", "1000"}
+        << QStringList{"FRAMELOOM_CLAIM_SILENCE_SECONDS=2"}
+        << "clip.claim is held by another process (pid <pid>, user nobody) that has shown no sign of work for 2 s";
+    // Anyone can make a file of their own look busy: the wait ends all the same.
+    QTest::newRow("claim whose holder keeps touching it")
+        << ".frameloom/clip.claim" << QStringList()
+        << QStringList{"sh", "-c", "while :; do touch \"$0\"; sleep 0.2; done", "<claim>"}
+        << QStringList{"FRAMELOOM_CLAIM_SILENCE_SECONDS=5", "FRAMELOOM_CLAIM_WAIT_SECONDS=8"}
+        << "clip.claim has been held by another process (pid <pid>, user nobody) for 8 s";
+}
+
+void RunSafetyTest::locksOfAnotherUserEndTheirWait()
+{
+    QFETCH(QString, locked);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, limits);
+    QFETCH(QString, failure);
+    const QString whyNot = whyNoOtherUser();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Another user's lock cannot be held here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    QVERIFY(writeFile(folder.outPath("manifest.csv"), ManifestLog::headerLine().toUtf8()));
+    // A work area shared the way the program makes one: open to all, sticky.
+    QVERIFY(QDir().mkdir(folder.outPath(".frameloom")));
+    QVERIFY(::chmod(QFile::encodeName(folder.outPath(".frameloom")).constData(), 01777) == 0);
+    const QString lockedPath = folder.outPath(locked);
+    command.replaceInStrings("<claim>", lockedPath);
+    LockOfNobody lock(lockedPath, options, command);
+    QVERIFY(lock.waitUntilHeld());
+
+    QString errors;
+    const int status = runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors, false, limits);
+    QCOMPARE(status, 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<pid>", QString::number(lock.pid()));
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    const bool claimHeld = locked.endsWith(".claim");
+    // Nothing is taken from the holder: a held claim's proxy is not made; a
+    // finished proxy's line waits in its claim.
+    QCOMPARE(QFileInfo::exists(folder.outPath("clip_proxy.mp4")), !claimHeld);
+    QCOMPARE(folder.manifestLines().size(), 1);
+    QVERIFY(QFileInfo::exists(folder.outPath(".frameloom/clip.claim")));
+
+    lock.release();
+    QCOMPARE(runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors), 0);
+    QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: done"}));
+    QCOMPARE(outputEntries(folder), QStringList({"clip_proxy.mp4", "manifest.csv"}));
+}
+
+void RunSafetyTest::heldClaimShowsItsHolderAtWork()
+{
+    QTemporaryDir out;
+    const QString claimFile = out.filePath("clip.claim");
+    qputenv("FRAMELOOM_CLAIM_SILENCE_SECONDS", "1");
+    WorkClaim claim = WorkClaim::take(out.path(), claimFile);
+    qunsetenv("FRAMELOOM_CLAIM_SILENCE_SECONDS");
+    QCOMPARE(claim.state(), WorkClaim::State::held);
+    // Set far back, as a holder that stopped would leave it: the holder touches it again.
+    const timespec longAgo[2] = {{1000, 0}, {1000, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(claimFile).constData(), longAgo, 0) == 0);
+    QTRY_VERIFY_WITH_TIMEOUT(modifiedNanoseconds(claimFile) > 1000'000000000LL, 10000);
+    // And again, as long as it is held.
+    const qint64 touched = modifiedNanoseconds(claimFile);
+    QTRY_VERIFY_WITH_TIMEOUT(modifiedNanoseconds(claimFile) > touched, 10000);
+    claim.release();
+    QVERIFY(!QFileInfo::exists(claimFile));
+}
+
+void RunSafetyTest::workAreaMadeByAnotherUser_data()
+{
+    // Who makes the work area before the run (nobody, or the runner), its
+    // mode, the run's failure (none: done) and the area's mode afterwards.
+    QTest::addColumn<bool>("byNobody");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("modeAfter");
+    // Anyone could remove the claims in it, so two runs would make one proxy.
+    QTest::newRow("another user's, open to all, not sticky")
+        << true << 0777
+        << "cannot write to <out>: the work area belongs to nobody and others may remove what is in it (it is "
+           "not sticky)"
+        << 0777;
+    QTest::newRow("another user's, open to all, sticky") << true << 01777 << "" << 01777;
+    QTest::newRow("another user's, open to its owner only") << true << 0755 << "" << 0755;
+    QTest::newRow("the runner's own, open to all, not sticky") << false << 0777 << "" << 01777;
+}
+
+void RunSafetyTest::workAreaMadeByAnotherUser()
+{
+    QFETCH(bool, byNobody);
+    QFETCH(int, mode);
+    QFETCH(QString, failure);
+    QFETCH(int, modeAfter);
+    const QString whyNot = whyNoOtherUser();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Another user's folder cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    QVERIFY(QDir().mkpath(folder.outDir()));
+    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), 0777) == 0);
+    const QString area = folder.outPath(".frameloom");
+    const QString modeText = QString::number(mode, 8);
+    if (byNobody) {
+        QCOMPARE(QProcess::execute("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m",
+                                               modeText, area}),
+                 0);
+    } else {
+        QVERIFY(QDir().mkdir(area));
+        QVERIFY(::chmod(QFile::encodeName(area).constData(), mode) == 0);
+    }
+    // Something of its maker's own keeps the area there after the run.
+    QVERIFY(writeFile(area + "/notes.txt", "kept"));
+
+    QString errors;
+    const int status = runCli({"--preset", "tiny", folder.path("clip.mov")}, &errors);
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(area).constData(), &after) == 0);
+    QCOMPARE(int(after.st_mode & 07777), modeAfter);
+    QCOMPARE(after.st_uid, byNobody ? uid_t(65534) : uid_t(0));
+    if (failure.isEmpty()) {
+        QVERIFY2(status == 0, qPrintable(errors));
+        QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: done"}));
+        return;
+    }
+    QCOMPARE(status, 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<out>", folder.outDir());
+    QVERIFY2(errors.contains(expected), qPrintable(errors));
+    // Nothing was put in it or beside it.
+    QCOMPARE(outputEntries(folder), QStringList({".frameloom"}));
+    QCOMPARE(QDir(area).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"notes.txt"}));
 }
 
 int main(int argc, char** argv)

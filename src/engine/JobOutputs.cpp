@@ -1,6 +1,7 @@
 #include "engine/JobOutputs.h"
 
 #include "engine/ManifestLog.h"
+#include "engine/WorkAreaSafety.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
 #include "platform/SystemError.h"
@@ -26,6 +27,13 @@ JobOutputs withState(JobOutputs::State state, const OutputLocations& out)
     JobOutputs outputs;
     outputs.state = state;
     outputs.out = out;
+    return outputs;
+}
+
+JobOutputs busyWith(const OutputLocations& out, const ClaimSighting& claim)
+{
+    JobOutputs outputs = withState(JobOutputs::State::busy, out);
+    outputs.busyClaim = claim;
     return outputs;
 }
 
@@ -121,14 +129,18 @@ QString makeWorkArea(const OutputLocations& out)
 
 // The claim, in a work area made first when there is none; one whose last
 // claim was just given up may go meanwhile. areaProblem says why the area
-// could not be made.
+// could not be made, or must not be used.
 WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
 {
     for (int attempt = 0;; ++attempt) {
         if (NoFollow::kindOf(out.outDir, out.workArea) == Kind::missing)
             areaProblem = makeWorkArea(out);
+        if (areaProblem.isEmpty())
+            areaProblem = WorkAreaSafety::problem(out.outDir, out.workArea);
+        if (!areaProblem.isEmpty())
+            return WorkClaim();
         WorkClaim claim = WorkClaim::take(out.outDir, out.claimFile);
-        if (claim.state() != WorkClaim::State::failed || attempt == 3 || !areaProblem.isEmpty()
+        if (claim.state() != WorkClaim::State::failed || attempt == 3
             || NoFollow::kindOf(out.outDir, out.workArea) != Kind::missing)
             return claim;
     }
@@ -216,11 +228,11 @@ bool isEarlierLeftover(const OutputLocations& out, const QString& where, const Q
 
 // What earlier versions kept beside the proxy: the claim with its pending
 // line, the temporary file and the chunk folder. While an earlier version
-// holds that claim, they are its work in progress, and false is returned;
-// what a source of the folder could have as its proxy, or a proxy of another
-// source, is no leftover at all and is left alone.
-bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
-                         const StopToken* stop)
+// holds that claim, they are its work in progress, and what is seen of that
+// claim is returned; what a source of the folder could have as its proxy, or
+// a proxy of another source, is no leftover at all and is left alone.
+std::optional<ClaimSighting> removeEarlierLayout(const OutputLocations& out, const QString& sourceName,
+                                                 const QStringList& siblings, const StopToken* stop)
 {
     const QString outDir = out.outDir;
     const QString claim = out.earlierClaimFile;
@@ -232,9 +244,9 @@ bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
         const bool line = isLineOf(content, sourceName);
         if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
             NoFollow::removeFile(outDir, claim);
-        earlierClaim.close();
         if (opened && !free)
-            return false;
+            return ClaimSighting::of(claim, earlierClaim.get(), false);
+        earlierClaim.close();
     }
     const QString tmp = out.tmpOutput;
     if (isEarlierLeftover(out, tmp, siblings)) {
@@ -244,13 +256,13 @@ bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
     }
     if (NoFollow::kindOf(outDir, out.chunkFolder) == Kind::folder)
         NoFollow::removeTree(outDir, out.chunkFolder);
-    return true;
+    return std::nullopt;
 }
 
-// Nobody holds the claim, so what is left of its work was cut short. False
-// when an earlier version is at work on the proxy.
-bool removeLeftovers(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
-                     const StopToken* stop)
+// Nobody holds the claim, so what is left of its work was cut short. The
+// earlier version's claim, when one is at work on the proxy.
+std::optional<ClaimSighting> removeLeftovers(const OutputLocations& out, const QString& sourceName,
+                                             const QStringList& siblings, const StopToken* stop)
 {
     WorkFolder::removeEarlier(out.outDir, out.workArea, out.workPrefix);
     return removeEarlierLayout(out, sourceName, siblings, stop);
@@ -290,7 +302,7 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         QString areaProblem;
         WorkClaim claim = takeClaim(out, areaProblem);
         if (claim.state() == WorkClaim::State::busy)
-            return withState(State::busy, out);
+            return busyWith(out, claim.sighting());
         // A proxy that was already there when its name was chosen cannot have changed since.
         const bool isPlain = out.finalOutput == plain.finalOutput;
         const Existing existing =
@@ -308,8 +320,8 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
                 return withState(State::alreadyDone, out);
             return cannotWrite(out, areaProblem.isEmpty() ? claim.problem() : areaProblem);
         }
-        if (!removeLeftovers(out, sourceName, siblings, stop))
-            return withState(State::busy, out);
+        if (const std::optional<ClaimSighting> earlier = removeLeftovers(out, sourceName, siblings, stop))
+            return busyWith(out, *earlier);
         finishPendingLine(claim, out, sourceName, stop);
         if (existing == Existing::another) {
             if (isPlain)

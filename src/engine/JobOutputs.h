@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ClaimSighting.h"
 #include "engine/OutputLocations.h"
 #include "engine/WorkClaim.h"
 #include "media/Failure.h"
@@ -34,6 +35,8 @@ struct JobOutputs {
     WorkClaim claim;
     // With failed.
     Failure failure;
+    // With busy: what is seen of the claim and its holder.
+    ClaimSighting busyClaim;
 
     // Into target's folder when one is chosen, else beside the source.
     static JobOutputs takeFor(const QString& source, const OutputTarget& target, const StopToken* stop);

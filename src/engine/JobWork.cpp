@@ -2,6 +2,7 @@
 
 #include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
+#include "engine/LockWaits.h"
 #include "engine/PresetFormat.h"
 #include "engine/RecentFailure.h"
 #include "engine/RunContext.h"
@@ -99,8 +100,13 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
     const OutputLocations out = outputs.out;
+    if (outputs.state != JobOutputs::State::busy)
+        run.claimWaits.forget(id);
     switch (outputs.state) {
     case JobOutputs::State::busy:
+        // Nobody can hold a run up for ever with a claim of their own.
+        if (const std::optional<Failure> given = run.claimWaits.check(id, outputs.busyClaim, LockWaits::current()))
+            return JobEnd::failed(*given);
         return JobEnd::waitsForClaim();
     case JobOutputs::State::alreadyDone:
         return JobEnd::alreadyDone(out.finalOutput);

@@ -1,7 +1,9 @@
 #include "engine/ManifestLog.h"
 
+#include "engine/LockWaits.h"
 #include "media/DecimalText.h"
 #include "media/StopToken.h"
+#include "platform/LockHolder.h"
 #include "platform/NoFollow.h"
 #include "platform/SystemError.h"
 
@@ -75,17 +77,32 @@ const QString logName = u"manifest.csv"_s;
 // Where a log that gets its header put in front is written before it replaces the log.
 const QString rewriteName = u".tmp_manifest.csv"_s;
 
-// Waits for the exclusive lock in short steps, so a stop is noticed.
-bool lockExclusive(int fd, const StopToken* stop)
+// Why a wait of limit for the lock of the log open at fd ended, naming its
+// holder where this machine can see it.
+QString lockedFor(int fd, std::chrono::seconds limit)
 {
+    const QString holder = LockHolder::describe(fd);
+    const QString who = holder.isEmpty() ? u"another process"_s : u"another process (%1)"_s.arg(holder);
+    return u"it stayed locked by %1 for %2 s"_s.arg(who).arg(limit.count());
+}
+
+// Waits for the exclusive lock in short steps, so a stop is noticed, and for
+// no longer than LockWaits allows: anyone who may read the log can lock it.
+// Why it was not taken, or an empty text.
+QString lockExclusive(int fd, const StopToken* stop)
+{
+    const std::chrono::seconds limit = LockWaits::current().manifest;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
+            return SystemError::text(errno);
         if (stop && stop->stopRequested())
-            return false;
+            return u"the run was stopped"_s;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return lockedFor(fd, limit);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
+    return QString();
 }
 
 // The log, open for reading and appending and locked; nothing, with the
@@ -104,10 +121,9 @@ FileDescriptor openLocked(const QString& folder, const QString& path, const Stop
             problem = u"it is not a regular file"_s;
             return FileDescriptor();
         }
-        if (!lockExclusive(log.get(), stop)) {
-            problem = stop && stop->stopRequested() ? u"the run was stopped"_s : SystemError::text(errno);
+        problem = lockExclusive(log.get(), stop);
+        if (!problem.isEmpty())
             return FileDescriptor();
-        }
         // A writer that put the header in front has replaced the file meanwhile.
         if (NoFollow::isAt(log.get(), folder, path))
             return log;

@@ -44,8 +44,11 @@ QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
 // even be cut back, problem says so. A log saved by a spreadsheet program,
 // with a byte-order mark or with CR LF line ends, keeps its one header, and
 // new lines end as its own do.
-// Waits for the lock until stop is requested. True when the line is in the
-// log, on disk; else problem, when given, says why in the system's words.
+// Waits for the lock until stop is requested, and no longer than
+// LockWaits::manifest: then problem says who held it, where that can be
+// seen ("it stayed locked by another process (pid 4242, user nobody) for
+// 60 s"). True when the line is in the log, on disk; else problem, when
+// given, says why in the system's words.
 bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop,
             QString* problem = nullptr);
 // The same, but a line the log already holds is not written again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ClaimWaits.h"
 #include "engine/JobEnd.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
@@ -35,6 +36,8 @@ public:
     StopToken toolStop;
     // No job changes any more: the engine is going away.
     StopToken quit;
+    // How long jobs have waited for claims others hold; on the run's thread.
+    ClaimWaits claimWaits;
 
     // What the window and the command line see of a job while it is worked
     // on, on the main thread; false when the engine is going away, or the job

@@ -1,5 +1,6 @@
 #include "engine/WorkClaim.h"
 
+#include "engine/LockWaits.h"
 #include "platform/NoFollow.h"
 #include "platform/SystemError.h"
 
@@ -64,11 +65,14 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
         }
         const std::pair<dev_t, ino_t> identity{opened.st_dev, opened.st_ino};
         std::lock_guard lock(heldMutex);
-        if (held.count(identity) > 0 || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-            const bool busy = held.count(identity) > 0 || errno == EWOULDBLOCK;
+        const bool heldHere = held.count(identity) > 0;
+        if (heldHere || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = heldHere || errno == EWOULDBLOCK;
             claim.m_problem = busy ? QString() : SystemError::text(errno);
-            if (busy)
+            if (busy) {
                 claim.m_state = State::busy;
+                claim.m_sighting = ClaimSighting::of(claimFile, file.get(), heldHere);
+            }
             return claim;
         }
         if (!NoFollow::isAt(file.get(), outputFolder, claimFile))
@@ -78,6 +82,7 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
         claim.m_fd = std::move(file);
         claim.m_device = opened.st_dev;
         claim.m_inode = opened.st_ino;
+        claim.m_heartbeat = std::make_unique<ClaimHeartbeat>(claim.m_fd.get(), LockWaits::current().heartbeat());
         return claim;
     }
     claim.m_state = State::busy;
@@ -96,11 +101,13 @@ WorkClaim& WorkClaim::operator=(WorkClaim&& other) noexcept
     release();
     m_state = other.m_state;
     m_problem = std::move(other.m_problem);
+    m_sighting = std::move(other.m_sighting);
     m_outputFolder = std::move(other.m_outputFolder);
     m_path = std::move(other.m_path);
     m_fd = std::move(other.m_fd);
     m_device = other.m_device;
     m_inode = other.m_inode;
+    m_heartbeat = std::move(other.m_heartbeat);
     other.m_state = State::failed;
     return *this;
 }
@@ -142,6 +149,7 @@ void WorkClaim::release()
 {
     if (!m_fd.isOpen())
         return;
+    m_heartbeat.reset();
     struct stat info {};
     // Removed while still locked, so nobody takes a claim on a file that is going.
     if (::fstat(m_fd.get(), &info) == 0 && info.st_size == 0) {

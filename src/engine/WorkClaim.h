@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/ClaimHeartbeat.h"
+#include "engine/ClaimSighting.h"
 #include "platform/FileDescriptor.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <sys/types.h>
 
 // The claim on one proxy's work, held for a whole job: an exclusive flock (which
@@ -18,6 +21,9 @@
 // finds it there and finishes the log, so a quit between the move and the
 // line never leaves a proxy the log does not know of. Once done with, the
 // claim file is removed, and the work area with it when nothing else is in it.
+// While it is held, its file's modification time is touched now and then
+// (ClaimHeartbeat), so that whoever waits for it can tell that its holder is
+// at work.
 class WorkClaim {
 public:
     // refused: the claim file has more than one link.
@@ -38,6 +44,8 @@ public:
     State state() const { return m_state; }
     // Why it failed, in the system's words.
     QString problem() const { return m_problem; }
+    // With busy: what is seen of the claim and its holder.
+    const ClaimSighting& sighting() const { return m_sighting; }
 
     // The line an earlier holder left, or empty.
     QByteArray pendingLine() const;
@@ -52,9 +60,11 @@ public:
 private:
     State m_state = State::failed;
     QString m_problem;
+    ClaimSighting m_sighting;
     QString m_outputFolder;
     QString m_path;
     FileDescriptor m_fd;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    std::unique_ptr<ClaimHeartbeat> m_heartbeat;
 };
