@@ -1,6 +1,7 @@
 #include "engine/JobOutputs.h"
 
 #include "engine/ManifestLog.h"
+#include "engine/PendingLine.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
 #include "platform/SystemError.h"
@@ -153,16 +154,6 @@ Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bo
     return !facts.origin || isOriginOf(*facts.origin, sourcePath, shared) ? Existing::ours : Existing::another;
 }
 
-// Whether what a claim file holds is a manifest line of this source, as a
-// holder leaves it: one line (its fields may hold quoted line breaks) that
-// begins with the source's name.
-bool isLineOf(const QByteArray& content, const QString& sourceName)
-{
-    constexpr qsizetype longestLine = 64 * 1024;
-    const QByteArray start = (ManifestLog::field(sourceName) + QLatin1Char(',')).toUtf8();
-    return content.size() <= longestLine && content.startsWith(start) && content.endsWith('\n');
-}
-
 // The paths of the video files beside the source and of every other source
 // whose proxy shares the chosen folder.
 QStringList sharingSources(const QFileInfo& sourceInfo, const OutputTarget& target)
@@ -183,22 +174,24 @@ QString proxyNameFor(const QFileInfo& sourceInfo, const OutputTarget& target,
                                plainOrigin);
 }
 
-// A line an earlier holder meant to log after moving its proxy into place.
-// True when none is left to log.
-bool finishLine(const QByteArray& line, const OutputLocations& out, const StopToken* stop)
+// A line an earlier holder meant to log after moving its proxy into place,
+// as content holds it. True when none is left to log.
+bool finishLine(const QByteArray& content, const OutputLocations& out, const QString& source, bool proxyIsOurs,
+                const StopToken* stop)
 {
-    // Without the proxy the move never happened, and the line is not due.
-    const bool moved = NoFollow::kindOf(out.outDir, out.finalOutput) == Kind::file;
-    return !moved || ManifestLog::appendUnlessPresent(out.outDir, line, stop);
+    const std::optional<QDateTime> madeAt = PendingLine::madeAt(content, QFileInfo(source).fileName(), out.proxyName());
+    // Without the source's own proxy in place the move never happened, and no line is due.
+    if (!madeAt || !proxyIsOurs)
+        return true;
+    const std::optional<QByteArray> line = PendingLine::remade(source, out.proxyName(), *madeAt, stop);
+    return line && ManifestLog::appendUnlessPresent(out.outDir, *line, stop);
 }
 
-void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QString& sourceName,
+void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QString& source, bool proxyIsOurs,
                        const StopToken* stop)
 {
-    const QByteArray line = claim.pendingLine();
-    if (line.isEmpty())
-        return;
-    if (!isLineOf(line, sourceName) || finishLine(line, out, stop))
+    const QByteArray content = claim.pendingLine(PendingLine::longest + 1);
+    if (!content.isEmpty() && finishLine(content, out, source, proxyIsOurs, stop))
         claim.clearPending();
 }
 
@@ -219,18 +212,20 @@ bool isEarlierLeftover(const OutputLocations& out, const QString& where, const Q
 // holds that claim, they are its work in progress, and false is returned;
 // what a source of the folder could have as its proxy, or a proxy of another
 // source, is no leftover at all and is left alone.
-bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
-                         const StopToken* stop)
+bool removeEarlierLayout(const OutputLocations& out, const QString& source, bool proxyIsOurs,
+                         const QStringList& siblings, const StopToken* stop)
 {
     const QString outDir = out.outDir;
+    const QString sourceName = QFileInfo(source).fileName();
     const QString claim = out.earlierClaimFile;
     if (isEarlierLeftover(out, claim, siblings)) {
         FileDescriptor earlierClaim = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
         const bool opened = earlierClaim.isOpen();
         const bool free = opened && ::flock(earlierClaim.get(), LOCK_EX | LOCK_NB) == 0;
-        const QByteArray content = free ? NoFollow::readAll(earlierClaim.get()) : QByteArray();
-        const bool line = isLineOf(content, sourceName);
-        if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
+        const QByteArray content =
+            free ? NoFollow::readAt(earlierClaim.get(), 0, PendingLine::longest + 1) : QByteArray();
+        const bool line = PendingLine::madeAt(content, sourceName, out.proxyName()).has_value();
+        if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, source, proxyIsOurs, stop)))
             NoFollow::removeFile(outDir, claim);
         earlierClaim.close();
         if (opened && !free)
@@ -249,11 +244,11 @@ bool removeEarlierLayout(const OutputLocations& out, const QString& sourceName, 
 
 // Nobody holds the claim, so what is left of its work was cut short. False
 // when an earlier version is at work on the proxy.
-bool removeLeftovers(const OutputLocations& out, const QString& sourceName, const QStringList& siblings,
+bool removeLeftovers(const OutputLocations& out, const QString& source, bool proxyIsOurs, const QStringList& siblings,
                      const StopToken* stop)
 {
     WorkFolder::removeEarlier(out.outDir, out.workArea, out.workPrefix);
-    return removeEarlierLayout(out, sourceName, siblings, stop);
+    return removeEarlierLayout(out, source, proxyIsOurs, siblings, stop);
 }
 
 } // namespace
@@ -261,7 +256,6 @@ bool removeLeftovers(const OutputLocations& out, const QString& sourceName, cons
 JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target, const StopToken* stop)
 {
     const QFileInfo sourceInfo(source);
-    const QString sourceName = sourceInfo.fileName();
     const QString sourcePath = sourceInfo.filePath();
     const bool shared = target.isShared();
     const OutputLocations plain = OutputLocations::forSource(source, target.folder);
@@ -308,9 +302,10 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
                 return withState(State::alreadyDone, out);
             return cannotWrite(out, areaProblem.isEmpty() ? claim.problem() : areaProblem);
         }
-        if (!removeLeftovers(out, sourceName, siblings, stop))
+        const bool proxyIsOurs = existing == Existing::ours;
+        if (!removeLeftovers(out, source, proxyIsOurs, siblings, stop))
             return withState(State::busy, out);
-        finishPendingLine(claim, out, sourceName, stop);
+        finishPendingLine(claim, out, source, proxyIsOurs, stop);
         if (existing == Existing::another) {
             if (isPlain)
                 continue;

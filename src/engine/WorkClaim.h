@@ -39,8 +39,10 @@ public:
     // Why it failed, in the system's words.
     QString problem() const { return m_problem; }
 
-    // The line an earlier holder left, or empty.
-    QByteArray pendingLine() const;
+    // What an earlier holder left in the claim file: its first maxBytes at
+    // most, since anyone who may work in the folder may have put anything
+    // of any size there. Empty when it holds nothing.
+    QByteArray pendingLine(qsizetype maxBytes) const;
     // Keeps line in the claim file, on disk before this returns; why it
     // could not, or an empty text.
     QString setPendingLine(const QByteArray& line);
