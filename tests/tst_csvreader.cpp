@@ -78,6 +78,10 @@ void CsvReaderTest::manifestLinesReadBackFieldForField_data()
     QTest::newRow("double quotes") << "say \"cut\".mov";
     QTest::newRow("line feed") << "two\nlines.mov";
     QTest::newRow("CR LF and a comma") << "one\r\ntwo, three.mov";
+    QTest::newRow("formula") << "=HYPERLINK(\"evil.example\",\"y\").mov";
+    QTest::newRow("quote that marks text") << "'=1+2.mov";
+    QTest::newRow("terminal sequences") << "\x1b]0;owned\x07\x1b[2J\u009b.mov";
+    QTest::newRow("backslashes") << "a\\x1b\\\\b.mov";
 }
 
 void CsvReaderTest::manifestLinesReadBackFieldForField()
@@ -98,9 +102,14 @@ void CsvReaderTest::manifestLinesReadBackFieldForField()
                                                     ManifestLog::Outcome::metadataFailed, at))
                                .toUtf8();
 
-    const std::optional<Records> read = CsvReader::records(log);
+    std::optional<Records> read = CsvReader::records(log);
     QVERIFY(read);
     QCOMPARE(read->size(), 3);
+    // Every name comes back as it was, escapes undone.
+    for (QStringList& record : *read) {
+        for (QString& text : record)
+            text = ManifestLog::fieldValue(text);
+    }
     QCOMPARE(read->at(0), QStringList({"source_filename", "proxy_filename", "source_timecode", "frame_rate",
                                        "duration_seconds", "audio_channels", "file_date", "status", "processed_at"}));
     QCOMPARE(read->at(1), QStringList({sourceName, proxyName, "01:00:00:00", "30000/1001", "2.5", "2",

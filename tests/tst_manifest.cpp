@@ -1,5 +1,6 @@
 #include "CsvReader.h"
 #include "FailingSystemCall.h"
+#include "MediaFixtures.h"
 #include "RunnerFixtures.h"
 #include "TestEnvironment.h"
 
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -73,8 +75,8 @@ private slots:
     void lines();
     void durationText_data();
     void durationText();
-    void fieldQuoting_data();
-    void fieldQuoting();
+    void fieldEscaping_data();
+    void fieldEscaping();
     void firstAppendCreatesLogWithHeader();
     void deletedLogComesBackWithHeader();
     void headerlessLogGetsItsHeader_data();
@@ -91,6 +93,7 @@ private slots:
     void programsAppendingAtOnce();
     void runWritesHeaderOnceAndALinePerProbedJob();
     void runQuotesAwkwardNames();
+    void runNeutralisesNamesAndTags();
 };
 
 void ManifestTest::headerIsTheFixedLine()
@@ -125,9 +128,12 @@ void ManifestTest::lines_data()
     QTest::newRow("comma in the name is quoted")
         << "a,b.mov" << "a,b_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
         << "\"a,b.mov\",\"a,b_proxy.mp4\",,,,,,failed: metadata," + at + "\n";
-    QTest::newRow("line feed in the name is quoted")
+    QTest::newRow("line feed in the name is escaped")
         << "two\nlines.mov" << "two\nlines_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
-        << "\"two\nlines.mov\",\"two\nlines_proxy.mp4\",,,,,,failed: metadata," + at + "\n";
+        << "two\\x0alines.mov,two\\x0alines_proxy.mp4,,,,,,failed: metadata," + at + "\n";
+    QTest::newRow("a name a spreadsheet would evaluate is text")
+        << "=1+2.mov" << "=1+2_proxy.mp4" << false << int(ManifestLog::Outcome::metadataFailed)
+        << "'=1+2.mov,'=1+2_proxy.mp4,,,,,,failed: metadata," + at + "\n";
 }
 
 void ManifestTest::lines()
@@ -166,25 +172,42 @@ void ManifestTest::durationText()
     QCOMPARE(text.toDouble(), seconds);
 }
 
-void ManifestTest::fieldQuoting_data()
+void ManifestTest::fieldEscaping_data()
 {
     QTest::addColumn<QString>("value");
+    // A value from outside the program (a name, a tag) rather than one it made.
+    QTest::addColumn<bool>("fromOutside");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "A001.MOV" << "A001.MOV";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("spaces and colons stay") << "2024-05-01 14:03:22" << "2024-05-01 14:03:22";
-    QTest::newRow("single quote stays") << "it's.mov" << "it's.mov";
-    QTest::newRow("comma") << "a,b" << "\"a,b\"";
-    QTest::newRow("double quote doubled") << "say \"hi\".mov" << "\"say \"\"hi\"\".mov\"";
-    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
+    QTest::newRow("plain") << "A001.MOV" << true << "A001.MOV";
+    QTest::newRow("empty") << "" << true << "";
+    QTest::newRow("spaces and colons stay") << "2024-05-01 14:03:22" << true << "2024-05-01 14:03:22";
+    QTest::newRow("single quote inside stays") << "it's.mov" << true << "it's.mov";
+    QTest::newRow("formula signs inside stay") << "a=b+c-d@e.mov" << true << "a=b+c-d@e.mov";
+    QTest::newRow("comma") << "a,b" << true << "\"a,b\"";
+    QTest::newRow("double quote doubled") << "say \"hi\".mov" << true << "\"say \"\"hi\"\".mov\"";
+    QTest::newRow("line feed") << "a\nb" << true << "a\\x0ab";
+    QTest::newRow("carriage return") << "a\rb" << true << "a\\x0db";
+    QTest::newRow("NUL") << QString(QChar(0)) + "a" << true << "\\x00a";
+    QTest::newRow("terminal title and bell") << "\x1b]0;owned\x07.mov" << true << "\\x1b]0;owned\\x07.mov";
+    QTest::newRow("DEL and a C1 control") << "a\x7f\u009b2J.mov" << true << "a\\x7f\\x9b2J.mov";
+    QTest::newRow("backslash doubled") << "a\\x1b.mov" << true << "a\\\\x1b.mov";
+    QTest::newRow("leading tab is escaped, not a formula") << "\tcalc.mov" << true << "\\x09calc.mov";
+    QTest::newRow("=") << "=HYPERLINK(\"evil.example\",\"y\").mov" << true
+                       << "\"'=HYPERLINK(\"\"evil.example\"\",\"\"y\"\").mov\"";
+    QTest::newRow("+") << "+cmd|' -C calc'!A0.mov" << true << "'+cmd|' -C calc'!A0.mov";
+    QTest::newRow("-") << "-2+3.mov" << true << "'-2+3.mov";
+    QTest::newRow("@") << "@SUM(1).mov" << true << "'@SUM(1).mov";
+    QTest::newRow("leading quote kept apart") << "'quoted.mov" << true << "''quoted.mov";
+    QTest::newRow("negative number the program wrote") << "-1.5" << false << "-1.5";
+    QTest::newRow("status") << "failed: encode error" << false << "failed: encode error";
 }
 
-void ManifestTest::fieldQuoting()
+void ManifestTest::fieldEscaping()
 {
     QFETCH(QString, value);
+    QFETCH(bool, fromOutside);
     QFETCH(QString, expected);
-    QCOMPARE(ManifestLog::field(value), expected);
+    QCOMPARE(fromOutside ? ManifestLog::textField(value) : ManifestLog::field(value), expected);
 }
 
 void ManifestTest::firstAppendCreatesLogWithHeader()
@@ -535,7 +558,7 @@ void ManifestTest::runQuotesAwkwardNames()
     QVERIFY(content.endsWith('\n'));
     // One record each, its names whole in their own fields, in whichever
     // order the jobs ended.
-    std::optional<QList<QStringList>> records = CsvReader::records(content);
+    std::optional<QList<QStringList>> records = folder.manifestRecords();
     QVERIFY2(records, content.constData());
     QCOMPARE(records->size(), 3);
     std::sort(records->begin() + 1, records->end());
@@ -545,6 +568,43 @@ void ManifestTest::runQuotesAwkwardNames()
     QCOMPARE(records->at(2).size(), 9);
     QCOMPARE(records->at(2).mid(0, 8),
              QStringList({"two\nlines.mov", "two\nlines_proxy.mp4", "", "", "", "", "", "failed: metadata"}));
+}
+
+void ManifestTest::runNeutralisesNamesAndTags()
+{
+    using namespace RunnerFixtures;
+    RunFolder folder;
+    const QString name = "=HYPERLINK(\"evil.example\",\"y\").mov";
+    // A tag ffprobe reports as it stands: a terminal's title and bell, then a
+    // formula once the title is cut off.
+    const QString date = "\x1b]0;owned\x07\x1b[2J@SUM(1)";
+    // Matroska keeps any tag; the program goes by what a file holds, not by its extension.
+    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x90:rate=5:duration=1",
+                                              "-c:v", "libx264", "-metadata", "modification_date=" + date, "-f",
+                                              "matroska", folder.path(name)}));
+    QualityPresets::setSaved(QualityPreset::tiny);
+    BurnInEngine engine;
+    engine.enqueue({folder.url(name)});
+
+    QVERIFY(runToEnd(engine));
+
+    QCOMPARE(engine.jobs().first().status, JobStatus::done());
+    const QByteArray content = readFile(folder.outPath("manifest.csv"));
+    // Nothing a terminal acts on: no control character but the line feeds.
+    const auto isControl = [](char c) { return (uchar(c) < 0x20 && c != '\n') || uchar(c) == 0x7f; };
+    QVERIFY2(std::none_of(content.cbegin(), content.cend(), isControl), content.constData());
+    // No cell a spreadsheet evaluates.
+    const std::optional<QList<QStringList>> cells = CsvReader::records(content);
+    QVERIFY(cells);
+    QCOMPARE(cells->size(), 2);
+    for (const QString& cell : cells->at(1))
+        QVERIFY2(cell.isEmpty() || !QStringLiteral("=+-@\t\r").contains(cell.front()), qPrintable(cell));
+    // And every value comes back whole.
+    const std::optional<QList<QStringList>> records = folder.manifestRecords();
+    QVERIFY(records);
+    QCOMPARE(records->at(1).value(0), name);
+    QCOMPARE(records->at(1).value(1), proxyFileName(name));
+    QCOMPARE(records->at(1).value(6), date);
 }
 
 int main(int argc, char** argv)

@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -159,6 +160,7 @@ enum class Quit { engineDestroyed, programKilled, logCannotBeWritten };
 enum class Plant { atTheProxyOnceClaimed, overTheWorkFolderOnceAPartIsThere };
 enum class Fault { framesLost, cutShort };
 enum class InTheWay { usersFile, link, anotherSourcesProxy };
+enum class Planted { twoLines, madeUpValues, holdersOwnLine };
 
 // An ffmpeg that waits a second before it starts, so that a test can act
 // while the job is surely under way; the join (a concat) is the one held
@@ -308,6 +310,39 @@ qint64 modifiedNanoseconds(const QString& path)
     return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
+// Writes content to a new file at path as the user nobody when running as
+// root, as anyone else who may work in a shared folder could; else as this
+// user. True when it is written.
+bool writeAsAnotherUser(const QString& path, const QByteArray& content)
+{
+    QProcess writer;
+    const QStringList write{"sh", "-c", "umask 0 && cat > \"$0\"", path};
+    if (geteuid() == 0)
+        writer.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + write);
+    else
+        writer.start(write.first(), write.mid(1));
+    if (!writer.waitForStarted())
+        return false;
+    writer.write(content);
+    writer.closeWriteChannel();
+    return writer.waitForFinished() && writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0;
+}
+
+// The address space frameloom-cli gets where a test plants a file larger than
+// that: reading it whole would end the program.
+constexpr rlim_t cliMemoryLimit = rlim_t(1) << 30;
+
+// Starts frameloom-cli with arguments in cli, within cliMemoryLimit.
+void startWithinMemoryLimit(QProcess& cli, const QStringList& arguments)
+{
+    cli.setChildProcessModifier([] {
+        const rlimit limit{cliMemoryLimit, cliMemoryLimit};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(125);
+    });
+    cli.start(QStringLiteral(FRAMELOOM_CLI_PROGRAM), arguments);
+}
+
 } // namespace
 
 class RunSafetyTest : public QObject {
@@ -349,6 +384,10 @@ private slots:
     void linksPlantedDuringAJob();
     void sourcesNamedLikeWorkFiles();
     void hardLinkAtTheClaim();
+    void claimLinesAreNeverCopiedIntoTheLog_data();
+    void claimLinesAreNeverCopiedIntoTheLog();
+    void hugeFilesAreNeverReadWhole_data();
+    void hugeFilesAreNeverReadWhole();
     void leftoversGoBeforeAlreadyDone();
     void fileThatIsNotAProxyIsInTheWay();
     void unwritableLogFailsTheRunAndKeepsTheLine();
@@ -1367,6 +1406,103 @@ void RunSafetyTest::hardLinkAtTheClaim()
     QCOMPARE(fileDigests(folder.path()), sources);
     QVERIFY(!QFileInfo::exists(folder.outPath("clip_proxy.mp4")));
     QVERIFY(!QFileInfo::exists(folder.outPath("manifest.csv")));
+}
+
+void RunSafetyTest::claimLinesAreNeverCopiedIntoTheLog_data()
+{
+    QTest::addColumn<Planted>("planted");
+    QTest::newRow("a done line, then another source's line") << Planted::twoLines;
+    QTest::newRow("one done line with made-up values") << Planted::madeUpValues;
+    // Another user's run, cut short between moving its proxy and logging it.
+    QTest::newRow("the line its holder made") << Planted::holdersOwnLine;
+}
+
+void RunSafetyTest::claimLinesAreNeverCopiedIntoTheLog()
+{
+    QFETCH(Planted, planted);
+    if (geteuid() == 0 && QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("Running as root without setpriv: the claim cannot be written as another user");
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("A001.MOV")));
+    QString errors;
+    QCOMPARE(runCli({"--preset", "tiny", folder.path("A001.MOV")}, &errors), 0);
+    const QString log = folder.outPath("manifest.csv");
+    const QByteArray header = ManifestLog::headerLine().toUtf8();
+    const QByteArray logged = readFile(log);
+    const QByteArray madeLine = logged.mid(header.size());
+    QVERIFY(madeLine.startsWith("A001.MOV,A001_proxy.mp4,"));
+
+    const QByteArray forgedTime = "2030-01-01T00:00:00Z";
+    const QByteArray forged = "A001.MOV,A001_proxy.mp4,=1+2,@SUM(1),1.0,9,\x1b]0;owned\x07,done," + forgedTime + '\n';
+    const QByteArray anotherSources =
+        "EVIL.mov,EVIL_proxy.mp4,=HYPERLINK(\"http://evil.example\",\"y\"),25/1,1.0,0,x,done," + forgedTime + '\n';
+    QByteArray content = forged;
+    QByteArray expected = logged;
+    switch (planted) {
+    case Planted::twoLines:
+        content = forged + anotherSources;
+        break;
+    case Planted::madeUpValues:
+        // The source's own line, made anew: only its time is the claim's.
+        expected += madeLine.left(madeLine.lastIndexOf(',') + 1) + forgedTime + '\n';
+        break;
+    case Planted::holdersOwnLine:
+        content = madeLine;
+        QVERIFY(writeFile(log, header));
+        break;
+    }
+    // The work area as a run makes it in an output folder everyone may write to.
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), 0777) == 0);
+    QVERIFY(QDir().mkdir(folder.outPath(".frameloom")));
+    QVERIFY(::chmod(QFile::encodeName(folder.outPath(".frameloom")).constData(), 01777) == 0);
+    QVERIFY(writeAsAnotherUser(folder.outPath(".frameloom/A001.claim"), content));
+
+    QCOMPARE(runCli({"--preset", "tiny", folder.path("A001.MOV")}, &errors), 0);
+    QCOMPARE(readFile(log), expected);
+    QCOMPARE(outputEntries(folder), QStringList({"A001_proxy.mp4", "manifest.csv"}));
+}
+
+void RunSafetyTest::hugeFilesAreNeverReadWhole_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("claim") << ".frameloom/A004.claim";
+    QTest::newRow("claim of an earlier version") << ".claim_A004_proxy.mp4";
+    // Read to append each line, and by the second job, which looks for a
+    // failure the log took during the run.
+    QTest::newRow("manifest") << "manifest.csv";
+}
+
+void RunSafetyTest::hugeFilesAreNeverReadWhole()
+{
+    QFETCH(QString, planted);
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer needs far more address space than this test leaves the program");
+#endif
+    RunFolder folder;
+    // Silent: ffmpeg's loudness filter alone asks for more than the limit.
+    QVERIFY(makeClip(folder.path("A004.MOV"), 1, 5, false));
+    QVERIFY(QFile::copy(folder.path("A004.MOV"), folder.path("A005.MOV")));
+    const QString path = folder.outPath(planted);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    const bool isLog = planted == "manifest.csv";
+    QVERIFY(writeFile(path, isLog ? ManifestLog::headerLine().toUtf8() : QByteArray()));
+    // Sparse: it takes no room on disk.
+    QVERIFY(QFile::resize(path, qint64(4 * cliMemoryLimit)));
+
+    QProcess cli;
+    startWithinMemoryLimit(cli, {"--preset", "tiny", folder.path("A004.MOV"), folder.path("A005.MOV")});
+    QVERIFY(cli.waitForFinished(120000));
+    const QByteArray errors = cli.readAllStandardError();
+    QVERIFY2(cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0, errors.constData());
+    QVERIFY(MediaFixtures::decodeErrors(folder.outPath("A004_proxy.mp4")).isEmpty());
+    QVERIFY(MediaFixtures::decodeErrors(folder.outPath("A005_proxy.mp4")).isEmpty());
+    QFile logFile(folder.outPath("manifest.csv"));
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    QVERIFY(logFile.seek(std::max<qint64>(0, logFile.size() - 4096)));
+    const QByteArray logEnd = logFile.read(4096);
+    QVERIFY2(logEnd.contains("\nA004.MOV,A004_proxy.mp4,") && logEnd.contains("\nA005.MOV,A005_proxy.mp4,"),
+             logEnd.constData());
 }
 
 void RunSafetyTest::leftoversGoBeforeAlreadyDone()

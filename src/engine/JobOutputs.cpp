@@ -1,6 +1,7 @@
 #include "engine/JobOutputs.h"
 
 #include "engine/ManifestLog.h"
+#include "engine/PendingLine.h"
 #include "engine/WorkAreaSafety.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
@@ -165,16 +166,6 @@ Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bo
     return !facts.origin || isOriginOf(*facts.origin, sourcePath, shared) ? Existing::ours : Existing::another;
 }
 
-// Whether what a claim file holds is a manifest line of this source, as a
-// holder leaves it: one line (its fields may hold quoted line breaks) that
-// begins with the source's name.
-bool isLineOf(const QByteArray& content, const QString& sourceName)
-{
-    constexpr qsizetype longestLine = 64 * 1024;
-    const QByteArray start = (ManifestLog::field(sourceName) + QLatin1Char(',')).toUtf8();
-    return content.size() <= longestLine && content.startsWith(start) && content.endsWith('\n');
-}
-
 // The paths of the video files beside the source and of every other source
 // whose proxy shares the chosen folder.
 QStringList sharingSources(const QFileInfo& sourceInfo, const OutputTarget& target)
@@ -195,22 +186,24 @@ QString proxyNameFor(const QFileInfo& sourceInfo, const OutputTarget& target,
                                plainOrigin);
 }
 
-// A line an earlier holder meant to log after moving its proxy into place.
-// True when none is left to log.
-bool finishLine(const QByteArray& line, const OutputLocations& out, const StopToken* stop)
+// A line an earlier holder meant to log after moving its proxy into place,
+// as content holds it. True when none is left to log.
+bool finishLine(const QByteArray& content, const OutputLocations& out, const QString& source, bool proxyIsOurs,
+                const StopToken* stop)
 {
-    // Without the proxy the move never happened, and the line is not due.
-    const bool moved = NoFollow::kindOf(out.outDir, out.finalOutput) == Kind::file;
-    return !moved || ManifestLog::appendUnlessPresent(out.outDir, line, stop);
+    const std::optional<QDateTime> madeAt = PendingLine::madeAt(content, QFileInfo(source).fileName(), out.proxyName());
+    // Without the source's own proxy in place the move never happened, and no line is due.
+    if (!madeAt || !proxyIsOurs)
+        return true;
+    const std::optional<QByteArray> line = PendingLine::remade(source, out.proxyName(), *madeAt, stop);
+    return line && ManifestLog::appendUnlessPresent(out.outDir, *line, stop);
 }
 
-void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QString& sourceName,
+void finishPendingLine(WorkClaim& claim, const OutputLocations& out, const QString& source, bool proxyIsOurs,
                        const StopToken* stop)
 {
-    const QByteArray line = claim.pendingLine();
-    if (line.isEmpty())
-        return;
-    if (!isLineOf(line, sourceName) || finishLine(line, out, stop))
+    const QByteArray content = claim.pendingLine(PendingLine::longest + 1);
+    if (!content.isEmpty() && finishLine(content, out, source, proxyIsOurs, stop))
         claim.clearPending();
 }
 
@@ -231,18 +224,20 @@ bool isEarlierLeftover(const OutputLocations& out, const QString& where, const Q
 // holds that claim, they are its work in progress, and what is seen of that
 // claim is returned; what a source of the folder could have as its proxy, or
 // a proxy of another source, is no leftover at all and is left alone.
-std::optional<ClaimSighting> removeEarlierLayout(const OutputLocations& out, const QString& sourceName,
+std::optional<ClaimSighting> removeEarlierLayout(const OutputLocations& out, const QString& source, bool proxyIsOurs,
                                                  const QStringList& siblings, const StopToken* stop)
 {
     const QString outDir = out.outDir;
+    const QString sourceName = QFileInfo(source).fileName();
     const QString claim = out.earlierClaimFile;
     if (isEarlierLeftover(out, claim, siblings)) {
         FileDescriptor earlierClaim = NoFollow::open(outDir, claim, O_RDONLY | O_NONBLOCK);
         const bool opened = earlierClaim.isOpen();
         const bool free = opened && ::flock(earlierClaim.get(), LOCK_EX | LOCK_NB) == 0;
-        const QByteArray content = free ? NoFollow::readAll(earlierClaim.get()) : QByteArray();
-        const bool line = isLineOf(content, sourceName);
-        if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, stop)))
+        const QByteArray content =
+            free ? NoFollow::readAt(earlierClaim.get(), 0, PendingLine::longest + 1) : QByteArray();
+        const bool line = PendingLine::madeAt(content, sourceName, out.proxyName()).has_value();
+        if (free && (content.isEmpty() || line) && (!line || finishLine(content, out, source, proxyIsOurs, stop)))
             NoFollow::removeFile(outDir, claim);
         if (opened && !free)
             return ClaimSighting::of(claim, earlierClaim.get(), false);
@@ -261,11 +256,11 @@ std::optional<ClaimSighting> removeEarlierLayout(const OutputLocations& out, con
 
 // Nobody holds the claim, so what is left of its work was cut short. The
 // earlier version's claim, when one is at work on the proxy.
-std::optional<ClaimSighting> removeLeftovers(const OutputLocations& out, const QString& sourceName,
+std::optional<ClaimSighting> removeLeftovers(const OutputLocations& out, const QString& source, bool proxyIsOurs,
                                              const QStringList& siblings, const StopToken* stop)
 {
     WorkFolder::removeEarlier(out.outDir, out.workArea, out.workPrefix);
-    return removeEarlierLayout(out, sourceName, siblings, stop);
+    return removeEarlierLayout(out, source, proxyIsOurs, siblings, stop);
 }
 
 } // namespace
@@ -273,7 +268,6 @@ std::optional<ClaimSighting> removeLeftovers(const OutputLocations& out, const Q
 JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target, const StopToken* stop)
 {
     const QFileInfo sourceInfo(source);
-    const QString sourceName = sourceInfo.fileName();
     const QString sourcePath = sourceInfo.filePath();
     const bool shared = target.isShared();
     const OutputLocations plain = OutputLocations::forSource(source, target.folder);
@@ -320,9 +314,10 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
                 return withState(State::alreadyDone, out);
             return cannotWrite(out, areaProblem.isEmpty() ? claim.problem() : areaProblem);
         }
-        if (const std::optional<ClaimSighting> earlier = removeLeftovers(out, sourceName, siblings, stop))
+        const bool proxyIsOurs = existing == Existing::ours;
+        if (const std::optional<ClaimSighting> earlier = removeLeftovers(out, source, proxyIsOurs, siblings, stop))
             return busyWith(out, *earlier);
-        finishPendingLine(claim, out, sourceName, stop);
+        finishPendingLine(claim, out, source, proxyIsOurs, stop);
         if (existing == Existing::another) {
             if (isPlain)
                 continue;

@@ -6,14 +6,13 @@
 #include "engine/PresetFormat.h"
 #include "engine/RecentFailure.h"
 #include "engine/RunContext.h"
+#include "engine/TimecodeInRange.h"
 #include "media/EncodeSteps.h"
 #include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
 #include "media/ProxyLength.h"
 #include "media/SeekCheck.h"
 #include "media/SourceKind.h"
-#include "media/TimecodeMath.h"
-#include "media/TimecodeRate.h"
 #include "media/VideoFrames.h"
 
 #include <QDateTime>
@@ -26,7 +25,6 @@ namespace {
 
 // Progress reports of one job reach the window at most this often.
 constexpr qint64 reportIntervalMilliseconds = 250;
-const QString noTimecode = QStringLiteral("00:00:00:00");
 
 QString secondsText(double seconds)
 {
@@ -62,19 +60,6 @@ QString keptDetail(const QString& checkDetail, const QString& keptPath, const QS
     return QStringLiteral("%1 What it holds is kept as %2, not at the proxy's name, so the next run encodes the "
                           "source again.")
         .arg(checkDetail, keptPath);
-}
-
-// A timecode no clock can show would be burned in as another time than the
-// log says; such a source counts as having none. The note says so.
-std::optional<QString> keepTimecodeInRange(ProbedMetadata& meta)
-{
-    if (TimecodeMath::isInRange(meta.tc, TimecodeRate::of(meta).rounded()))
-        return std::nullopt;
-    const QString note = QStringLiteral("The source's timecode %1 is not a time of day at its frame rate, so it is "
-                                        "treated as having none: %2.")
-                             .arg(meta.tc, noTimecode);
-    meta.tc = noTimecode;
-    return note;
 }
 
 } // namespace
@@ -153,7 +138,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
 
     ProbedMetadata probed = std::get<ProbedMetadata>(probeResult);
     QStringList notes;
-    if (const std::optional<QString> timecodeNote = keepTimecodeInRange(probed))
+    if (const std::optional<QString> timecodeNote = TimecodeInRange::keep(probed))
         notes.append(*timecodeNote);
 
     WorkFolder work = WorkFolder::make(out.outDir, out.workArea, out.workPrefix);

@@ -3,6 +3,7 @@
 #include "engine/LockWaits.h"
 #include "media/DecimalText.h"
 #include "media/StopToken.h"
+#include "platform/LinesFromEnd.h"
 #include "platform/LockHolder.h"
 #include "platform/NoFollow.h"
 #include "platform/SystemError.h"
@@ -30,16 +31,90 @@ QString headerLine()
                           "audio_channels,file_date,status,processed_at\n");
 }
 
-QString field(const QString& value)
+namespace {
+
+bool isControl(QChar c)
 {
-    static const QString specialCharacters = QStringLiteral(",\"\r\n");
-    const bool needsQuotes = std::any_of(value.cbegin(), value.cend(),
-                                         [](QChar c) { return specialCharacters.contains(c); });
+    const char16_t code = c.unicode();
+    return code < 0x20 || (code >= 0x7f && code <= 0x9f);
+}
+
+// The characters a spreadsheet takes as the start of a formula, and the
+// quote that marks a cell as text (so that a value beginning with it stays
+// apart from one that got it put in front).
+bool startsLikeAFormula(const QString& value)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@'");
+    return !value.isEmpty() && formulaStarts.contains(value.front());
+}
+
+QString escaped(const QString& value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == u'\\')
+            text += u"\\\\"_s;
+        else if (isControl(c))
+            text += u"\\x"_s + QString::number(c.unicode(), 16).rightJustified(2, u'0');
+        else
+            text += c;
+    }
+    return text;
+}
+
+QString quoted(const QString& value)
+{
+    const bool needsQuotes = value.contains(u',') || value.contains(u'"');
     if (!needsQuotes)
         return value;
-    QString quoted = value;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    QString text = value;
+    text.replace(u'"', u"\"\""_s);
+    return u'"' + text + u'"';
+}
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+}
+
+// What the escape whose backslash is at at stands for; at is left on its
+// last character. A backslash followed by anything else, which no field
+// holds, stands for itself.
+QChar unescapedAt(const QString& text, qsizetype& at)
+{
+    if (text.mid(at + 1, 1) == u"\\"_s) {
+        at += 1;
+        return u'\\';
+    }
+    const QString hex = text.mid(at + 2, 2);
+    if (text.mid(at + 1, 1) != u"x"_s || hex.size() != 2 || !isHexDigit(hex.front()) || !isHexDigit(hex.back()))
+        return text.at(at);
+    at += 3;
+    return QChar(hex.toUShort(nullptr, 16));
+}
+
+} // namespace
+
+QString field(const QString& value)
+{
+    return quoted(escaped(value));
+}
+
+QString textField(const QString& value)
+{
+    const QString text = escaped(value);
+    return quoted(startsLikeAFormula(text) ? u'\'' + text : text);
+}
+
+QString fieldValue(const QString& text)
+{
+    const qsizetype start = text.startsWith(u'\'') ? 1 : 0;
+    QString value;
+    value.reserve(text.size());
+    for (qsizetype at = start; at < text.size(); ++at)
+        value += text.at(at) == u'\\' ? unescapedAt(text, at) : text.at(at);
+    return value;
 }
 
 QString outcomeText(Outcome outcome)
@@ -58,16 +133,14 @@ QString outcomeText(Outcome outcome)
 QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
                  const std::optional<ProbedMetadata>& meta, Outcome outcome, const QDateTime& processedAt)
 {
-    QStringList fields{sourceFileName, proxyFileName};
+    QStringList fields{textField(sourceFileName), textField(proxyFileName)};
     if (meta) {
-        fields << meta->tc << meta->rate << DecimalText::shortest(meta->duration) << QString::number(meta->audioCount)
-               << meta->fileDate;
+        fields << textField(meta->tc) << textField(meta->rate) << field(DecimalText::shortest(meta->duration))
+               << field(QString::number(meta->audioCount)) << textField(meta->fileDate);
     } else {
         fields << QString() << QString() << QString() << QString() << QString();
     }
-    fields << outcomeText(outcome) << processedAt.toUTC().toString(Qt::ISODate);
-    for (QString& value : fields)
-        value = field(value);
+    fields << field(outcomeText(outcome)) << field(processedAt.toUTC().toString(Qt::ISODate));
     return fields.join(QLatin1Char(',')) + QLatin1Char('\n');
 }
 
@@ -76,6 +149,13 @@ namespace {
 const QString logName = u"manifest.csv"_s;
 // Where a log that gets its header put in front is written before it replaces the log.
 const QString rewriteName = u".tmp_manifest.csv"_s;
+// What is read of a log's start to tell its header and its line end.
+constexpr qsizetype startBytes = 64 * 1024;
+// A log without its header is written anew to put it in front, in memory;
+// one larger than this is no log Frameloom began, and is appended to as it is.
+constexpr qint64 largestRewrite = 64 * 1024 * 1024;
+// Lines longer than this are passed over when looking for a line in the log.
+constexpr qsizetype longestLine = 1024 * 1024;
 
 // Why a wait of limit for the lock of the log open at fd ended, naming its
 // holder where this machine can see it.
@@ -187,6 +267,20 @@ bool hasHeader(const QByteArray& content, const QByteArray& header)
     return first == header.chopped(1);
 }
 
+// Whether the first size bytes of the log open at fd hold line (with its
+// line feed) as a line of its own. Read from the end, where a line that was
+// just logged is.
+bool holdsLine(int fd, qint64 size, const QByteArray& line)
+{
+    const QByteArray wanted = line.chopped(1);
+    bool found = false;
+    LinesFromEnd::read(fd, size, longestLine, [&](const QByteArray& logged) {
+        found = logged == wanted || logged == wanted + '\r';
+        return !found;
+    });
+    return found;
+}
+
 bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unlessPresent, const StopToken* stop,
                   QString& problem)
 {
@@ -194,14 +288,23 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
     const FileDescriptor log = openLocked(outputFolder, path, stop, problem);
     if (!log.isOpen())
         return false;
-    const QByteArray content = NoFollow::readAll(log.get());
-    const QByteArray lineEnd = lineEndOf(content);
+    struct stat info {};
+    if (::fstat(log.get(), &info) != 0) {
+        problem = SystemError::text(errno);
+        return false;
+    }
+    const qint64 size = info.st_size;
+    // A log can be of any size: only its start and its end are read.
+    const QByteArray start = NoFollow::readAt(log.get(), 0, startBytes);
+    const QByteArray lineEnd = lineEndOf(start);
     const QByteArray header = withLineEnd(headerLine().toUtf8(), lineEnd);
     const QByteArray ownLine = withLineEnd(line, lineEnd);
-    if (unlessPresent && content.contains(ownLine))
+    if (unlessPresent && holdsLine(log.get(), size, line))
         return true;
-    const QByteArray lineStart = content.isEmpty() || content.endsWith('\n') ? QByteArray() : lineEnd;
-    if (!content.isEmpty() && !hasHeader(content, headerLine().toUtf8())) {
+    const bool endsWithLineFeed = size == 0 || NoFollow::readAt(log.get(), size - 1, 1) == "\n";
+    const QByteArray lineStart = endsWithLineFeed ? QByteArray() : lineEnd;
+    if (size > 0 && size <= largestRewrite && !hasHeader(start, headerLine().toUtf8())) {
+        const QByteArray content = NoFollow::readAt(log.get(), 0, size);
         const QByteArray mark = content.startsWith(byteOrderMark) ? byteOrderMark : QByteArray();
         if (replaceLog(outputFolder, path, log.get(), mark + header + content.mid(mark.size()) + lineStart + ownLine))
             return true;
@@ -209,7 +312,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
         return false;
     }
 
-    const QByteArray bytes = (content.isEmpty() ? header : QByteArray()) + lineStart + ownLine;
+    const QByteArray bytes = (size == 0 ? header : QByteArray()) + lineStart + ownLine;
     errno = 0;
     // On disk before it counts as logged: a network file system may report a
     // failed write only here.
@@ -218,7 +321,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
     // A short write leaves errno alone; a full disk is the usual cause.
     problem = errno != 0 ? SystemError::text(errno) : SystemError::text(ENOSPC);
     // Nothing half-written stays behind.
-    if (::ftruncate(log.get(), content.size()) != 0)
+    if (::ftruncate(log.get(), size) != 0)
         problem += u"; what was written of the line stays at the end of the log"_s;
     return false;
 }

@@ -19,10 +19,22 @@ enum class Outcome { done, encodeFailed, metadataFailed };
 // The header with its line feed, written once at the top of the log.
 QString headerLine();
 
-// A value as a field: unchanged, unless it holds a comma, a double quote, a
-// carriage return or a line feed; then it is enclosed in double quotes with
-// its double quotes doubled, so it can neither shift columns nor forge lines.
+// A value the program made (a number, a status, a time) as a field. A
+// backslash is written as \\ and every control character (C0, DEL, C1) as
+// \x and the two lowercase hexadecimal digits of its code, so no field holds a
+// line break or anything a terminal would act on. Then a value that holds a
+// comma or a double quote is enclosed in double quotes with its double quotes
+// doubled, so it can neither shift columns nor forge lines.
 QString field(const QString& value);
+// A value from outside the program (a file name, a tag) as a field: as
+// field, and one that begins with =, +, -, @ or ' gets a ' put in front, so
+// that a spreadsheet shows it as the text it is instead of evaluating it.
+// (A tab or carriage return, the other characters that start a formula,
+// never begins a field: they are escaped.)
+QString textField(const QString& value);
+// The value whose field, its enclosing quotes taken off and its doubled
+// quotes undone, is text: what textField was given.
+QString fieldValue(const QString& text);
 
 // The word of the status column.
 QString outcomeText(Outcome outcome);
@@ -37,8 +49,9 @@ QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
 // others sharing the folder, appends under an exclusive flock of the log, so
 // the header is written once and no line is lost or mixed with another. A log
 // that is empty gets the header first; one that does not begin with it gets
-// it put in front of its first line; a line always begins on a line of its
-// own. Nothing is written through a symbolic link or to anything but a
+// it put in front of its first line (unless it is over 64 MiB, too large to
+// be rewritten in memory); a line always begins on a line of its own. Only
+// the log's start and end are read, whatever its size. Nothing is written through a symbolic link or to anything but a
 // regular file, and a write that fails (a full disk, or storage that reports
 // it lost when it is synced) leaves the log as it was; should the log not
 // even be cut back, problem says so. A log saved by a spreadsheet program,
@@ -51,7 +64,8 @@ QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
 // given, says why in the system's words.
 bool append(const QString& outputFolder, const QByteArray& line, const StopToken* stop,
             QString* problem = nullptr);
-// The same, but a line the log already holds is not written again.
+// The same, but a line the log already holds as a line of its own is not
+// written again.
 bool appendUnlessPresent(const QString& outputFolder, const QByteArray& line, const StopToken* stop,
                          QString* problem = nullptr);
 

@@ -1,6 +1,7 @@
 #include "engine/RecentFailure.h"
 
 #include "engine/ManifestLog.h"
+#include "platform/LinesFromEnd.h"
 #include "platform/NoFollow.h"
 
 #include <QDir>
@@ -17,18 +18,8 @@ namespace RecentFailure {
 
 namespace {
 
-QByteArray logText(const QString& outDir, const QDateTime& since)
-{
-    const QString path = QDir(outDir).filePath(u"manifest.csv"_s);
-    const FileDescriptor log = NoFollow::open(outDir, path, O_RDONLY | O_NONBLOCK);
-    if (!log.isOpen())
-        return {};
-    struct stat info {};
-    // A log untouched since the run began holds nothing of it.
-    if (::fstat(log.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime >= since.toSecsSinceEpoch())
-        return NoFollow::readAll(log.get());
-    return {};
-}
+// Lines longer than this are no line of this program's and are passed over.
+constexpr qsizetype longestLine = 1024 * 1024;
 
 std::optional<Failure> failureOf(const QByteArray& status, const QString& logPath)
 {
@@ -47,30 +38,36 @@ std::optional<Failure> failureOf(const QByteArray& status, const QString& logPat
 std::optional<Failure> find(const OutputLocations& out, const QString& sourceFileName, const QDateTime& since)
 {
     const QString outDir = out.outDir;
-    const QByteArray text = logText(outDir, since);
-    if (text.isEmpty())
+    const QString path = QDir(outDir).filePath(u"manifest.csv"_s);
+    const FileDescriptor log = NoFollow::open(outDir, path, O_RDONLY | O_NONBLOCK);
+    struct stat info {};
+    // A log untouched since the run began holds nothing of it.
+    if (!log.isOpen() || ::fstat(log.get(), &info) != 0 || !S_ISREG(info.st_mode)
+        || info.st_mtime < since.toSecsSinceEpoch())
         return std::nullopt;
     const QByteArray start =
-        (ManifestLog::field(sourceFileName) + u',' + ManifestLog::field(out.proxyName()) + u',').toUtf8();
+        (ManifestLog::textField(sourceFileName) + u',' + ManifestLog::textField(out.proxyName()) + u',').toUtf8();
     const QDateTime from = since.toUTC().addMSecs(-since.time().msec());
     std::optional<Failure> latest;
-    // Whole lines only: a line being appended has no line feed yet. The last
-    // two fields, the status and the time, never hold a comma.
-    const qsizetype complete = text.lastIndexOf('\n') + 1;
-    for (QByteArray line : text.left(complete).split('\n')) {
+    // The log grows at its end, so it is read from there: the last line of the
+    // source is the one that counts, and the first line older than the run
+    // ends the search. The last two fields, the status and the time, never
+    // hold a comma.
+    LinesFromEnd::read(log.get(), info.st_size, longestLine, [&](QByteArray line) {
         if (line.endsWith('\r'))
             line.chop(1);
-        if (!line.startsWith(start))
-            continue;
         const qsizetype timeComma = line.lastIndexOf(',');
-        const qsizetype statusComma = line.lastIndexOf(',', timeComma - 1);
+        const qsizetype statusComma = timeComma > 0 ? line.lastIndexOf(',', timeComma - 1) : -1;
         if (statusComma < 0)
-            continue;
+            return true;
         const QDateTime at = QDateTime::fromString(QString::fromLatin1(line.mid(timeComma + 1)), Qt::ISODate);
-        if (!at.isValid() || at < from)
-            continue;
-        latest = failureOf(line.mid(statusComma + 1, timeComma - statusComma - 1), QDir(outDir).filePath(u"manifest.csv"_s));
-    }
+        if (at.isValid() && at < from)
+            return false;
+        if (!at.isValid() || !line.startsWith(start))
+            return true;
+        latest = failureOf(line.mid(statusComma + 1, timeComma - statusComma - 1), path);
+        return false;
+    });
     return latest;
 }
 

@@ -117,9 +117,9 @@ WorkClaim::~WorkClaim()
     release();
 }
 
-QByteArray WorkClaim::pendingLine() const
+QByteArray WorkClaim::pendingLine(qsizetype maxBytes) const
 {
-    return !m_fd.isOpen() ? QByteArray() : NoFollow::readAll(m_fd.get());
+    return !m_fd.isOpen() ? QByteArray() : NoFollow::readAt(m_fd.get(), 0, maxBytes);
 }
 
 QString WorkClaim::setPendingLine(const QByteArray& line)

@@ -47,8 +47,10 @@ public:
     // With busy: what is seen of the claim and its holder.
     const ClaimSighting& sighting() const { return m_sighting; }
 
-    // The line an earlier holder left, or empty.
-    QByteArray pendingLine() const;
+    // What an earlier holder left in the claim file: its first maxBytes at
+    // most, since anyone who may work in the folder may have put anything
+    // of any size there. Empty when it holds nothing.
+    QByteArray pendingLine(qsizetype maxBytes) const;
     // Keeps line in the claim file, on disk before this returns; why it
     // could not, or an empty text.
     QString setPendingLine(const QByteArray& line);

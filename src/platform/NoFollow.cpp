@@ -117,16 +117,19 @@ FileDescriptor open(const QString& root, const QString& path, int flags, mode_t 
     return FileDescriptor(::openat(parent.folder.get(), parent.name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
 }
 
-QByteArray readAll(int fd)
+QByteArray readAt(int fd, qint64 offset, qsizetype maxBytes)
 {
-    QByteArray content;
-    char buffer[65536];
-    off_t offset = 0;
-    ssize_t got = 0;
-    while ((got = ::pread(fd, buffer, sizeof buffer, offset)) > 0) {
-        content.append(buffer, got);
-        offset += got;
+    QByteArray content(maxBytes, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < maxBytes) {
+        const ssize_t got = ::pread(fd, content.data() + filled, maxBytes - filled, offset + filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += got;
     }
+    content.truncate(filled);
     return content;
 }
 

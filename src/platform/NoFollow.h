@@ -23,8 +23,10 @@ Kind kindOf(const QString& root, const QString& path);
 // set, when it cannot (ELOOP for a link).
 FileDescriptor open(const QString& root, const QString& path, int flags, mode_t mode = 0644);
 
-// Everything in the file open at fd, read from its start whatever its offset.
-QByteArray readAll(int fd);
+// At most maxBytes of the file open at fd, from offset whatever the file's own
+// offset: less only where the file ends. A file someone else may have put
+// there can be of any size, so nothing reads one whole.
+QByteArray readAt(int fd, qint64 offset, qsizetype maxBytes);
 
 // Whether the open descriptor fd is still the file at path: true unless it
 // was removed or replaced meanwhile.

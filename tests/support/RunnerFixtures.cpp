@@ -4,6 +4,7 @@
 #include "MediaFixtures.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/ManifestLog.h"
 #include "engine/RunController.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,14 @@ QList<QByteArray> RunFolder::manifestLines() const
 
 std::optional<QList<QStringList>> RunFolder::manifestRecords() const
 {
-    return CsvReader::records(readFile(outPath("manifest.csv")));
+    std::optional<QList<QStringList>> records = CsvReader::records(readFile(outPath("manifest.csv")));
+    if (!records)
+        return std::nullopt;
+    for (QStringList& record : *records) {
+        for (QString& text : record)
+            text = ManifestLog::fieldValue(text);
+    }
+    return records;
 }
 
 bool makeClip(const QString& path, double seconds, int fps, bool withAudio)

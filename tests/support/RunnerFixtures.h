@@ -24,8 +24,9 @@ public:
     QString outPath(const QString& name) const { return outDir() + '/' + name; }
     // The manifest's lines without their line feeds; empty when there is no manifest.
     QList<QByteArray> manifestLines() const;
-    // The manifest's records, the header first, as CsvReader reads them; none
-    // when there is no manifest, nothing when it is no CSV.
+    // The manifest's records, the header first, as CsvReader reads them, each
+    // field's value as it was before it was escaped (ManifestLog::fieldValue);
+    // none when there is no manifest, nothing when it is no CSV.
     std::optional<QList<QStringList>> manifestRecords() const;
     // The private work folders of the jobs whose proxy is stem + "_proxy.mp4".
     QStringList workFolders(const QString& stem) const;
