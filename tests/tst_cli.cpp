@@ -192,6 +192,7 @@ private slots:
     void signalStopsTheRun();
     void hangupIgnoredAtTheStartStaysIgnored();
     void outputClosedFromTheStartDoesNothing();
+    void outputFolderIsMadeWithItsParents();
     void closedOutputStopsTheRun();
     void waitingTimeAndProxyInJson();
     void severalProcessesOnOneFolder();
@@ -588,6 +589,21 @@ void CliTest::outputClosedFromTheStartDoesNothing()
     QCOMPARE(cli.exitCode(), 141);
     QCOMPARE(cli.readAllStandardError(), QByteArray("frameloom-cli: standard output is closed; nothing was done\n"));
     QVERIFY(!QFileInfo::exists(folder.outDir()));
+}
+
+void CliTest::outputFolderIsMadeWithItsParents()
+{
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
+    const Finished run = runCli({"--preset", "tiny", "-o", "day1/cam a/proxies", "clip.mov"}, folder.path());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFileInfo::exists(folder.path("day1/cam a/proxies/clip_proxy.mp4")));
+
+    // A file where a parent would go: said so, and nothing is done.
+    QVERIFY(writeFile(folder.path("day2"), "a file"));
+    const Finished blocked = runCli({"-o", "day2/proxies", "clip.mov"}, folder.path());
+    QCOMPARE(blocked.exitCode, 1);
+    QCOMPARE(blocked.err, QByteArray("frameloom-cli: cannot make the folder 'day2/proxies'\n"));
 }
 
 void CliTest::closedOutputStopsTheRun()

@@ -96,8 +96,16 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     // output any more. Both stop the run as SIGTERM does.
     SignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGWINCH});
     BurnInEngine engine;
-    if (options.outputFolder)
-        engine.setOutputFolder(outputFolderPath(*options.outputFolder));
+    if (options.outputFolder) {
+        // Made when missing, its missing parents with it, as --help says.
+        const QString folder = outputFolderPath(*options.outputFolder);
+        if (!QDir().mkpath(folder)) {
+            const QString error = u"cannot make the folder '%1'"_s.arg(*options.outputFolder);
+            ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
+            return notStarted(exitFailed, error, options.json);
+        }
+        engine.setOutputFolder(folder);
+    }
     RunController runner(&engine);
     if (options.maxEncodes)
         runner.setMaxEncodes(*options.maxEncodes);
