@@ -126,6 +126,8 @@ private slots:
     void choosingAPresetShowsItsDescription();
     void returnKeyFollowsTheFocus_data();
     void returnKeyFollowsTheFocus();
+    void focusGoesToTheNextStepWhenItsButtonGoes_data();
+    void focusGoesToTheNextStepWhenItsButtonGoes();
     void addingIsAlwaysReachable();
     void windowSize();
     void smallestWindowShowsARow_data();
@@ -375,6 +377,64 @@ void ContentViewTest::returnKeyFollowsTheFocus()
     QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QTRY_COMPARE(goPressed.size() + (button && !pressesGo ? buttonPressed.size() : 0), 1);
     QCOMPARE(goPressed.size(), pressesGo ? 1 : 0);
+}
+
+void ContentViewTest::focusGoesToTheNextStepWhenItsButtonGoes_data()
+{
+    // The button pressed from the keyboard, whether the waiting file is
+    // ticked, and where the focus goes when the button is gone: "go", the
+    // view itself (no button), or the include box of the file named.
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("Stop") << "stop" << true << "go";
+    // The run of the ticked file fails: nothing is left to go.
+    QTest::newRow("Go") << "go" << true << "view";
+    QTest::newRow("Retry") << "retry" << true << "A001.MOV";
+    QTest::newRow("Retry, nothing else ticked") << "retry" << false << "A001.MOV";
+    QTest::newRow("Clear Completed") << "clearCompleted" << true << "go";
+    QTest::newRow("Clear Completed, nothing ticked") << "clearCompleted" << false << "A003.MOV";
+}
+
+void ContentViewTest::focusGoesToTheNextStepWhenItsButtonGoes()
+{
+    QFETCH(QString, pressed);
+    QFETCH(bool, ticked);
+    QFETCH(QString, focused);
+    WindowFixture window;
+    window.view().resize(480, 600);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.3);
+    window.setStatus(ids[1], JobStatus::done(), 1.0);
+    if (!ticked)
+        window.engine().toggleSelected(ids[2]);
+    const bool stops = pressed == "stop";
+    if (stops)
+        window.setRunning(true);
+    QAbstractButton* button = pressed == "retry" ? window.row(ids[0])->findChild<QPushButton*>("retry")
+                                                 : window.find<QAbstractButton>(pressed);
+    QVERIFY(button && button->isVisible());
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    WindowFixture::settle();
+    if (stops)
+        window.setRunning(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isRunning(), 20000);
+
+    auto* go = window.find<QPushButton>("go");
+    QWidget* expected = go;
+    if (focused == "view")
+        expected = &window.view();
+    else if (focused != "go")
+        expected = window.row(ids[focused == "A001.MOV" ? 0 : 2])->findChild<QWidget*>("include");
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    // Return goes on with the next step: "Go", wherever it is shown.
+    QSignalSpy goPressed(go, &QAbstractButton::clicked);
+    const bool goShown = go->isVisible();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(goPressed.size(), goShown ? 1 : 0);
+    QVERIFY(!window.helpState().showHelp());
+    QVERIFY(!window.find<QPushButton>("addMore")->menu()->isVisible());
 }
 
 // Add Files… and Add Folder… are in reach with rows in the queue, during a

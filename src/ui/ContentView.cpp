@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -206,12 +207,22 @@ void ContentView::connectControls()
     connect(m_dropZone, &DropZone::addFolderClicked, m_addFolder, &QAction::trigger);
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
-    connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
-    connect(m_controlBar, &ControlBar::goClicked, m_runner, &RunController::start);
-    connect(m_runBar, &RunBar::stopClicked, m_runner, &RunController::stop);
+    connect(m_controlBar, &ControlBar::clearCompletedClicked, this, &ContentView::clearCompleted);
+    // "Go" and "Stop" go with their bars: the focus waits on the view, where
+    // Return presses no other button, for the run to end.
+    connect(m_controlBar, &ControlBar::goClicked, this, [this] {
+        setFocus();
+        m_runner->start();
+    });
+    connect(m_runBar, &RunBar::stopClicked, this, [this] {
+        setFocus();
+        m_runner->stop();
+    });
     connect(m_engine, &BurnInEngine::isRunningChanged, m_runBar, [this](bool running) {
         if (running)
             runStarted();
+        else if (hasFocus())
+            focusGoWhenShown();
     });
     connect(m_runner, &RunController::runFinished, this, [this](bool stopped) {
         m_runWasStopped = stopped;
@@ -231,6 +242,23 @@ void ContentView::connectControls()
         m_listHeader->setBurnInColumnWidth(width);
         m_listView->setBurnInColumnWidth(width);
     });
+}
+
+void ContentView::clearCompleted()
+{
+    setFocus();
+    m_engine->clearCompleted();
+    // What is left waits: "Go" runs it, or else a row is ticked.
+    if (m_engine->hasSelectedQueuedJobs())
+        focusGoWhenShown();
+    else
+        m_listView->focusTopRow();
+}
+
+void ContentView::focusGoWhenShown()
+{
+    m_focusGo = true;
+    scheduleRefresh();
 }
 
 void ContentView::setShowAdvancedOptions(bool show)
@@ -300,6 +328,9 @@ void ContentView::refresh()
                               QueueValues::countText(summary, jobs.size(), m_runWasStopped),
                               runTimeLeft(jobs),
                               ExportFolders::of(jobs, m_engine->jobsInRun(), m_engine->outputFolder())});
+    QPushButton* go = m_controlBar->goButton();
+    if (std::exchange(m_focusGo, false) && go->isVisibleTo(this))
+        go->setFocus(Qt::OtherFocusReason);
 }
 
 int ContentView::firstEncodingRow(const QList<ProxyJob>& jobs)

@@ -105,6 +105,11 @@ private:
     // Return and Enter: the focused button when a button has the focus,
     // otherwise "Go" while it is shown.
     void pressFocusedButtonOrGo();
+    // "Clear Completed", after which the focus goes where the next step is:
+    // "Go", or else the top row, never the button that follows in Tab order.
+    void clearCompleted();
+    // Gives "Go" the focus once the next redraw shows it.
+    void focusGoWhenShown();
     // Redraws once per turn of the event loop, however many changes came in.
     void scheduleRefresh();
     void refresh();
@@ -127,6 +132,7 @@ private:
     bool m_showBurnInHelp = false;
     bool m_refreshPending = false;
     bool m_runWasStopped = false;
+    bool m_focusGo = false;
     QElapsedTimer m_runClock;
 
     HeaderView* m_header;
