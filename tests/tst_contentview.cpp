@@ -1,4 +1,5 @@
 #include "FakeOpener.h"
+#include "FileManagerRecorder.h"
 #include "FolderTree.h"
 #include "TestEnvironment.h"
 #include "ThemePalettes.h"
@@ -136,6 +137,8 @@ private slots:
     void runTimeLeftCountsTheJobsOfTheRun_data();
     void runTimeLeftCountsTheJobsOfTheRun();
     void showInFolderOpensWhereTheLastProxyWent();
+    void showInFolderSelectsTheLastProxy_data();
+    void showInFolderSelectsTheLastProxy();
     void showInFolderWithNothingToOpenItNamesTheFolder_data();
     void showInFolderWithNothingToOpenItNamesTheFolder();
     void helpButtonAsksForHelp();
@@ -587,6 +590,41 @@ void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
     window.find<QPushButton>("clearCompleted")->click();
     WindowFixture::settle();
     QCOMPARE(window.view().revealFolder(), std::nullopt);
+}
+
+void ContentViewTest::showInFolderSelectsTheLastProxy_data()
+{
+    // The jobs that finish, in order, and the file manager's call: the last
+    // proxy selected in its folder, or before any the folder itself.
+    QTest::addColumn<QList<int>>("finished");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("before any proxy") << QList<int>{} << "ShowFolders" << "Card A/burnin_proxies";
+    QTest::newRow("one proxy") << QList<int>{0} << "ShowItems" << "Card A/burnin_proxies/A001_proxy.mp4";
+    QTest::newRow("the last of two") << QList<int>{0, 1} << "ShowItems" << "Card B/burnin_proxies/B001_proxy.mp4";
+}
+
+void ContentViewTest::showInFolderSelectsTheLastProxy()
+{
+    QFETCH(QList<int>, finished);
+    QFETCH(QString, method);
+    QFETCH(QString, shown);
+    const QString whyNot = FileManagerRecorder::whyBusIsUnfit();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    FileManagerRecorder fileManager;
+    const auto stop = qScopeGuard([&fileManager] { fileManager.stop(); });
+    if (!fileManager.start())
+        QSKIP("No private session bus to stand in for the file manager on");
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card B/B001.MOV"});
+    for (int job : finished)
+        window.setStatus(ids[job], JobStatus::done(), 1.0);
+
+    window.find<QPushButton>("reveal")->click();
+    QTRY_COMPARE(fileManager.calls.size(), 1);
+    QCOMPARE(fileManager.calls[0].method, method);
+    QCOMPARE(fileManager.calls[0].uris, QStringList{window.url(shown).toString(QUrl::FullyEncoded)});
 }
 
 void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder_data()

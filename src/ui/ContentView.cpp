@@ -16,7 +16,7 @@
 #include "ui/JobListView.h"
 #include "ui/JobRowDelegate.h"
 #include "ui/JobRowText.h"
-#include "ui/LastProxyFolder.h"
+#include "ui/LastProxy.h"
 #include "ui/NestedVideosOffer.h"
 #include "ui/NoticeBanner.h"
 #include "ui/OutputFolderChoice.h"
@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
@@ -97,7 +98,7 @@ ContentView::ContentView(BurnInEngine* engine, RunController* runner, HelpState*
     , m_notice(new NoticeBanner(this))
     , m_searches(new SearchQueue(m_engine, this))
     , m_searchNotice(new SearchNotice(this))
-    , m_lastProxyFolder(new LastProxyFolder(m_engine, this))
+    , m_lastProxy(new LastProxy(m_engine, this))
     , m_addFiles(new QAction(QStringLiteral("&Add Files\u2026"), this))
     , m_addFolder(new QAction(QStringLiteral("Add &Folder\u2026"), this))
     , m_burnInColumn(new QVariantAnimation(this))
@@ -364,8 +365,8 @@ std::optional<QString> ContentView::runTimeLeft(const QList<ProxyJob>& jobs) con
 
 std::optional<QString> ContentView::revealFolder() const
 {
-    if (const std::optional<QString> folder = m_lastProxyFolder->folder())
-        return folder;
+    if (const std::optional<QString> proxy = m_lastProxy->path())
+        return QFileInfo(*proxy).path();
     const QStringList folders = ExportFolders::of(m_engine->jobs(), m_engine->jobsInRun(), m_engine->outputFolder());
     if (folders.isEmpty())
         return std::nullopt;
@@ -378,11 +379,16 @@ void ContentView::revealOutputDir()
     if (!folder)
         return;
     // Long enough to read the path, or select and copy it.
-    FolderRevealer::reveal(QUrl::fromLocalFile(*folder), [view = QPointer<ContentView>(this), path = *folder] {
+    const auto nothingOpened = [view = QPointer<ContentView>(this), path = *folder] {
         if (view)
             view->showNotice(QStringLiteral("No file manager could be opened. The output folder is ") + path,
-                               std::chrono::seconds(20));
-    });
+                             std::chrono::seconds(20));
+    };
+    // The last proxy is shown selected in its folder; before any, the folder itself.
+    if (const std::optional<QString> proxy = m_lastProxy->path())
+        FolderRevealer::showFile(QUrl::fromLocalFile(*proxy), nothingOpened);
+    else
+        FolderRevealer::showFolder(QUrl::fromLocalFile(*folder), nothingOpened);
 }
 
 void ContentView::setTargeted(bool targeted)

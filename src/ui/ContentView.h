@@ -22,7 +22,7 @@ class HelpState;
 class JobListHeader;
 class JobListModel;
 class JobListView;
-class LastProxyFolder;
+class LastProxy;
 class NoticeBanner;
 class QAction;
 class QMenu;
@@ -85,8 +85,8 @@ public:
     // What "Show in Folder" opens: the folder the last finished proxy went
     // to, or before any is finished, the first folder the run exports to.
     std::optional<QString> revealFolder() const;
-    // Opens revealFolder() in the file manager; where nothing opens it, says
-    // where it is in a notice.
+    // Opens revealFolder() in the file manager, with the last finished proxy
+    // selected in it; where nothing opens it, says where it is in a notice.
     void revealOutputDir();
 
 protected:
@@ -149,7 +149,7 @@ private:
     NoticeBanner* m_notice;
     SearchQueue* m_searches;
     SearchNotice* m_searchNotice;
-    LastProxyFolder* m_lastProxyFolder;
+    LastProxy* m_lastProxy;
     QAction* m_addFiles;
     QAction* m_addFolder;
     // Slides the burn-in column in and out.
