@@ -1,4 +1,5 @@
 #include "FakeOpener.h"
+#include "FileManagerRecorder.h"
 #include "FolderTree.h"
 #include "TestEnvironment.h"
 #include "ThemePalettes.h"
@@ -126,6 +127,8 @@ private slots:
     void choosingAPresetShowsItsDescription();
     void returnKeyFollowsTheFocus_data();
     void returnKeyFollowsTheFocus();
+    void focusGoesToTheNextStepWhenItsButtonGoes_data();
+    void focusGoesToTheNextStepWhenItsButtonGoes();
     void addingIsAlwaysReachable();
     void windowSize();
     void smallestWindowShowsARow_data();
@@ -134,6 +137,8 @@ private slots:
     void runTimeLeftCountsTheJobsOfTheRun_data();
     void runTimeLeftCountsTheJobsOfTheRun();
     void showInFolderOpensWhereTheLastProxyWent();
+    void showInFolderSelectsTheLastProxy_data();
+    void showInFolderSelectsTheLastProxy();
     void showInFolderWithNothingToOpenItNamesTheFolder_data();
     void showInFolderWithNothingToOpenItNamesTheFolder();
     void helpButtonAsksForHelp();
@@ -377,6 +382,64 @@ void ContentViewTest::returnKeyFollowsTheFocus()
     QCOMPARE(goPressed.size(), pressesGo ? 1 : 0);
 }
 
+void ContentViewTest::focusGoesToTheNextStepWhenItsButtonGoes_data()
+{
+    // The button pressed from the keyboard, whether the waiting file is
+    // ticked, and where the focus goes when the button is gone: "go", the
+    // view itself (no button), or the include box of the file named.
+    QTest::addColumn<QString>("pressed");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("Stop") << "stop" << true << "go";
+    // The run of the ticked file fails: nothing is left to go.
+    QTest::newRow("Go") << "go" << true << "view";
+    QTest::newRow("Retry") << "retry" << true << "A001.MOV";
+    QTest::newRow("Retry, nothing else ticked") << "retry" << false << "A001.MOV";
+    QTest::newRow("Clear Completed") << "clearCompleted" << true << "go";
+    QTest::newRow("Clear Completed, nothing ticked") << "clearCompleted" << false << "A003.MOV";
+}
+
+void ContentViewTest::focusGoesToTheNextStepWhenItsButtonGoes()
+{
+    QFETCH(QString, pressed);
+    QFETCH(bool, ticked);
+    QFETCH(QString, focused);
+    WindowFixture window;
+    window.view().resize(480, 600);
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV", "A003.MOV"});
+    window.setStatus(ids[0], JobStatus::failed("encode error"), 0.3);
+    window.setStatus(ids[1], JobStatus::done(), 1.0);
+    if (!ticked)
+        window.engine().toggleSelected(ids[2]);
+    const bool stops = pressed == "stop";
+    if (stops)
+        window.setRunning(true);
+    QAbstractButton* button = pressed == "retry" ? window.row(ids[0])->findChild<QPushButton*>("retry")
+                                                 : window.find<QAbstractButton>(pressed);
+    QVERIFY(button && button->isVisible());
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    WindowFixture::settle();
+    if (stops)
+        window.setRunning(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isRunning(), 20000);
+
+    auto* go = window.find<QPushButton>("go");
+    QWidget* expected = go;
+    if (focused == "view")
+        expected = &window.view();
+    else if (focused != "go")
+        expected = window.row(ids[focused == "A001.MOV" ? 0 : 2])->findChild<QWidget*>("include");
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    // Return goes on with the next step: "Go", wherever it is shown.
+    QSignalSpy goPressed(go, &QAbstractButton::clicked);
+    const bool goShown = go->isVisible();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(goPressed.size(), goShown ? 1 : 0);
+    QVERIFY(!window.helpState().showHelp());
+    QVERIFY(!window.find<QPushButton>("addMore")->menu()->isVisible());
+}
+
 // Add Files… and Add Folder… are in reach with rows in the queue, during a
 // run too, and their keys work anywhere in the window.
 void ContentViewTest::addingIsAlwaysReachable()
@@ -527,6 +590,41 @@ void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
     window.find<QPushButton>("clearCompleted")->click();
     WindowFixture::settle();
     QCOMPARE(window.view().revealFolder(), std::nullopt);
+}
+
+void ContentViewTest::showInFolderSelectsTheLastProxy_data()
+{
+    // The jobs that finish, in order, and the file manager's call: the last
+    // proxy selected in its folder, or before any the folder itself.
+    QTest::addColumn<QList<int>>("finished");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("before any proxy") << QList<int>{} << "ShowFolders" << "Card A/burnin_proxies";
+    QTest::newRow("one proxy") << QList<int>{0} << "ShowItems" << "Card A/burnin_proxies/A001_proxy.mp4";
+    QTest::newRow("the last of two") << QList<int>{0, 1} << "ShowItems" << "Card B/burnin_proxies/B001_proxy.mp4";
+}
+
+void ContentViewTest::showInFolderSelectsTheLastProxy()
+{
+    QFETCH(QList<int>, finished);
+    QFETCH(QString, method);
+    QFETCH(QString, shown);
+    const QString whyNot = FileManagerRecorder::whyBusIsUnfit();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    FileManagerRecorder fileManager;
+    const auto stop = qScopeGuard([&fileManager] { fileManager.stop(); });
+    if (!fileManager.start())
+        QSKIP("No private session bus to stand in for the file manager on");
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"Card A/A001.MOV", "Card B/B001.MOV"});
+    for (int job : finished)
+        window.setStatus(ids[job], JobStatus::done(), 1.0);
+
+    window.find<QPushButton>("reveal")->click();
+    QTRY_COMPARE(fileManager.calls.size(), 1);
+    QCOMPARE(fileManager.calls[0].method, method);
+    QCOMPARE(fileManager.calls[0].uris, QStringList{window.url(shown).toString(QUrl::FullyEncoded)});
 }
 
 void ContentViewTest::showInFolderWithNothingToOpenItNamesTheFolder_data()

@@ -1,13 +1,11 @@
 #include "FakeOpener.h"
+#include "FileManagerRecorder.h"
 #include "TestEnvironment.h"
 
 #include "platform/FolderRevealer.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusContext>
-#include <QDBusMessage>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,30 +14,14 @@
 
 namespace {
 
-const QString serviceName = QStringLiteral("org.freedesktop.FileManager1");
-const QString objectPath = QStringLiteral("/org/freedesktop/FileManager1");
+const QString proxyName = QStringLiteral("Card A/burnin_proxies/A001_proxy.mp4");
+const QString folderName = QStringLiteral("Card A/burnin_proxies");
+
+// How the desktop hands a launched program the token of its launch.
+const char* const waylandToken = "XDG_ACTIVATION_TOKEN";
+const char* const x11StartupId = "DESKTOP_STARTUP_ID";
 
 } // namespace
-
-// Stands in for the desktop's file manager on the test's private session bus.
-class FileManagerRecorder : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
-public:
-    QList<QStringList> shownItems;
-    bool refuses = false;
-
-public slots:
-    void ShowItems(const QStringList& uris, const QString& startupId)
-    {
-        Q_UNUSED(startupId);
-        shownItems.append(uris);
-        if (refuses)
-            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show that"));
-    }
-};
-
 
 class FolderRevealerTest : public QObject {
     Q_OBJECT
@@ -47,7 +29,11 @@ class FolderRevealerTest : public QObject {
 private slots:
     void init();
     void cleanup();
-    void fileManagerShowsTheFolder();
+    void fileManagerShowsTheProxyOrTheFolder_data();
+    void fileManagerShowsTheProxyOrTheFolder();
+    void startupIdIsPassedOn_data();
+    void startupIdIsPassedOn();
+    void withoutAFileManagerTheFolderIsOpened_data();
     void withoutAFileManagerTheFolderIsOpened();
     void aRefusingFileManagerFallsBackToOpening();
     void anOpenerThatFailsCountsAsNothingOpened_data();
@@ -55,7 +41,8 @@ private slots:
     void nearestExistingFolder();
 
 private:
-    bool registerFileManager();
+    // Shows the proxy (proxyName), or else the folder (folderName), in the test's folder.
+    void show(bool proxy, const std::function<void()>& nothingOpened = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
     FileManagerRecorder m_fileManager;
@@ -65,13 +52,11 @@ private:
 void FolderRevealerTest::init()
 {
     // A file manager of the user's own session must not be woken by a test.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusConnectionInterface* daemon = bus.interface();
-        if (daemon->isServiceRegistered(serviceName)
-            || daemon->activatableServiceNames().value().contains(serviceName))
-            QSKIP("A file manager is on this session bus; run the test on a private bus");
-    }
+    const QString whyNot = FileManagerRecorder::whyBusIsUnfit();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    qunsetenv(waylandToken);
+    qunsetenv(x11StartupId);
     m_dir = std::make_unique<QTemporaryDir>();
     m_opener = std::make_unique<FakeOpener>();
 }
@@ -79,40 +64,93 @@ void FolderRevealerTest::init()
 void FolderRevealerTest::cleanup()
 {
     m_opener.reset();
-    QDBusConnection::sessionBus().unregisterObject(objectPath);
-    QDBusConnection::sessionBus().unregisterService(serviceName);
-    m_fileManager.shownItems.clear();
-    m_fileManager.refuses = false;
+    m_fileManager.stop();
+    qunsetenv(waylandToken);
+    qunsetenv(x11StartupId);
 }
 
-bool FolderRevealerTest::registerFileManager()
+void FolderRevealerTest::show(bool proxy, const std::function<void()>& nothingOpened)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && bus.registerObject(objectPath, &m_fileManager, QDBusConnection::ExportAllSlots)
-        && bus.registerService(serviceName);
+    if (proxy)
+        FolderRevealer::showFile(QUrl::fromLocalFile(m_dir->filePath(proxyName)), nothingOpened);
+    else
+        FolderRevealer::showFolder(QUrl::fromLocalFile(m_dir->filePath(folderName)), nothingOpened);
 }
 
-void FolderRevealerTest::fileManagerShowsTheFolder()
+void FolderRevealerTest::fileManagerShowsTheProxyOrTheFolder_data()
 {
-    if (!registerFileManager())
-        QSKIP("No private session bus to stand in for the file manager on");
+    QTest::addColumn<bool>("proxy");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("shown");
+    // ShowItems opens the folder that holds the item, with the item selected.
+    QTest::newRow("a proxy, selected in its folder") << true << "ShowItems" << proxyName;
     // Asked for even before a run has made the folder.
-    const QUrl folder = QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies"));
-    FolderRevealer::reveal(folder);
-    QTRY_COMPARE(m_fileManager.shownItems.size(), 1);
-    QCOMPARE(m_fileManager.shownItems[0], QStringList{folder.toString(QUrl::FullyEncoded)});
+    QTest::newRow("a folder, opened") << false << "ShowFolders" << folderName;
+}
+
+void FolderRevealerTest::fileManagerShowsTheProxyOrTheFolder()
+{
+    QFETCH(bool, proxy);
+    QFETCH(QString, method);
+    QFETCH(QString, shown);
+    if (!m_fileManager.start())
+        QSKIP("No private session bus to stand in for the file manager on");
+    show(proxy);
+    QTRY_COMPARE(m_fileManager.calls.size(), 1);
+    QCOMPARE(m_fileManager.calls[0].method, method);
+    QCOMPARE(m_fileManager.calls[0].uris,
+             QStringList{QUrl::fromLocalFile(m_dir->filePath(shown)).toString(QUrl::FullyEncoded)});
     // Give a fallback the time it would take to show.
     QTest::qWait(100);
     QVERIFY(m_opener->openedPaths().isEmpty());
 }
 
+void FolderRevealerTest::startupIdIsPassedOn_data()
+{
+    QTest::addColumn<QByteArray>("token");
+    QTest::addColumn<QByteArray>("startupId");
+    QTest::addColumn<QString>("passedOn");
+    QTest::newRow("none") << QByteArray() << QByteArray() << "";
+    QTest::newRow("Wayland") << QByteArray("wayland-token-1") << QByteArray() << "wayland-token-1";
+    QTest::newRow("X11") << QByteArray() << QByteArray("x11-id_TIME42") << "x11-id_TIME42";
+    QTest::newRow("both: Wayland's") << QByteArray("wayland-token-1") << QByteArray("x11-id_TIME42")
+                                     << "wayland-token-1";
+}
+
+void FolderRevealerTest::startupIdIsPassedOn()
+{
+    QFETCH(QByteArray, token);
+    QFETCH(QByteArray, startupId);
+    QFETCH(QString, passedOn);
+    if (!m_fileManager.start())
+        QSKIP("No private session bus to stand in for the file manager on");
+    if (!token.isEmpty())
+        qputenv(waylandToken, token);
+    if (!startupId.isEmpty())
+        qputenv(x11StartupId, startupId);
+    show(true);
+    show(false);
+    QTRY_COMPARE(m_fileManager.calls.size(), 2);
+    QCOMPARE(m_fileManager.calls[0].startupId, passedOn);
+    QCOMPARE(m_fileManager.calls[1].startupId, passedOn);
+}
+
+void FolderRevealerTest::withoutAFileManagerTheFolderIsOpened_data()
+{
+    QTest::addColumn<bool>("proxy");
+    QTest::newRow("a proxy: its folder") << true;
+    QTest::newRow("a folder") << false;
+}
+
 void FolderRevealerTest::withoutAFileManagerTheFolderIsOpened()
 {
-    QDir(m_dir->path()).mkpath("Card A/burnin_proxies");
-    const QUrl folder = QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies"));
+    QFETCH(bool, proxy);
+    QDir(m_dir->path()).mkpath(folderName);
+    QFile file(m_dir->filePath(proxyName));
+    QVERIFY(file.open(QIODevice::WriteOnly));
     bool nothingOpened = false;
-    FolderRevealer::reveal(folder, [&nothingOpened] { nothingOpened = true; });
-    QTRY_COMPARE(m_opener->openedPaths(), QStringList{folder.toLocalFile()});
+    show(proxy, [&nothingOpened] { nothingOpened = true; });
+    QTRY_COMPARE(m_opener->openedPaths(), QStringList{m_dir->filePath(folderName)});
     // Its success is waited for: give a failure the time it would take.
     QTest::qWait(100);
     QVERIFY(!nothingOpened);
@@ -135,8 +173,7 @@ void FolderRevealerTest::anOpenerThatFailsCountsAsNothingOpened()
     else
         m_opener->setExitCode(exitCode);
     bool nothingOpened = false;
-    FolderRevealer::reveal(QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies")),
-                           [&nothingOpened] { nothingOpened = true; });
+    show(false, [&nothingOpened] { nothingOpened = true; });
     QTRY_VERIFY(nothingOpened);
     if (exitCode >= 0)
         QCOMPARE(m_opener->openedPaths(), QStringList{m_dir->path()});
@@ -144,22 +181,25 @@ void FolderRevealerTest::anOpenerThatFailsCountsAsNothingOpened()
 
 void FolderRevealerTest::aRefusingFileManagerFallsBackToOpening()
 {
-    if (!registerFileManager())
+    if (!m_fileManager.start())
         QSKIP("No private session bus to stand in for the file manager on");
     m_fileManager.refuses = true;
     QDir(m_dir->path()).mkpath("Card A");
-    FolderRevealer::reveal(QUrl::fromLocalFile(m_dir->filePath("Card A/burnin_proxies")));
+    show(true);
     QTRY_COMPARE(m_opener->openedPaths(), QStringList{m_dir->filePath("Card A")});
-    QCOMPARE(m_fileManager.shownItems.size(), 1);
+    QCOMPARE(m_fileManager.calls.size(), 1);
 }
 
 void FolderRevealerTest::nearestExistingFolder()
 {
     QDir(m_dir->path()).mkpath("Card A");
+    QFile file(m_dir->filePath("Card A/A001_proxy.mp4"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
     const auto nearest = [this](const QString& name) {
         return FolderRevealer::nearestExistingFolder(QUrl::fromLocalFile(m_dir->filePath(name))).toLocalFile();
     };
     QCOMPARE(nearest("Card A"), m_dir->filePath("Card A"));
+    QCOMPARE(nearest("Card A/A001_proxy.mp4"), m_dir->filePath("Card A"));
     QCOMPARE(nearest("Card A/burnin_proxies"), m_dir->filePath("Card A"));
     QCOMPARE(nearest("Card B/deeper/burnin_proxies"), m_dir->path());
     QCOMPARE(FolderRevealer::nearestExistingFolder(QUrl::fromLocalFile("/no-such-folder-here/x")).toLocalFile(),

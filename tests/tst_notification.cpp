@@ -33,6 +33,24 @@ bool runWithNotice(BurnInEngine& engine, const std::function<void()>& showFolder
     return engine.isRunning() && finished.wait(120000);
 }
 
+// Queues sources in folder by kind: "clip.mov" a small real clip, which a run
+// makes a proxy of; "old.mov", whose proxy is there already; any other name
+// a file that is no video.
+bool enqueue(BurnInEngine& engine, const RunnerFixtures::RunFolder& folder, const QStringList& names)
+{
+    for (const QString& name : names) {
+        const bool made = name == "clip.mov"
+            ? !MediaFixtures::makeSource(folder.path(), {}).isEmpty()
+            : RunnerFixtures::writeFile(folder.path(name), "not a video");
+        const bool proxyThere = name != "old.mov"
+            || (QDir().mkpath(folder.outDir()) && RunnerFixtures::makeClip(folder.outPath("old_proxy.mp4"), 1.0));
+        if (!made || !proxyThere)
+            return false;
+        engine.enqueue({folder.url(name)});
+    }
+    return true;
+}
+
 } // namespace
 
 class NotificationTest : public QObject {
@@ -50,7 +68,10 @@ private slots:
     void runEndNotifiesCountsOfTheWholeList();
     void skippedJobsCountAsDone();
     void stoppedRunSaysSo();
+    void showInFolderIsOfferedWhenTheRunMadeAProxy_data();
+    void showInFolderIsOfferedWhenTheRunMadeAProxy();
     void clickingTheNoticeShowsTheOutputFolder();
+    void aNewRunWithdrawsTheLastNotice();
     void runEndsQuietlyWithoutANotification_data();
     void runEndsQuietlyWithoutANotification();
 
@@ -226,13 +247,56 @@ void NotificationTest::stoppedRunSaysSo()
     QCOMPARE(m_recorder.calls.first().body, QString("Stopped: 0 done, 2 waiting"));
 }
 
+void NotificationTest::showInFolderIsOfferedWhenTheRunMadeAProxy_data()
+{
+    // The files of an earlier run, whose notice goes uncounted; those of the
+    // run whose notice is read; its body, and whether it offers "Show in Folder".
+    QTest::addColumn<QStringList>("earlier");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("a proxy made") << QStringList() << QStringList{"clip.mov"} << "1 file done." << true;
+    QTest::newRow("one made, one failed") << QStringList() << QStringList{"clip.mov", "bad.mov"}
+                                          << "1 done, 1 failed." << true;
+    QTest::newRow("only a failure") << QStringList() << QStringList{"bad.mov"} << "0 done, 1 failed." << false;
+    // Already done counts as done, but the run made nothing new to show.
+    QTest::newRow("every file already done") << QStringList() << QStringList{"old.mov"} << "1 file done." << false;
+    QTest::newRow("a failure after a run that made a proxy") << QStringList{"clip.mov"} << QStringList{"bad.mov"}
+                                                             << "1 done, 1 failed." << false;
+}
+
+void NotificationTest::showInFolderIsOfferedWhenTheRunMadeAProxy()
+{
+    QFETCH(QStringList, earlier);
+    QFETCH(QStringList, files);
+    QFETCH(QString, body);
+    QFETCH(bool, offered);
+    QVERIFY(m_recorder.start());
+    RunnerFixtures::RunFolder folder;
+    BurnInEngine engine;
+    RunController runner(&engine);
+    RunEndNotice notice(&engine, &runner, [] {});
+    QSignalSpy finished(&runner, &RunController::runFinished);
+    for (const QStringList& run : {earlier, files}) {
+        if (run.isEmpty())
+            continue;
+        QVERIFY(enqueue(engine, folder, run));
+        runner.start();
+        QVERIFY(finished.wait(120000));
+    }
+    const qsizetype notices = earlier.isEmpty() ? 1 : 2;
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), notices, 10000);
+    QCOMPARE(m_recorder.calls.last().body, body);
+    QCOMPARE(m_recorder.calls.last().actions,
+             offered ? QStringList({"default", "Show in Folder"}) : QStringList());
+}
+
 void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
 {
     QVERIFY(m_recorder.start());
     RunnerFixtures::RunFolder folder;
-    QVERIFY(RunnerFixtures::writeFile(folder.path("bad.mov"), "not a video"));
     BurnInEngine engine;
-    engine.enqueue({folder.url("bad.mov")});
+    QVERIFY(enqueue(engine, folder, {"clip.mov"}));
     // The window hands in what its "Show in Folder" does.
     int shown = 0;
     QVERIFY(runWithNotice(engine, [&shown] { ++shown; }));
@@ -257,6 +321,46 @@ void NotificationTest::clickingTheNoticeShowsTheOutputFolder()
     m_recorder.sendActionInvoked(m_recorder.calls.at(1).id, "default");
     QTRY_VERIFY(laterClicked);
     QCOMPARE(shown, 1);
+}
+
+void NotificationTest::aNewRunWithdrawsTheLastNotice()
+{
+    QVERIFY(m_recorder.start());
+    RunnerFixtures::RunFolder folder;
+    BurnInEngine engine;
+    QVERIFY(enqueue(engine, folder, {"clip.mov", "bad.mov"}));
+    const QUuid clip = engine.jobs().first().id;
+    const QUuid bad = engine.jobs().last().id;
+    // An encoder that never finishes by itself.
+    FFmpegLocator::overrideToolPathsForTesting(writeFakeTool(folder.path(), "ffmpeg", "exec sleep 60"), QString());
+    const auto restore = qScopeGuard([] { FFmpegLocator::overrideToolPathsForTesting(QString(), QString()); });
+    RunController runner(&engine);
+    RunEndNotice notice(&engine, &runner, {});
+    QSignalSpy finished(&runner, &RunController::runFinished);
+
+    // The first run fails the bad file; the clip waits, unticked.
+    engine.toggleSelected(clip);
+    runner.start();
+    QVERIFY(finished.wait(60000));
+    // The next run starts at once, most likely before the server has
+    // answered with the first notice's id: it goes all the same.
+    engine.toggleSelected(clip);
+    runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.jobs().first().status.state() == JobStatus::State::encoding, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 1, 10000);
+    QTRY_COMPARE(m_recorder.closed, QList<uint>{m_recorder.calls.at(0).id});
+    QVERIFY(engine.isRunning());
+
+    runner.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 2, 20000);
+    // Its notice stands until the next run, which takes it off in turn.
+    QCOMPARE(m_recorder.closed.size(), 1);
+    engine.toggleSelected(clip);
+    engine.retry(bad);
+    runner.start();
+    QVERIFY(finished.wait(60000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 3, 10000);
+    QCOMPARE(m_recorder.closed, (QList<uint>{m_recorder.calls.at(0).id, m_recorder.calls.at(1).id}));
 }
 
 void NotificationTest::runEndsQuietlyWithoutANotification_data()

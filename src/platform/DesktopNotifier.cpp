@@ -64,7 +64,7 @@ private:
 namespace DesktopNotifier {
 
 void notify(const QString& summary, const QString& body, const std::function<void()>& onClick,
-            const QString& actionTitle)
+            const QString& actionTitle, const std::function<void(uint)>& shown)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -82,7 +82,7 @@ void notify(const QString& summary, const QString& body, const std::function<voi
     const int expireTimeout = -1; // the server's default
     call << QStringLiteral("Frameloom") << replacesId << QStringLiteral("frameloom") << summary << body << actions
          << hints << expireTimeout;
-    if (!onClick) {
+    if (!onClick && !shown) {
         // The reply, or error, is not wanted: the pending call is dropped unread.
         bus.asyncCall(call);
         return;
@@ -90,12 +90,27 @@ void notify(const QString& summary, const QString& body, const std::function<voi
     ClickHandlers& handlers = ClickHandlers::instance();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &handlers);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &handlers,
-                     [&handlers, onClick](QDBusPendingCallWatcher* finished) {
+                     [&handlers, onClick, shown](QDBusPendingCallWatcher* finished) {
                          const QDBusPendingReply<uint> reply = *finished;
-                         if (!reply.isError())
-                             handlers.add(reply.value(), onClick);
                          finished->deleteLater();
+                         if (reply.isError())
+                             return;
+                         if (onClick)
+                             handlers.add(reply.value(), onClick);
+                         if (shown)
+                             shown(reply.value());
                      });
+}
+
+void withdraw(uint id)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("CloseNotification"));
+    call << id;
+    // As with notify: the reply, or error, is dropped unread.
+    bus.asyncCall(call);
 }
 
 bool awaitsClick(uint id)

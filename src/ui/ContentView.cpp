@@ -16,7 +16,7 @@
 #include "ui/JobListView.h"
 #include "ui/JobRowDelegate.h"
 #include "ui/JobRowText.h"
-#include "ui/LastProxyFolder.h"
+#include "ui/LastProxy.h"
 #include "ui/NestedVideosOffer.h"
 #include "ui/NoticeBanner.h"
 #include "ui/OutputFolderChoice.h"
@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -96,7 +98,7 @@ ContentView::ContentView(BurnInEngine* engine, RunController* runner, HelpState*
     , m_notice(new NoticeBanner(this))
     , m_searches(new SearchQueue(m_engine, this))
     , m_searchNotice(new SearchNotice(this))
-    , m_lastProxyFolder(new LastProxyFolder(m_engine, this))
+    , m_lastProxy(new LastProxy(m_engine, this))
     , m_addFiles(new QAction(QStringLiteral("&Add Files\u2026"), this))
     , m_addFolder(new QAction(QStringLiteral("Add &Folder\u2026"), this))
     , m_burnInColumn(new QVariantAnimation(this))
@@ -206,12 +208,22 @@ void ContentView::connectControls()
     connect(m_dropZone, &DropZone::addFolderClicked, m_addFolder, &QAction::trigger);
     connect(m_controlBar, &ControlBar::selectionToggleClicked, this,
             [this] { m_engine->setAllSelected(!QueueValues::allQueuedSelected(m_engine->jobs())); });
-    connect(m_controlBar, &ControlBar::clearCompletedClicked, m_engine, &BurnInEngine::clearCompleted);
-    connect(m_controlBar, &ControlBar::goClicked, m_runner, &RunController::start);
-    connect(m_runBar, &RunBar::stopClicked, m_runner, &RunController::stop);
+    connect(m_controlBar, &ControlBar::clearCompletedClicked, this, &ContentView::clearCompleted);
+    // "Go" and "Stop" go with their bars: the focus waits on the view, where
+    // Return presses no other button, for the run to end.
+    connect(m_controlBar, &ControlBar::goClicked, this, [this] {
+        setFocus();
+        m_runner->start();
+    });
+    connect(m_runBar, &RunBar::stopClicked, this, [this] {
+        setFocus();
+        m_runner->stop();
+    });
     connect(m_engine, &BurnInEngine::isRunningChanged, m_runBar, [this](bool running) {
         if (running)
             runStarted();
+        else if (hasFocus())
+            focusGoWhenShown();
     });
     connect(m_runner, &RunController::runFinished, this, [this](bool stopped) {
         m_runWasStopped = stopped;
@@ -231,6 +243,23 @@ void ContentView::connectControls()
         m_listHeader->setBurnInColumnWidth(width);
         m_listView->setBurnInColumnWidth(width);
     });
+}
+
+void ContentView::clearCompleted()
+{
+    setFocus();
+    m_engine->clearCompleted();
+    // What is left waits: "Go" runs it, or else a row is ticked.
+    if (m_engine->hasSelectedQueuedJobs())
+        focusGoWhenShown();
+    else
+        m_listView->focusTopRow();
+}
+
+void ContentView::focusGoWhenShown()
+{
+    m_focusGo = true;
+    scheduleRefresh();
 }
 
 void ContentView::setShowAdvancedOptions(bool show)
@@ -300,6 +329,9 @@ void ContentView::refresh()
                               QueueValues::countText(summary, jobs.size(), m_runWasStopped),
                               runTimeLeft(jobs),
                               ExportFolders::of(jobs, m_engine->jobsInRun(), m_engine->outputFolder())});
+    QPushButton* go = m_controlBar->goButton();
+    if (std::exchange(m_focusGo, false) && go->isVisibleTo(this))
+        go->setFocus(Qt::OtherFocusReason);
 }
 
 int ContentView::firstEncodingRow(const QList<ProxyJob>& jobs)
@@ -333,8 +365,8 @@ std::optional<QString> ContentView::runTimeLeft(const QList<ProxyJob>& jobs) con
 
 std::optional<QString> ContentView::revealFolder() const
 {
-    if (const std::optional<QString> folder = m_lastProxyFolder->folder())
-        return folder;
+    if (const std::optional<QString> proxy = m_lastProxy->path())
+        return QFileInfo(*proxy).path();
     const QStringList folders = ExportFolders::of(m_engine->jobs(), m_engine->jobsInRun(), m_engine->outputFolder());
     if (folders.isEmpty())
         return std::nullopt;
@@ -347,11 +379,16 @@ void ContentView::revealOutputDir()
     if (!folder)
         return;
     // Long enough to read the path, or select and copy it.
-    FolderRevealer::reveal(QUrl::fromLocalFile(*folder), [view = QPointer<ContentView>(this), path = *folder] {
+    const auto nothingOpened = [view = QPointer<ContentView>(this), path = *folder] {
         if (view)
             view->showNotice(QStringLiteral("No file manager could be opened. The output folder is ") + path,
-                               std::chrono::seconds(20));
-    });
+                             std::chrono::seconds(20));
+    };
+    // The last proxy is shown selected in its folder; before any, the folder itself.
+    if (const std::optional<QString> proxy = m_lastProxy->path())
+        FolderRevealer::showFile(QUrl::fromLocalFile(*proxy), nothingOpened);
+    else
+        FolderRevealer::showFolder(QUrl::fromLocalFile(*folder), nothingOpened);
 }
 
 void ContentView::setTargeted(bool targeted)

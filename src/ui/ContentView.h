@@ -22,7 +22,7 @@ class HelpState;
 class JobListHeader;
 class JobListModel;
 class JobListView;
-class LastProxyFolder;
+class LastProxy;
 class NoticeBanner;
 class QAction;
 class QMenu;
@@ -85,8 +85,8 @@ public:
     // What "Show in Folder" opens: the folder the last finished proxy went
     // to, or before any is finished, the first folder the run exports to.
     std::optional<QString> revealFolder() const;
-    // Opens revealFolder() in the file manager; where nothing opens it, says
-    // where it is in a notice.
+    // Opens revealFolder() in the file manager, with the last finished proxy
+    // selected in it; where nothing opens it, says where it is in a notice.
     void revealOutputDir();
 
 protected:
@@ -105,6 +105,11 @@ private:
     // Return and Enter: the focused button when a button has the focus,
     // otherwise "Go" while it is shown.
     void pressFocusedButtonOrGo();
+    // "Clear Completed", after which the focus goes where the next step is:
+    // "Go", or else the top row, never the button that follows in Tab order.
+    void clearCompleted();
+    // Gives "Go" the focus once the next redraw shows it.
+    void focusGoWhenShown();
     // Redraws once per turn of the event loop, however many changes came in.
     void scheduleRefresh();
     void refresh();
@@ -127,6 +132,7 @@ private:
     bool m_showBurnInHelp = false;
     bool m_refreshPending = false;
     bool m_runWasStopped = false;
+    bool m_focusGo = false;
     QElapsedTimer m_runClock;
 
     HeaderView* m_header;
@@ -143,7 +149,7 @@ private:
     NoticeBanner* m_notice;
     SearchQueue* m_searches;
     SearchNotice* m_searchNotice;
-    LastProxyFolder* m_lastProxyFolder;
+    LastProxy* m_lastProxy;
     QAction* m_addFiles;
     QAction* m_addFolder;
     // Slides the burn-in column in and out.

@@ -63,6 +63,12 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_userScrolled = true; });
 }
 
+void JobListView::focusTopRow()
+{
+    m_focusToRestore = FocusPlace{0, 0};
+    scheduleDelayedItemsLayout();
+}
+
 void JobListView::followRun()
 {
     m_userScrolled = false;

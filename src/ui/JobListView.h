@@ -27,6 +27,10 @@ public:
     // rows sit in the window's tab order where they sit on the screen.
     void setTabPredecessor(QWidget* widget);
 
+    // Gives the focus to the first control of the top row on screen, once
+    // the rows are laid out.
+    void focusTopRow();
+
     // A run starts: the list follows its work again, until the user scrolls.
     void followRun();
     // Brings row to the top when it is not wholly in view, unless the user
@@ -48,8 +52,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Where the keyboard focus was when its row was removed: the row's place
-    // and which of its controls had it.
+    // Where the keyboard focus goes once the rows are laid out again: a row's
+    // place and which of its controls (where a removed row had the focus, or
+    // the top row).
     struct FocusPlace {
         int row;
         qsizetype control;

@@ -138,6 +138,9 @@ void JobRowWidget::nameControls(const QString& fileName)
 
 void JobRowWidget::showControlsFor(const ProxyJob& job)
 {
+    // A retried job's row keeps the keyboard focus its "Retry" had, on the
+    // include box it now shows, rather than handing it to the next row.
+    const bool retryHadFocus = m_retry->hasFocus();
     m_isWaiting = job.status.isWaiting();
     m_includeColumn->setVisible(m_isWaiting);
     m_include->setChecked(job.isSelected);
@@ -146,6 +149,8 @@ void JobRowWidget::showControlsFor(const ProxyJob& job)
     m_burnIn->setActive(job.isSelected);
     m_remove->setVisible(m_isWaiting);
     m_retry->setVisible(job.status.isFailed());
+    if (retryHadFocus && m_isWaiting)
+        m_include->setFocus(Qt::OtherFocusReason);
 }
 
 void JobRowWidget::showTexts(const ProxyJob& job, const JobRowContext& context)

@@ -1,16 +1,27 @@
 #include "EngineStates.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/OutputLocations.h"
 
 namespace {
 
-JobEnd endIn(const JobStatus& status)
+// Where a run would put the job's proxy.
+QString proxyPathOf(const BurnInEngine& engine, const QUuid& jobId)
+{
+    for (const ProxyJob& job : engine.jobs()) {
+        if (job.id == jobId)
+            return OutputLocations::forSource(job.sourcePath, engine.outputFolder()).finalOutput;
+    }
+    return QString();
+}
+
+JobEnd endIn(const JobStatus& status, const QString& proxyPath)
 {
     switch (status.state()) {
     case JobStatus::State::done:
-        return {JobEnd::Outcome::done, std::nullopt, {}, std::nullopt, std::nullopt};
+        return {JobEnd::Outcome::done, std::nullopt, {}, proxyPath, std::nullopt};
     case JobStatus::State::skipped:
-        return {JobEnd::Outcome::alreadyDone, std::nullopt, {}, std::nullopt, std::nullopt};
+        return JobEnd::alreadyDone(proxyPath);
     case JobStatus::State::failed:
         return JobEnd::failed({FailureKind::toolFailed, status.reason(), QString()});
     default:
@@ -42,7 +53,7 @@ void EngineStates::setJobStatus(BurnInEngine& engine, const QUuid& jobId, const 
     case JobStatus::State::skipped:
         break;
     }
-    engine.endJob(jobId, endIn(status));
+    engine.endJob(jobId, endIn(status, proxyPathOf(engine, jobId)));
 }
 
 void EngineStates::setRunning(BurnInEngine& engine, bool running)

@@ -36,6 +36,7 @@ void NotificationRecorder::stop()
     bus.unregisterObject(objectPath);
     bus.unregisterService(serviceName);
     calls.clear();
+    closed.clear();
     refuses = false;
 }
 
@@ -46,11 +47,10 @@ void NotificationRecorder::sendActionInvoked(uint id, const QString& actionKey)
     QDBusConnection::sessionBus().send(signal);
 }
 
-void NotificationRecorder::sendNotificationClosed(uint id)
+void NotificationRecorder::sendNotificationClosed(uint id, uint reason)
 {
     QDBusMessage signal = QDBusMessage::createSignal(objectPath, serviceName, QStringLiteral("NotificationClosed"));
-    // Reason 2: dismissed by the user.
-    signal << id << 2u;
+    signal << id << reason;
     QDBusConnection::sessionBus().send(signal);
 }
 
@@ -62,4 +62,10 @@ uint NotificationRecorder::Notify(const QString& appName, uint replacesId, const
     if (refuses)
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Notifications are switched off"));
     return m_lastId;
+}
+
+void NotificationRecorder::CloseNotification(uint id)
+{
+    closed.append(id);
+    sendNotificationClosed(id, 3);
 }

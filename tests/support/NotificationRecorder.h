@@ -20,8 +20,8 @@ struct NotifyCall {
 };
 
 // Stands in for the desktop's notification server on the test's private
-// session bus and records every Notify call; when refusing, it answers each
-// with an error.
+// session bus and records every Notify call, and the ids CloseNotification
+// was called with; when refusing, it answers each Notify with an error.
 class NotificationRecorder : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -41,14 +41,18 @@ public:
     // notification with this id ("default": the notification itself), or
     // that it was closed.
     void sendActionInvoked(uint id, const QString& actionKey);
-    void sendNotificationClosed(uint id);
+    // Reason 2: dismissed by the user; 3: closed by CloseNotification.
+    void sendNotificationClosed(uint id, uint reason = 2);
 
     QList<NotifyCall> calls;
+    QList<uint> closed;
     bool refuses = false;
 
 public slots:
     uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int expireTimeout);
+    // Announces the closing, as the server does.
+    void CloseNotification(uint id);
 
 private:
     uint m_lastId = 0;

@@ -9,17 +9,17 @@
 
 class BurnInEngine;
 
-// The folder (its path) of the proxy that was finished last (done, or found already
+// The proxy (its path) that was finished last (done, or found already
 // done), whichever job of the queue it was: with several encodes at once,
 // queue order is not the order jobs finish in.
-class LastProxyFolder : public QObject {
+class LastProxy : public QObject {
     Q_OBJECT
 
 public:
-    explicit LastProxyFolder(BurnInEngine* engine, QObject* parent = nullptr);
+    explicit LastProxy(BurnInEngine* engine, QObject* parent = nullptr);
 
     // None until a proxy is finished, and again once the queue is empty.
-    std::optional<QString> folder() const { return m_folder; }
+    std::optional<QString> path() const { return m_path; }
 
 private:
     void jobChanged(int index);
@@ -27,5 +27,5 @@ private:
 
     BurnInEngine* m_engine;
     QSet<QUuid> m_finished;
-    std::optional<QString> m_folder;
+    std::optional<QString> m_path;
 };
