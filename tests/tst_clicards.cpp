@@ -13,12 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QTest>
 
 #include <algorithm>
@@ -86,6 +86,7 @@ private slots:
     void readOnlySourceIntoAnOutputFolder();
     void namesakesFromTwoFoldersShareAnOutputFolder();
     void cardLayoutSearchedThrough();
+    void cardMountedAgainInsideItselfIsSearchedOnce();
     void pathsWithoutVideo_data();
     void pathsWithoutVideo();
     void processesMeetingABrokenSource();
@@ -217,6 +218,29 @@ void CliCardsTest::cardLayoutSearchedThrough()
     const Finished beside = runCli({"-r", card.filePath("PRIVATE")}, card.path());
     QCOMPARE(beside.exitCode, 0);
     QCOMPARE(MediaFixtures::videoFrameCount(card.filePath("PRIVATE/M4ROOT/CLIP/burnin_proxies/C0001_proxy.mp4")), 10);
+}
+
+// A card reader's folder bound again inside the card (mount --bind), as a
+// backup or a sync tool may leave it: each clip is still one source.
+void CliCardsTest::cardMountedAgainInsideItselfIsSearchedOnce()
+{
+    QTemporaryDir card;
+    QVERIFY(QDir().mkpath(card.filePath("DCIM/100CANON")));
+    QVERIFY(QFile::copy(clip("two.mov"), card.filePath("DCIM/100CANON/MVI_0002.MOV")));
+    QVERIFY(QDir().mkpath(card.filePath("BACKUP/card")));
+    if (QProcess::execute("mount", {"--bind", card.path(), card.filePath("BACKUP/card")}) != 0)
+        QSKIP("A folder cannot be bound here (mount --bind needs root)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {card.filePath("BACKUP/card")}); });
+    // The clip is there twice, by two paths.
+    QVERIFY(QFileInfo::exists(card.filePath("BACKUP/card/DCIM/100CANON/MVI_0002.MOV")));
+
+    const QString out = card.filePath("proxies");
+    const Finished run = runCli({"--json", "-r", "-o", out, card.path()}, card.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QList<QJsonObject> events = jsonEvents(run.out);
+    QCOMPARE(sourcesOf(events, "queued"), QStringList{card.filePath("DCIM/100CANON/MVI_0002.MOV")});
+    QCOMPARE(sourcesOf(events, "done"), QStringList{card.filePath("DCIM/100CANON/MVI_0002.MOV")});
+    QCOMPARE(entriesOf(out).size(), 2);
 }
 
 void CliCardsTest::pathsWithoutVideo_data()

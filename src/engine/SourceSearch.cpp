@@ -11,20 +11,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace SourceSearch {
 
 namespace {
 
+// A folder as the file system knows it, whatever path it is reached by.
+using FolderIdentity = std::pair<dev_t, ino_t>;
+
 struct Search {
     Depth depth;
     std::optional<QString> outputFolder;
     EnqueueOutcome& outcome;
     const StopToken* stop;
+    // The folders looked into so far.
+    std::set<FolderIdentity>& seen;
 
     bool isStopped() const { return stop && stop->stopRequested(); }
 };
+
+// True the first time a search meets a folder: a folder mounted a second
+// time inside the tree (a bind mount) would give every video in it twice.
+// A folder that cannot be asked is looked into, to fail there with its reason.
+bool isFirstVisit(const QString& path, const Search& search)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    return search.seen.insert({info.st_dev, info.st_ino}).second;
+}
 
 bool isVideoFile(const QString& path)
 {
@@ -52,7 +73,7 @@ void reportUnnamable(const QDir& folder, const QList<QByteArray>& names, Enqueue
 // those of its sub-folders after them, each folder's in name order.
 QStringList inFolder(const QString& path, const Search& search)
 {
-    if (search.isStopped())
+    if (search.isStopped() || !isFirstVisit(path, search))
         return {};
     const QDir folder(path);
     FolderListing listing = FolderListing::of(path);
@@ -91,7 +112,8 @@ QStringList inFolder(const QString& path, const Search& search)
 qsizetype inSubfolders(const QString& path, const Search& search)
 {
     EnqueueOutcome ignored;
-    const Search below{Depth::subfolders, search.outputFolder, ignored, search.stop};
+    std::set<FolderIdentity> seen = search.seen;
+    const Search below{Depth::subfolders, search.outputFolder, ignored, search.stop, seen};
     const FolderListing listing = FolderListing::of(path);
     qsizetype count = 0;
     for (const QString& name : listing.folders) {
@@ -106,9 +128,11 @@ qsizetype inSubfolders(const QString& path, const Search& search)
 Found find(const QStringList& paths, Depth depth, const std::optional<QString>& outputFolder, const StopToken* stop)
 {
     EnqueueOutcome outcome;
-    const Search search{depth, outputFolder, outcome, stop};
     QStringList found;
     for (const QString& path : paths) {
+        // Each item is a tree of its own: one named twice is counted as queued already.
+        std::set<FolderIdentity> seen;
+        const Search search{depth, outputFolder, outcome, stop, seen};
         if (search.isStopped())
             break;
         const QFileInfo info(path);

@@ -14,7 +14,9 @@ class StopToken;
 // The video files among dropped or named items, given and found as clean
 // absolute paths (AbsolutePath): a file is taken by its extension, a folder
 // gives its files in name order (NameOrder). AppleDouble files are not video
-// files, whatever their extension. Links are never followed into folders.
+// files, whatever their extension. Links are never followed into folders,
+// and a folder met again within one item (mounted a second time inside it)
+// is looked into once.
 // Only the file system is read, so a search may run on any thread.
 namespace SourceSearch {
 
