@@ -123,6 +123,19 @@ QStringList eventsOf(const QList<QJsonObject>& events, const QString& source)
     return names;
 }
 
+// What a running --json program printed up to its first progress event:
+// its encode is under way by then. Stops early when the program ends.
+QByteArray outputUntilProgress(QProcess& cli)
+{
+    QByteArray out;
+    const QDeadlineTimer deadline(60000);
+    while (!out.contains("\"event\":\"progress\"") && cli.state() == QProcess::Running && !deadline.hasExpired()) {
+        cli.waitForReadyRead(1000);
+        out += cli.readAllStandardOutput();
+    }
+    return out;
+}
+
 bool hasControlCharacters(const QByteArray& output)
 {
     for (const char byte : output) {
@@ -510,12 +523,7 @@ void CliTest::signalStopsTheRun()
     startCli(cli, {"--json", "--jobs", "1", "clip.mov", "next.mov"}, folder.path(), slowProgram);
     QVERIFY(cli.waitForStarted());
     // The first progress line: the encode is under way.
-    QByteArray out;
-    const QDeadlineTimer deadline(60000);
-    while (!out.contains("\"event\":\"progress\"") && cli.state() == QProcess::Running && !deadline.hasExpired()) {
-        cli.waitForReadyRead(1000);
-        out += cli.readAllStandardOutput();
-    }
+    const QByteArray out = outputUntilProgress(cli);
     QVERIFY2(out.contains("\"event\":\"progress\""), out.constData());
     const QList<qint64> tools = processesMentioning(folder.path());
     QVERIFY(!tools.isEmpty());
@@ -559,12 +567,7 @@ void CliTest::hangupIgnoredAtTheStartStaysIgnored()
     cli.setWorkingDirectory(folder.path());
     cli.start("sh", {"-c", "trap '' HUP; exec \"$0\" \"$@\"", slowProgram, "--json", "clip.mov"});
     QVERIFY(cli.waitForStarted());
-    QByteArray out;
-    const QDeadlineTimer deadline(60000);
-    while (!out.contains("\"event\":\"progress\"") && cli.state() == QProcess::Running && !deadline.hasExpired()) {
-        cli.waitForReadyRead(1000);
-        out += cli.readAllStandardOutput();
-    }
+    const QByteArray out = outputUntilProgress(cli);
     QVERIFY2(out.contains("\"event\":\"progress\""), out.constData());
     QCOMPARE(::kill(static_cast<pid_t>(cli.processId()), SIGHUP), 0);
     QVERIFY(cli.waitForFinished(60000));
@@ -653,12 +656,7 @@ void CliTest::waitingTimeAndProxyInJson()
     QProcess first;
     startCli(first, {"--json", "--preset", "tiny", "clip.mov"}, folder.path(), slowProgram);
     QVERIFY(first.waitForStarted());
-    QByteArray firstOut;
-    const QDeadlineTimer deadline(60000);
-    while (!firstOut.contains("\"event\":\"progress\"") && first.state() == QProcess::Running && !deadline.hasExpired()) {
-        first.waitForReadyRead(1000);
-        firstOut += first.readAllStandardOutput();
-    }
+    const QByteArray firstOut = outputUntilProgress(first);
     QVERIFY2(firstOut.contains("\"event\":\"progress\""), firstOut.constData());
     // A second process meets the first one's claim and says it waits.
     QProcess second;
