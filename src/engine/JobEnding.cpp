@@ -37,7 +37,8 @@ JobEnd withUnloggedLine(JobEnd end, const QString& problem)
     const QString reason = QStringLiteral("manifest.csv could not be written: %1").arg(problem);
     if (end.outcome == JobEnd::Outcome::done) {
         end.outcome = JobEnd::Outcome::failed;
-        end.failure = Failure{FailureKind::cannotWrite, reason, unloggedDetail(end.proxyPath.value_or(QString()), reason)};
+        end.failure =
+            Failure{FailureKind::cannotWrite, reason, unloggedDetail(end.proxyPath.value_or(QString()), reason)};
         return end;
     }
     end.notes.append(QStringLiteral("Its line is missing from the log: %1.").arg(reason));

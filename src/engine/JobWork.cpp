@@ -114,8 +114,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         const QString detail = QStringLiteral("%1 is %2, not a regular file: only files are encoded.")
                                    .arg(source, *kind);
         return JobEnd::failed({FailureKind::notARegularFile, QStringLiteral("not a regular file"), detail},
-                              RunContext::failureLine(out, source, std::nullopt,
-                                                         ManifestLog::Outcome::metadataFailed));
+                              RunContext::failureLine(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed));
     }
 
     // A job gone from the list meanwhile ends here, with nothing to tell.
@@ -132,8 +131,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         // A source that cannot be read was being read, ahead or not.
         if (!readingShown && !run.showReading(id))
             return JobEnd::putBack();
-        return JobEnd::failed(*failure, RunContext::failureLine(out, source, std::nullopt,
-                                                                   ManifestLog::Outcome::metadataFailed));
+        return JobEnd::failed(*failure,
+                              RunContext::failureLine(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed));
     }
 
     ProbedMetadata probed = std::get<ProbedMetadata>(probeResult);
@@ -318,7 +317,8 @@ std::optional<Failure> JobWork::proxyShortfall() const
     const qint64 proxyFrames = proxy.count;
     if (m_meta.frameCount > 0 && proxyFrames != m_meta.frameCount)
         return Failure{
-            FailureKind::proxyIncomplete, QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
+            FailureKind::proxyIncomplete,
+            QStringLiteral("proxy has %1 of the source's %2 frames").arg(proxyFrames).arg(m_meta.frameCount),
             lostFramesDetail(proxyFrames, m_meta.frameCount)};
     return std::nullopt;
 }

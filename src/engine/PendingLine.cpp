@@ -21,7 +21,8 @@ std::optional<QDateTime> madeAt(const QByteArray& content, const QString& source
 {
     const QByteArray start =
         (ManifestLog::textField(sourceName) + u',' + ManifestLog::textField(proxyName) + u',').toUtf8();
-    const QByteArray end = ',' + ManifestLog::field(ManifestLog::outcomeText(ManifestLog::Outcome::done)).toUtf8() + ',';
+    const QByteArray end =
+        ',' + ManifestLog::field(ManifestLog::outcomeText(ManifestLog::Outcome::done)).toUtf8() + ',';
     if (content.size() > longest || content.count('\n') != 1 || !content.endsWith('\n')
         || content.size() < start.size() + end.size() + timeSize + 1 || !content.startsWith(start))
         return std::nullopt;

@@ -7,8 +7,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
-RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds,
-                             const OutputTarget& target)
+RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds, const OutputTarget& target)
     : preset(preset)
     , chunkSeconds(chunkSeconds)
     , target(target)
@@ -17,28 +16,27 @@ RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkS
 {
 }
 
-bool RunContext::showReading(const QUuid& id) const
+bool RunContext::askEngine(const std::function<bool(BurnInEngine&)>& question) const
 {
     BurnInEngine* const engine = m_engine;
-    bool changed = false;
-    const bool reached = runOnThreadOfAndWait(engine, quit, [&] { changed = engine->showReading(id); });
-    return reached && changed;
+    bool answer = false;
+    const bool reached = runOnThreadOfAndWait(engine, quit, [&] { answer = question(*engine); });
+    return reached && answer;
+}
+
+bool RunContext::showReading(const QUuid& id) const
+{
+    return askEngine([&id](BurnInEngine& engine) { return engine.showReading(id); });
 }
 
 bool RunContext::showEncoding(const QUuid& id, const QStringList& notes) const
 {
-    BurnInEngine* const engine = m_engine;
-    bool changed = false;
-    const bool reached = runOnThreadOfAndWait(engine, quit, [&] { changed = engine->showEncoding(id, notes); });
-    return reached && changed;
+    return askEngine([&](BurnInEngine& engine) { return engine.showEncoding(id, notes); });
 }
 
 bool RunContext::isInList(const QUuid& id) const
 {
-    BurnInEngine* const engine = m_engine;
-    bool present = false;
-    const bool reached = runOnThreadOfAndWait(engine, quit, [&] { present = engine->indexOf(id) >= 0; });
-    return reached && present;
+    return askEngine([&id](BurnInEngine& engine) { return engine.indexOf(id) >= 0; });
 }
 
 void RunContext::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds) const
@@ -70,13 +68,12 @@ bool RunContext::conclude(const QUuid& id, JobEnd end)
         if (!logged)
             end = JobEnding::withUnloggedLine(std::move(end), problem);
     }
-    BurnInEngine* const engine = m_engine;
-    runOnThreadOfAndWait(engine, quit, [&] { engine->endJob(id, end); });
+    askEngine([&](BurnInEngine& engine) { return engine.endJob(id, end); });
     return logged;
 }
 
 JobEnd::LogLine RunContext::failureLine(const OutputLocations& out, const QString& source,
-                                           const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome)
+                                        const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome)
 {
     const QString line = ManifestLog::dataLine(QFileInfo(source).fileName(), out.proxyName(), meta, outcome,
                                                QDateTime::currentDateTimeUtc());

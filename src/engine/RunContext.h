@@ -62,6 +62,8 @@ public:
                                        const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome);
 
 private:
+    // question answered on the main thread; false when the engine is going away.
+    bool askEngine(const std::function<bool(BurnInEngine&)>& question) const;
     bool isInList(const QUuid& id) const;
     bool appendLine(const JobEnd::LogLine& log, QString* problem);
 

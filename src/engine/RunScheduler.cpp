@@ -38,7 +38,7 @@ struct RunScheduler::ActiveJob {
 };
 
 RunScheduler::RunScheduler(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
-                   const OutputTarget& target)
+                           const OutputTarget& target)
     : m_engine(engine)
     , m_maxEncodes(std::max(1, maxEncodes))
     , m_context(engine, preset, chunkSeconds, target)

@@ -31,7 +31,7 @@ class BurnInEngine;
 class RunScheduler {
 public:
     RunScheduler(BurnInEngine* engine, QualityPreset preset, int maxEncodes, double chunkSeconds,
-             const OutputTarget& target = {});
+                 const OutputTarget& target = {});
     ~RunScheduler();
 
     // Returns when every job is over, or soon after a stop.

@@ -87,7 +87,8 @@ Failure ofProbe(ToolRun::Ending ending, const QString& words, const QByteArray& 
     std::optional<Cause> cause = ofEnding(ending, QStringLiteral("ffprobe"));
     if (!cause)
         cause = firstSaid(words, {
-            {QStringLiteral("No such file or directory"), {FailureKind::sourceGone, QStringLiteral("the file is gone")}},
+            {QStringLiteral("No such file or directory"),
+             {FailureKind::sourceGone, QStringLiteral("the file is gone")}},
             {QStringLiteral("Permission denied"),
              {FailureKind::sourceUnreadable, QStringLiteral("no permission to read the file")}},
         });

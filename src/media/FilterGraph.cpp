@@ -142,7 +142,8 @@ QString burnInVideo(const BurnInValues& values, qint64 videoStream, const ProxyF
         boxes.append(backingBox(line.backing));
         texts.append(drawText(fontPath, content, line));
     }
-    return scaled(videoStream, frame) + QLatin1Char(',') + (boxes + texts).join(QLatin1Char(',')) + QStringLiteral("[v]");
+    return scaled(videoStream, frame) + QLatin1Char(',') + (boxes + texts).join(QLatin1Char(','))
+        + QStringLiteral("[v]");
 }
 
 } // namespace

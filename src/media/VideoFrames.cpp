@@ -29,9 +29,9 @@ struct Packet {
 std::variant<QList<Packet>, Failure> presentedPackets(const QString& path, qint64 videoStream,
                                                       const StopToken* stop)
 {
+    const QString picture = u"v:"_s + QString::number(videoStream);
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:"_s + QString::number(videoStream),
-                                            u"-show_entries"_s,
+                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, picture, u"-show_entries"_s,
                                             u"packet=pts_time,flags"_s, u"-of"_s, u"csv=p=0"_s, path},
                                            stop);
     if (!run.succeeded()) {

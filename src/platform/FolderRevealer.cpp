@@ -41,11 +41,12 @@ void askFileManager(const QString& method, const QUrl& url, const std::function<
         QStringLiteral("org.freedesktop.FileManager1"), method);
     call << QStringList{url.toString(QUrl::FullyEncoded)} << startupId();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [url, nothingOpened](QDBusPendingCallWatcher* finished) {
-        if (finished->isError())
-            openWithDefaultHandler(url, nothingOpened);
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [url, nothingOpened](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError())
+                             openWithDefaultHandler(url, nothingOpened);
+                         finished->deleteLater();
+                     });
 }
 
 } // namespace
