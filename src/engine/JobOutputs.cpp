@@ -5,7 +5,9 @@
 #include "engine/WorkAreaSafety.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
+#include "platform/PlantedLinks.h"
 #include "platform/SystemError.h"
+#include "platform/UserName.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
@@ -72,6 +74,19 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
     return failedWith(out, QStringLiteral("%1 is not %2").arg(name, what),
                    QStringLiteral("%1 is in the way: Frameloom keeps %2 there. Move it away to encode this source.")
                        .arg(where, what));
+}
+
+// A link that another user planted on the way to the output folder (one
+// chosen in the window, say) would send the proxies where that user chose.
+std::optional<JobOutputs> plantedLinkOnTheWay(const OutputLocations& out)
+{
+    const std::optional<PlantedLinks::Refusal> refusal = PlantedLinks::resolve(out.outDir).refusal;
+    if (!refusal)
+        return std::nullopt;
+    return failedWith(out,
+                      QStringLiteral("cannot write to %1: a link that %2 put in %3 is not followed")
+                          .arg(out.outDir, UserName::of(refusal->owner), refusal->folder),
+                      PlantedLinks::explanation(*refusal));
 }
 
 std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
@@ -274,6 +289,8 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
     const QString outDir = plain.outDir;
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
+    if (std::optional<JobOutputs> refused = plantedLinkOnTheWay(plain))
+        return std::move(*refused);
     if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST)
         return cannotWrite(plain, SystemError::text(errno));
     // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
