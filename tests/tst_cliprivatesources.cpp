@@ -121,6 +121,7 @@ class CliPrivateSourcesTest : public QObject {
 private slots:
     void proxyIsNoMoreReadableThanItsSource_data();
     void proxyIsNoMoreReadableThanItsSource();
+    void anotherUsersProxyThatCannotBeRead();
     void sourceThroughAnotherUsersLink_data();
     void sourceThroughAnotherUsersLink();
     void outputFolderThroughAnotherUsersLink_data();
@@ -176,6 +177,34 @@ void CliPrivateSourcesTest::proxyIsNoMoreReadableThanItsSource()
     QVERIFY2(QFileInfo::exists(proxy), run.err.constData());
     QCOMPARE(QString::number(permissionsOf(proxy), 8), QString::number(proxyMode, 8));
     QCOMPARE(nobodyReads(proxy), (proxyMode & 0004) != 0);
+}
+
+void CliPrivateSourcesTest::anotherUsersProxyThatCannotBeRead()
+{
+    if (const QString whyNot = whyNoOtherUser(); !whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    // nobody reads the source through its group; root's proxy of it is root's group's.
+    QTemporaryDir base;
+    QVERIFY(setMode(base.path(), 0755));
+    const QString source = base.filePath("A001.MOV");
+    QVERIFY(makeSource(source) && setOwner(source, 0, nogroup) && setMode(source, 0640));
+    const QString out = base.filePath("shared");
+    QVERIFY(QDir().mkdir(out) && setMode(out, 0777));
+    const Finished rootsRun = runCli({"-o", out, source}, base.path());
+    QVERIFY2(rootsRun.exitCode == 0, rootsRun.err.constData());
+    const QString proxy = out + "/A001_proxy.mp4";
+    QVERIFY(!nobodyReads(proxy));
+    const QByteArray before = readFile(proxy);
+
+    QProcess nobodysRun;
+    nobodysRun.setProcessEnvironment(headlessEnvironment());
+    nobodysRun.setWorkingDirectory(base.path());
+    nobodysRun.start("setpriv", asNobody({program, "-o", out, source}));
+    QVERIFY(nobodysRun.waitForFinished(120000));
+    const QByteArray errors = nobodysRun.readAllStandardError();
+    QCOMPARE(nobodysRun.exitCode(), 1);
+    QVERIFY2(errors.contains("cannot read the proxy A001_proxy.mp4: it is root's"), errors.constData());
+    QCOMPARE(readFile(proxy), before);
 }
 
 void CliPrivateSourcesTest::sourceThroughAnotherUsersLink_data()

@@ -162,23 +162,37 @@ WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
     }
 }
 
-enum class Existing { none, ours, another, notAProxy };
+enum class Existing { none, ours, another, notAProxy, unreadable };
 
 // Whether a proxy is at the final name, and whose: knownOrigin when given,
 // else it is asked. One that does not say whose it is counts as this
 // source's: it was made by hand or by an earlier version, under the name this
 // source was given. Anything else there is no proxy at all. Only a proxy that
 // passed its checks is ever moved to that name (a failed one is kept aside,
-// FailedProxy), so it is not read through again here.
+// FailedProxy), so it is not read through again here. A proxy is no more
+// readable than its source, so another user's may be one this user cannot
+// read: whose it is cannot be told.
 Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bool shared,
                        const std::optional<ProxyOrigin::Facts>& known, const StopToken* stop)
 {
     if (NoFollow::kindOf(out.outDir, out.finalOutput) != Kind::file)
         return Existing::none;
+    const FileDescriptor readable = NoFollow::open(out.outDir, out.finalOutput, O_RDONLY | O_NONBLOCK);
+    if (!readable.isOpen() && errno == EACCES)
+        return Existing::unreadable;
     const ProxyOrigin::Facts facts = known ? *known : ProxyOrigin::inspect(out.finalOutput, stop);
     if (!facts.isProxy)
         return Existing::notAProxy;
     return !facts.origin || isOriginOf(*facts.origin, sourcePath, shared) ? Existing::ours : Existing::another;
+}
+
+// The name of the user who owns the file at path, not following a link.
+QString ownerOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("another user");
+    return UserName::of(info.st_uid);
 }
 
 // The paths of the video files beside the source and of every other source
@@ -342,6 +356,14 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
                            QStringLiteral("%1 was made from another source; this one cannot be given a name of its "
                                           "own there.")
                                .arg(out.finalOutput));
+        }
+        if (existing == Existing::unreadable) {
+            const QString owner = ownerOf(out.finalOutput);
+            return failedWith(out, QStringLiteral("cannot read the proxy %1: it is %2's").arg(out.proxyName(), owner),
+                           QStringLiteral("%1 was made by %2 and is no more readable than its source, so it cannot "
+                                          "be told whether it is this source's proxy. It is left as it is; %2 can "
+                                          "remove it to let you encode this source.")
+                               .arg(out.finalOutput, owner));
         }
         if (existing == Existing::notAProxy) {
             return failedWith(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
