@@ -24,11 +24,14 @@ QString limit(const QString& path, mode_t sourceMode, gid_t sourceGroup)
 {
     const FileDescriptor proxy(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat made {};
-    if (!proxy.isOpen() || ::fstat(proxy.get(), &made) != 0
-        || ::fchmod(proxy.get(), narrowed(made.st_mode, made.st_gid, sourceMode, sourceGroup)) != 0)
-        return QStringLiteral("the proxy's permissions could not be set to its source's: %1")
-            .arg(SystemError::text(errno));
-    return QString();
+    if (proxy.isOpen() && ::fstat(proxy.get(), &made) == 0
+        && ::fchmod(proxy.get(), narrowed(made.st_mode, made.st_gid, sourceMode, sourceGroup)) == 0)
+        return QString();
+    // The file is this program's own: only a file system that fixes the
+    // permissions of everything on it at its mount (FAT, exFAT) refuses.
+    if (proxy.isOpen() && (errno == EPERM || errno == ENOTSUP))
+        return QString();
+    return QStringLiteral("the proxy's permissions could not be set to its source's: %1").arg(SystemError::text(errno));
 }
 
 } // namespace ProxyAccess

@@ -18,8 +18,9 @@ namespace ProxyAccess {
 // proxyGroup, of a source with sourceMode in sourceGroup.
 mode_t narrowed(mode_t made, gid_t proxyGroup, mode_t sourceMode, gid_t sourceGroup);
 
-// Narrows the finished proxy at path so, never following a link. An empty
-// text, or why it could not be done.
+// Narrows the finished proxy at path so, never following a link. On a file
+// system that fixes the permissions of all its files at its mount (a card's),
+// the proxy keeps those. An empty text, or why it could not be done.
 QString limit(const QString& path, mode_t sourceMode, gid_t sourceGroup);
 
 } // namespace ProxyAccess
