@@ -211,19 +211,24 @@ void CliPrivateSourcesTest::sourceThroughAnotherUsersLink_data()
 {
     // The folder that holds the link: its mode and whether nobody owns it;
     // who made the link; whether it leads to the source file itself or to
-    // its folder on the way; and whether it is followed.
+    // its folder on the way; whether it names its target relative to its own
+    // folder; and whether it is followed.
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<bool>("nobodysFolder");
     QTest::addColumn<bool>("nobodysLink");
     QTest::addColumn<bool>("toTheFolder");
+    QTest::addColumn<bool>("relative");
     QTest::addColumn<bool>("followed");
-    QTest::newRow("another user's, a folder anyone may write") << 0777 << false << true << false << false;
-    QTest::newRow("another user's, a sticky folder") << 01777 << false << true << false << false;
-    QTest::newRow("another user's, to the folder on the way") << 0777 << false << true << true << false;
-    QTest::newRow("own link, a folder anyone may write") << 0777 << false << false << false << true;
-    QTest::newRow("own link to the folder, a sticky folder") << 01777 << false << false << true << true;
-    QTest::newRow("the folder owner's") << 0755 << true << true << false << true;
-    QTest::newRow("another user's, a folder only its owner may write") << 0755 << false << true << false << true;
+    QTest::newRow("another user's, a folder anyone may write") << 0777 << false << true << false << false << false;
+    QTest::newRow("another user's, a sticky folder") << 01777 << false << true << false << false << false;
+    QTest::newRow("another user's, to the folder on the way") << 0777 << false << true << true << false << false;
+    QTest::newRow("another user's, relative, to the folder") << 0777 << false << true << true << true << false;
+    QTest::newRow("own link, a folder anyone may write") << 0777 << false << false << false << false << true;
+    QTest::newRow("own link to the folder, a sticky folder") << 01777 << false << false << true << false << true;
+    QTest::newRow("own link, relative") << 0777 << false << false << false << true << true;
+    QTest::newRow("the folder owner's") << 0755 << true << true << false << false << true;
+    QTest::newRow("another user's, a folder only its owner may write")
+        << 0755 << false << true << false << false << true;
 }
 
 void CliPrivateSourcesTest::sourceThroughAnotherUsersLink()
@@ -232,6 +237,7 @@ void CliPrivateSourcesTest::sourceThroughAnotherUsersLink()
     QFETCH(bool, nobodysFolder);
     QFETCH(bool, nobodysLink);
     QFETCH(bool, toTheFolder);
+    QFETCH(bool, relative);
     QFETCH(bool, followed);
     if (const QString whyNot = whyNoOtherUser(); !whyNot.isEmpty())
         QSKIP(qPrintable(whyNot));
@@ -246,8 +252,8 @@ void CliPrivateSourcesTest::sourceThroughAnotherUsersLink()
     if (nobodysFolder)
         QVERIFY(setOwner(shared, nobody, nogroup));
     const QString link = shared + (toTheFolder ? "/card" : "/A001.MOV");
-    QVERIFY(plantLink(toTheFolder ? privateFolder : privateFolder + "/secret.mov", link, nobodysLink ? nobody : 0,
-                      folderMode));
+    const QString target = (relative ? QString("../private") : privateFolder) + (toTheFolder ? "" : "/secret.mov");
+    QVERIFY(plantLink(target, link, nobodysLink ? nobody : 0, folderMode));
     const QString source = toTheFolder ? link + "/secret.mov" : link;
 
     const Finished run = runCli({source}, base.path());
