@@ -15,6 +15,7 @@
 #include "engine/EnqueueOutcome.h"
 #include "engine/RunController.h"
 #include "platform/AbsolutePath.h"
+#include "platform/PlantedLinks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,12 +74,12 @@ int exitStatus(int caughtSignal, CompletionNotice::Counts counts, bool skippedSo
     return counts.failed > 0 || skippedSome ? exitFailed : 0;
 }
 
-// The folder given with --output as the user means it: a link to a folder
-// there is the user's own choice, and taken as the folder it names.
-QString outputFolderPath(const QString& given)
+// The folder given with --output as the user means it: a link of the user's
+// own on the way is the user's choice, and taken as the folder it names; one
+// that another user planted is not followed (PlantedLinks).
+PlantedLinks::Resolved outputFolderPath(const QString& given)
 {
-    const QFileInfo info(given);
-    return info.exists() ? QDir::cleanPath(info.canonicalFilePath()) : AbsolutePath::of(given);
+    return PlantedLinks::resolve(AbsolutePath::of(given));
 }
 
 QString joinedPaths(const QStringList& paths)
@@ -98,7 +99,14 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     BurnInEngine engine;
     if (options.outputFolder) {
         // Made when missing, its missing parents with it, as --help says.
-        const QString folder = outputFolderPath(*options.outputFolder);
+        const PlantedLinks::Resolved resolved = outputFolderPath(*options.outputFolder);
+        if (resolved.refusal) {
+            const QString error = u"cannot use the folder '%1': %2"_s.arg(*options.outputFolder,
+                                                                          PlantedLinks::explanation(*resolved.refusal));
+            ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
+            return notStarted(exitFailed, error, options.json);
+        }
+        const QString folder = resolved.path;
         if (!QDir().mkpath(folder)) {
             const QString error = u"cannot make the folder '%1'"_s.arg(*options.outputFolder);
             ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');

@@ -5,7 +5,9 @@
 #include "engine/WorkAreaSafety.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
+#include "platform/PlantedLinks.h"
 #include "platform/SystemError.h"
+#include "platform/UserName.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
@@ -72,6 +74,19 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
     return failedWith(out, QStringLiteral("%1 is not %2").arg(name, what),
                    QStringLiteral("%1 is in the way: Frameloom keeps %2 there. Move it away to encode this source.")
                        .arg(where, what));
+}
+
+// A link that another user planted on the way to the output folder (one
+// chosen in the window, say) would send the proxies where that user chose.
+std::optional<JobOutputs> plantedLinkOnTheWay(const OutputLocations& out)
+{
+    const std::optional<PlantedLinks::Refusal> refusal = PlantedLinks::resolve(out.outDir).refusal;
+    if (!refusal)
+        return std::nullopt;
+    return failedWith(out,
+                      QStringLiteral("cannot write to %1: a link that %2 put in %3 is not followed")
+                          .arg(out.outDir, UserName::of(refusal->owner), refusal->folder),
+                      PlantedLinks::explanation(*refusal));
 }
 
 std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
@@ -147,23 +162,37 @@ WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
     }
 }
 
-enum class Existing { none, ours, another, notAProxy };
+enum class Existing { none, ours, another, notAProxy, unreadable };
 
 // Whether a proxy is at the final name, and whose: knownOrigin when given,
 // else it is asked. One that does not say whose it is counts as this
 // source's: it was made by hand or by an earlier version, under the name this
 // source was given. Anything else there is no proxy at all. Only a proxy that
 // passed its checks is ever moved to that name (a failed one is kept aside,
-// FailedProxy), so it is not read through again here.
+// FailedProxy), so it is not read through again here. A proxy is no more
+// readable than its source, so another user's may be one this user cannot
+// read: whose it is cannot be told.
 Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bool shared,
                        const std::optional<ProxyOrigin::Facts>& known, const StopToken* stop)
 {
     if (NoFollow::kindOf(out.outDir, out.finalOutput) != Kind::file)
         return Existing::none;
+    const FileDescriptor readable = NoFollow::open(out.outDir, out.finalOutput, O_RDONLY | O_NONBLOCK);
+    if (!readable.isOpen() && errno == EACCES)
+        return Existing::unreadable;
     const ProxyOrigin::Facts facts = known ? *known : ProxyOrigin::inspect(out.finalOutput, stop);
     if (!facts.isProxy)
         return Existing::notAProxy;
     return !facts.origin || isOriginOf(*facts.origin, sourcePath, shared) ? Existing::ours : Existing::another;
+}
+
+// The name of the user who owns the file at path, not following a link.
+QString ownerOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("another user");
+    return UserName::of(info.st_uid);
 }
 
 // The paths of the video files beside the source and of every other source
@@ -274,6 +303,8 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
     const QString outDir = plain.outDir;
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
+    if (std::optional<JobOutputs> refused = plantedLinkOnTheWay(plain))
+        return std::move(*refused);
     if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST)
         return cannotWrite(plain, SystemError::text(errno));
     // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
@@ -325,6 +356,14 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
                            QStringLiteral("%1 was made from another source; this one cannot be given a name of its "
                                           "own there.")
                                .arg(out.finalOutput));
+        }
+        if (existing == Existing::unreadable) {
+            const QString owner = ownerOf(out.finalOutput);
+            return failedWith(out, QStringLiteral("cannot read the proxy %1: it is %2's").arg(out.proxyName(), owner),
+                           QStringLiteral("%1 was made by %2 and is no more readable than its source, so it cannot "
+                                          "be told whether it is this source's proxy. It is left as it is; %2 can "
+                                          "remove it to let you encode this source.")
+                               .arg(out.finalOutput, owner));
         }
         if (existing == Existing::notAProxy) {
             return failedWith(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),
