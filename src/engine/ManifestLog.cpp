@@ -6,6 +6,7 @@
 #include "platform/LinesFromEnd.h"
 #include "platform/LockHolder.h"
 #include "platform/NoFollow.h"
+#include "platform/SharedAccess.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -190,10 +191,11 @@ QString lockExclusive(int fd, const StopToken* stop)
 FileDescriptor openLocked(const QString& folder, const QString& path, const StopToken* stop, QString& problem)
 {
     for (;;) {
-        // Not blocking: a FIFO in the log's place must not hold the run.
-        FileDescriptor log = NoFollow::open(folder, path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
+        // Not blocking: a FIFO in the log's place must not hold the run. Open
+        // to everyone who may write to the folder: they all log their work.
+        FileDescriptor log = SharedAccess::open(folder, path, O_RDWR | O_APPEND | O_NONBLOCK);
         if (!log.isOpen()) {
-            problem = errno == ELOOP ? u"it is a symbolic link"_s : SystemError::text(errno);
+            problem = errno == ELOOP ? u"it is a symbolic link"_s : SharedAccess::whyRefused(path, errno);
             return FileDescriptor();
         }
         struct stat info {};
@@ -224,7 +226,9 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// Replaces the log with content in one step, keeping its permissions.
+// Replaces the log with content in one step, keeping its permissions (the
+// umask aside, which would close it to the others who log there; and never
+// a set-user-ID or set-group-ID bit that someone gave the file).
 bool replaceLog(const QString& folder, const QString& path, int logFd, const QByteArray& content)
 {
     const QString rewritePath = QDir(folder).filePath(rewriteName);
@@ -233,8 +237,10 @@ bool replaceLog(const QString& folder, const QString& path, int logFd, const QBy
     struct stat info {};
     if (::fstat(logFd, &info) != 0)
         return false;
-    const FileDescriptor rewrite = NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777);
-    const bool written = rewrite.isOpen() && writeAll(rewrite.get(), content) && ::fsync(rewrite.get()) == 0
+    const mode_t mode = info.st_mode & 0777;
+    const FileDescriptor rewrite = NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, mode);
+    const bool written = rewrite.isOpen() && ::fchmod(rewrite.get(), mode) == 0
+        && writeAll(rewrite.get(), content) && ::fsync(rewrite.get()) == 0
         && NoFollow::rename(folder, rewritePath, path).isEmpty();
     if (!written)
         NoFollow::removeFile(folder, rewritePath);

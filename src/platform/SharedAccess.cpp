@@ -1,0 +1,123 @@
+#include "platform/SharedAccess.h"
+
+#include "platform/NoFollow.h"
+#include "platform/SystemError.h"
+#include "platform/UserName.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace SharedAccess {
+
+namespace {
+
+// How often, and how far apart, a file of another user that refuses to be
+// opened is tried again: its maker opens it up right after making it.
+constexpr int refusalAttempts = 20;
+constexpr std::chrono::milliseconds refusalPause(5);
+
+// The permissions of one class (others, the lowest three bits) that a
+// sharer of a file or a folder needs.
+mode_t neededBy(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) ? mode_t(S_IRWXO) : mode_t(S_IROTH | S_IWOTH);
+}
+
+// Opens up the file open at fd, once made or opened, to the users of the
+// folder that holds it. Only a regular file of one name: another name of a
+// file (a hard link that someone put there) may be anyone's private file.
+void openUpInFolder(int fd, const QString& root, const QString& path)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1)
+        return;
+    const FileDescriptor folder = NoFollow::open(root, QFileInfo(path).path(), O_RDONLY | O_DIRECTORY);
+    struct stat info {};
+    if (folder.isOpen() && ::fstat(folder.get(), &info) == 0)
+        openUp(fd, info);
+}
+
+} // namespace
+
+bool takeFoldersGroup(int fd, const struct stat& folder)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return false;
+    return info.st_gid == folder.st_gid || ::fchown(fd, uid_t(-1), folder.st_gid) == 0;
+}
+
+QString openUp(int fd, const struct stat& folder)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return SystemError::text(errno);
+    if (info.st_uid != ::geteuid())
+        return QString();
+    const mode_t needed = neededBy(info);
+    mode_t added = 0;
+    if (folder.st_mode & S_IWOTH)
+        added |= needed;
+    if ((folder.st_mode & S_IWGRP) && takeFoldersGroup(fd, folder))
+        added |= needed << 3;
+    // Taking the group may have changed the mode.
+    if (::fstat(fd, &info) != 0)
+        return SystemError::text(errno);
+    const mode_t mode = info.st_mode & 07777;
+    if ((mode | added) == mode || ::fchmod(fd, mode | added) == 0)
+        return QString();
+    return SystemError::text(errno);
+}
+
+FileDescriptor open(const QString& root, const QString& path, int flags)
+{
+    for (int attempt = 1;; ++attempt) {
+        FileDescriptor existing = NoFollow::open(root, path, flags);
+        if (existing.isOpen()) {
+            openUpInFolder(existing.get(), root, path);
+            return existing;
+        }
+        const int error = errno;
+        if (error == EACCES && attempt < refusalAttempts) {
+            std::this_thread::sleep_for(refusalPause);
+            continue;
+        }
+        if (error != ENOENT) {
+            errno = error;
+            return existing;
+        }
+        FileDescriptor created = NoFollow::open(root, path, flags | O_CREAT | O_EXCL);
+        if (created.isOpen()) {
+            openUpInFolder(created.get(), root, path);
+            return created;
+        }
+        if (errno != EEXIST)
+            return created;
+    }
+}
+
+QString whyRefused(const QString& path, int error)
+{
+    const QString words = SystemError::text(error);
+    if (error != EACCES && error != EPERM)
+        return words;
+    struct stat info {};
+    QString inTheWay = path;
+    if (::lstat(QFile::encodeName(inTheWay).constData(), &info) != 0) {
+        inTheWay = QFileInfo(path).path();
+        if (::lstat(QFile::encodeName(inTheWay).constData(), &info) != 0)
+            return words;
+    }
+    if (info.st_uid == ::geteuid())
+        return words;
+    return QStringLiteral("%1 (%2 belongs to %3, and others may not write to it)")
+        .arg(words, QFileInfo(inTheWay).fileName(), UserName::of(info.st_uid));
+}
+
+} // namespace SharedAccess

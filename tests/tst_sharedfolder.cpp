@@ -1,0 +1,263 @@
+// Several users work on one shared output folder at once, as on a
+// post-production share: a folder everyone may write to, and a set-group-ID
+// folder of a group. Each proxy is made once and logged once, nobody fails
+// because of a file another user made, and where a user really cannot take
+// part, the reason names whose file is in the way. The users are made with
+// setpriv, so these tests need root.
+#include "CliProcess.h"
+#include "MediaFixtures.h"
+#include "RunnerFixtures.h"
+#include "TestEnvironment.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/ManifestLog.h"
+#include "engine/QualityPreset.h"
+#include "engine/RunController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace RunnerFixtures;
+
+namespace {
+
+// Two users of the machine besides root, and a group they may share. Neither
+// needs an entry in the user database: the system goes by numbers.
+constexpr uid_t nobody = 65534;
+constexpr uid_t editor = 40123;
+constexpr gid_t crew = 40124;
+
+const QStringList sources{"a.mov", "b.mov", "c.mov", "d.mov"};
+
+enum class Shared { openToAll, groupFolder, besideOpenSources };
+
+// frameloom-cli as the user uid, with --json; in the group when inGroup.
+QStringList asUser(uid_t uid, bool inGroup, const QStringList& arguments)
+{
+    const QString id = QString::number(uid);
+    const QString groups = inGroup ? QStringLiteral("--groups=%1").arg(crew) : QStringLiteral("--clear-groups");
+    return QStringList{"--reuid=" + id, "--regid=" + id, groups, QStringLiteral(FRAMELOOM_CLI_PROGRAM), "--json"}
+        + arguments;
+}
+
+// "source: done", "source: already done" or "source: failed: reason" for
+// each job that ended in a run's --json output.
+QStringList cliEnds(const QByteArray& output)
+{
+    QStringList ends;
+    for (const QJsonObject& event : CliProcess::jsonEvents(output)) {
+        const QString name = QFileInfo(event.value("source").toString()).fileName();
+        const QString kind = event.value("event").toString();
+        if (kind == "done")
+            ends << name + ": done";
+        else if (kind == "skipped")
+            ends << name + ": already done";
+        else if (kind == "failed" || kind == "stopped")
+            ends << name + ": " + kind + ": " + event.value("reason").toString();
+    }
+    return ends;
+}
+
+// The same for the jobs of an engine run in this process, as the window runs it.
+QStringList engineEnds(const BurnInEngine& engine)
+{
+    QStringList ends;
+    for (const ProxyJob& job : engine.jobs()) {
+        const QString label = job.status.label();
+        ends << job.sourceName() + ": "
+                + (job.status == JobStatus::done()           ? QStringLiteral("done")
+                       : label == QStringLiteral("Already done") ? QStringLiteral("already done")
+                                                                 : label);
+    }
+    return ends;
+}
+
+// The entries of folder that let a class of users write to them that may
+// not write to folder itself: the group when it is another group, or
+// everyone.
+QStringList openedBeyond(const QString& folder)
+{
+    struct stat top {};
+    if (::stat(QFile::encodeName(folder).constData(), &top) != 0)
+        return {"cannot look at " + folder};
+    QStringList opened;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        struct stat entry {};
+        if (::lstat(QFile::encodeName(folder + '/' + name).constData(), &entry) != 0)
+            continue;
+        const bool groupMay = (top.st_mode & S_IWGRP) && entry.st_gid == top.st_gid;
+        if (((entry.st_mode & S_IWGRP) && !groupMay) || ((entry.st_mode & S_IWOTH) && !(top.st_mode & S_IWOTH)))
+            opened << name;
+    }
+    return opened;
+}
+
+// CliProcess::finish for a run that may have ended already, while this
+// process's own run turned the event loop.
+CliProcess::Finished endOf(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning)
+        return CliProcess::finish(process);
+    CliProcess::Finished finished;
+    if (process.error() == QProcess::UnknownError && process.exitStatus() == QProcess::NormalExit)
+        finished.exitCode = process.exitCode();
+    finished.out = process.readAllStandardOutput();
+    finished.err = process.readAllStandardError();
+    return finished;
+}
+
+QString whyNoOtherUsers()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("not running as root");
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        return QStringLiteral("setpriv is missing");
+    return QString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shared)
+
+class SharedFolderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void usersShareOneFolder_data();
+    void usersShareOneFolder();
+
+private:
+    QString clip() const { return m_clips.filePath("clip.mov"); }
+
+    QTemporaryDir m_clips;
+};
+
+void SharedFolderTest::initTestCase()
+{
+    QualityPresets::setSaved(QualityPreset::tiny);
+    // A rate of 1001 parts with sound and a drop-frame timecode, as cameras write.
+    MediaFixtures::SourceSpec source;
+    source.durationSeconds = 2;
+    source.rate = "30000/1001";
+    source.audioStreams = 1;
+    source.timecode = "01:00:00;00";
+    QCOMPARE(MediaFixtures::makeSource(m_clips.path(), source), clip());
+}
+
+void SharedFolderTest::usersShareOneFolder_data()
+{
+    // The folder, and whether the first of the two runs is the window's
+    // engine (this process, as root) or a command line of a second user;
+    // the other one is always a command line of the user nobody.
+    QTest::addColumn<Shared>("shared");
+    QTest::addColumn<bool>("windowFirst");
+    QTest::newRow("folder open to all, two users") << Shared::openToAll << false;
+    QTest::newRow("set-group-ID group folder, two users") << Shared::groupFolder << false;
+    QTest::newRow("beside sources in a folder open to all, two users") << Shared::besideOpenSources << false;
+    QTest::newRow("folder open to all, the window and a user") << Shared::openToAll << true;
+    QTest::newRow("set-group-ID group folder, the window and a user") << Shared::groupFolder << true;
+}
+
+void SharedFolderTest::usersShareOneFolder()
+{
+    QFETCH(Shared, shared);
+    QFETCH(bool, windowFirst);
+    const QString whyNot = whyNoOtherUsers();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Other users cannot be made here: " + whyNot));
+    RunFolder folder;
+    for (const QString& name : sources)
+        QVERIFY(QFile::copy(clip(), folder.path(name)));
+    const bool beside = shared == Shared::besideOpenSources;
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), beside ? 0777 : 0755) == 0);
+    const QString out = beside ? folder.outDir() : folder.path("shared");
+    if (!beside) {
+        QVERIFY(QDir().mkdir(out));
+        const bool group = shared == Shared::groupFolder;
+        QVERIFY(::chown(QFile::encodeName(out).constData(), 0, group ? crew : 0) == 0);
+        QVERIFY(::chmod(QFile::encodeName(out).constData(), group ? 02770 : 0777) == 0);
+    }
+    const bool inGroup = shared == Shared::groupFolder;
+    QStringList forward;
+    QStringList backward;
+    for (const QString& name : sources) {
+        forward << folder.path(name);
+        backward.prepend(folder.path(name));
+    }
+    const QStringList options = beside ? QStringList{"--jobs", "2"} : QStringList{"--jobs", "2", "-o", out};
+
+    // Both start at once, one from each end of the list, so that they meet
+    // on the sources between.
+    QProcess second;
+    CliProcess::start(second, "setpriv", asUser(nobody, inGroup, options + backward), folder.path(),
+                      CliProcess::headlessEnvironment());
+    QStringList ends;
+    CliProcess::Finished firstRun;
+    if (windowFirst) {
+        BurnInEngine engine;
+        if (!beside)
+            engine.setOutputFolder(out);
+        for (const QString& path : forward)
+            engine.enqueue({QUrl::fromLocalFile(path)});
+        QVERIFY(runToEnd(engine));
+        ends << engineEnds(engine);
+    } else {
+        QProcess first;
+        CliProcess::start(first, "setpriv", asUser(editor, inGroup, options + forward), folder.path(),
+                          CliProcess::headlessEnvironment());
+        firstRun = CliProcess::finish(first);
+        ends << cliEnds(firstRun.out);
+    }
+    const CliProcess::Finished secondRun = endOf(second);
+    ends << cliEnds(secondRun.out);
+    // A run of the window has no exit status.
+    QVERIFY2(windowFirst || firstRun.exitCode == 0, firstRun.err.constData());
+    QVERIFY2(secondRun.exitCode == 0, secondRun.err.constData() + secondRun.out);
+
+    // Each source was encoded once, and the other run found it done.
+    ends.sort();
+    QStringList expected;
+    for (const QString& name : sources)
+        expected << name + ": already done" << name + ": done";
+    QCOMPARE(ends, expected);
+    for (const QString& name : sources) {
+        const QString proxy = out + '/' + QFileInfo(name).completeBaseName() + "_proxy.mp4";
+        QCOMPARE(MediaFixtures::decodeErrors(proxy), QString());
+        QCOMPARE(MediaFixtures::videoFrameCount(proxy), MediaFixtures::videoFrameCount(clip()));
+    }
+    QFile log(out + "/manifest.csv");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = log.readAll().split('\n');
+    QCOMPARE(lines.takeFirst() + '\n', ManifestLog::headerLine().toUtf8());
+    QStringList logged;
+    for (const QByteArray& line : lines) {
+        if (!line.isEmpty())
+            logged << line.split(',').value(0) + ": " + line.split(',').value(7);
+    }
+    logged.sort();
+    QCOMPARE(logged, QStringList({"a.mov: done", "b.mov: done", "c.mov: done", "d.mov: done"}));
+    QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({"a_proxy.mp4", "b_proxy.mp4", "c_proxy.mp4", "d_proxy.mp4", "manifest.csv"}));
+    // Nobody was let in who could not write to the folder already.
+    QCOMPARE(openedBeyond(out), QStringList());
+}
+
+int main(int argc, char** argv)
+{
+    isolateTestSettings();
+    QCoreApplication app(argc, argv);
+    SharedFolderTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sharedfolder.moc"
