@@ -38,6 +38,9 @@ constexpr gid_t crew = 40124;
 const QStringList sources{"a.mov", "b.mov", "c.mov", "d.mov"};
 
 enum class Shared { openToAll, groupFolder, besideOpenSources };
+// What root left in a folder open to all, closed to everyone else, as an
+// earlier version, or a run before the folder was opened, made it.
+enum class Closed { log, claim, workArea, outputFolder };
 
 // frameloom-cli as the user uid, with --json; in the group when inGroup.
 QStringList asUser(uid_t uid, bool inGroup, const QStringList& arguments)
@@ -78,6 +81,25 @@ QStringList engineEnds(const BurnInEngine& engine)
                                                                  : label);
     }
     return ends;
+}
+
+// "source: status" for each line of the manifest in folder, sorted; nothing
+// but "no header" when it does not begin with its header.
+QStringList loggedSources(const QString& folder)
+{
+    QFile log(folder + "/manifest.csv");
+    if (!log.open(QIODevice::ReadOnly))
+        return {"no log"};
+    QList<QByteArray> lines = log.readAll().split('\n');
+    if (lines.takeFirst() + '\n' != ManifestLog::headerLine().toUtf8())
+        return {"no header"};
+    QStringList logged;
+    for (const QByteArray& line : lines) {
+        if (!line.isEmpty())
+            logged << line.split(',').value(0) + ": " + line.split(',').value(7);
+    }
+    logged.sort();
+    return logged;
 }
 
 // The entries of folder that let a class of users write to them that may
@@ -127,6 +149,7 @@ QString whyNoOtherUsers()
 } // namespace
 
 Q_DECLARE_METATYPE(Shared)
+Q_DECLARE_METATYPE(Closed)
 
 class SharedFolderTest : public QObject {
     Q_OBJECT
@@ -135,6 +158,8 @@ private slots:
     void initTestCase();
     void usersShareOneFolder_data();
     void usersShareOneFolder();
+    void refusalNamesWhoseFileIsInTheWay_data();
+    void refusalNamesWhoseFileIsInTheWay();
 
 private:
     QString clip() const { return m_clips.filePath("clip.mov"); }
@@ -235,20 +260,96 @@ void SharedFolderTest::usersShareOneFolder()
         QCOMPARE(MediaFixtures::decodeErrors(proxy), QString());
         QCOMPARE(MediaFixtures::videoFrameCount(proxy), MediaFixtures::videoFrameCount(clip()));
     }
-    QFile log(out + "/manifest.csv");
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = log.readAll().split('\n');
-    QCOMPARE(lines.takeFirst() + '\n', ManifestLog::headerLine().toUtf8());
-    QStringList logged;
-    for (const QByteArray& line : lines) {
-        if (!line.isEmpty())
-            logged << line.split(',').value(0) + ": " + line.split(',').value(7);
-    }
-    logged.sort();
-    QCOMPARE(logged, QStringList({"a.mov: done", "b.mov: done", "c.mov: done", "d.mov: done"}));
+    QCOMPARE(loggedSources(out), QStringList({"a.mov: done", "b.mov: done", "c.mov: done", "d.mov: done"}));
     QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList({"a_proxy.mp4", "b_proxy.mp4", "c_proxy.mp4", "d_proxy.mp4", "manifest.csv"}));
     // Nobody was let in who could not write to the folder already.
+    QCOMPARE(openedBeyond(out), QStringList());
+}
+
+void SharedFolderTest::refusalNamesWhoseFileIsInTheWay_data()
+{
+    // What is closed, the failure of the user nobody's run that meets it, and
+    // whether the next run of its owner, root, opens it to the others.
+    QTest::addColumn<Closed>("closed");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("ownerOpensItUp");
+    QTest::newRow("log") << Closed::log
+                         << "manifest.csv could not be written: Permission denied (manifest.csv belongs to root, and "
+                            "others may not write to it)"
+                         << true;
+    QTest::newRow("claim") << Closed::claim
+                           << "cannot write to <out>: Permission denied (clip.claim belongs to root, and others may "
+                              "not write to it)"
+                           << false;
+    QTest::newRow("work area") << Closed::workArea
+                               << "cannot write to <out>: Permission denied (.frameloom belongs to root, and others "
+                                  "may not write to it)"
+                               << true;
+    // One the user chose, or made: it is left as it is.
+    QTest::newRow("output folder") << Closed::outputFolder
+                                   << "cannot write to <out>: Permission denied (burnin_proxies belongs to root, and "
+                                      "others may not write to it)"
+                                   << false;
+}
+
+void SharedFolderTest::refusalNamesWhoseFileIsInTheWay()
+{
+    QFETCH(Closed, closed);
+    QFETCH(QString, failure);
+    QFETCH(bool, ownerOpensItUp);
+    const QString whyNot = whyNoOtherUsers();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Other users cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip(), folder.path("clip.mov")));
+    QVERIFY(QFile::copy(clip(), folder.path("other.mov")));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
+    const QString out = folder.outDir();
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), closed == Closed::outputFolder ? 0755 : 0777) == 0);
+    const QString area = out + "/.frameloom";
+    switch (closed) {
+    case Closed::log:
+        QVERIFY(writeFile(out + "/manifest.csv", ManifestLog::headerLine().toUtf8()));
+        QVERIFY(::chmod(QFile::encodeName(out + "/manifest.csv").constData(), 0644) == 0);
+        break;
+    case Closed::claim:
+        QVERIFY(QDir().mkdir(area));
+        QVERIFY(::chmod(QFile::encodeName(area).constData(), 01777) == 0);
+        QVERIFY(writeFile(area + "/clip.claim", QByteArray()));
+        QVERIFY(::chmod(QFile::encodeName(area + "/clip.claim").constData(), 0644) == 0);
+        break;
+    case Closed::workArea:
+        QVERIFY(QDir().mkdir(area));
+        QVERIFY(::chmod(QFile::encodeName(area).constData(), 0755) == 0);
+        // Something of root's own keeps it there.
+        QVERIFY(writeFile(area + "/notes.txt", "kept"));
+        break;
+    case Closed::outputFolder:
+        break;
+    }
+    const QStringList user{"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(FRAMELOOM_CLI_PROGRAM)};
+    const QProcessEnvironment environment = CliProcess::headlessEnvironment();
+
+    const CliProcess::Finished refused = CliProcess::run("setpriv", user + QStringList{"clip.mov"}, folder.path(),
+                                                         environment);
+    QCOMPARE(refused.exitCode, 1);
+    const QString expected = "clip.mov: failed: " + failure.replace("<out>", out);
+    QVERIFY2(QString::fromUtf8(refused.err).contains(expected), refused.err.constData());
+
+    // The owner's run of another source into the folder.
+    const CliProcess::Finished owners =
+        CliProcess::run(QStringLiteral(FRAMELOOM_CLI_PROGRAM), {"other.mov"}, folder.path(), environment);
+    QCOMPARE(owners.exitCode, 0);
+    const CliProcess::Finished again = CliProcess::run("setpriv", user + QStringList{"clip.mov"}, folder.path(),
+                                                       environment);
+    if (!ownerOpensItUp) {
+        QVERIFY2(QString::fromUtf8(again.err).contains(expected), again.err.constData());
+        return;
+    }
+    QVERIFY2(again.exitCode == 0, again.err.constData());
+    QCOMPARE(loggedSources(out), QStringList({"clip.mov: done", "other.mov: done"}));
     QCOMPARE(openedBeyond(out), QStringList());
 }
 
