@@ -160,6 +160,8 @@ private slots:
     void usersShareOneFolder();
     void refusalNamesWhoseFileIsInTheWay_data();
     void refusalNamesWhoseFileIsInTheWay();
+    void outputFolderBesideSourcesFollowsTheirFolder_data();
+    void outputFolderBesideSourcesFollowsTheirFolder();
 
 private:
     QString clip() const { return m_clips.filePath("clip.mov"); }
@@ -351,6 +353,47 @@ void SharedFolderTest::refusalNamesWhoseFileIsInTheWay()
     QVERIFY2(again.exitCode == 0, again.err.constData());
     QCOMPARE(loggedSources(out), QStringList({"clip.mov: done", "other.mov: done"}));
     QCOMPARE(openedBeyond(out), QStringList());
+}
+
+void SharedFolderTest::outputFolderBesideSourcesFollowsTheirFolder_data()
+{
+    // The mode and group of the sources' folder, and the mode of the output
+    // folder a run of root's (umask 022) makes beside them.
+    QTest::addColumn<int>("sourceFolderMode");
+    QTest::addColumn<bool>("ofTheGroup");
+    QTest::addColumn<int>("made");
+    QTest::newRow("open to all") << 0777 << false << 0777;
+    QTest::newRow("set-group-ID, open to its group") << 02775 << true << 02775;
+    // A public place such as /tmp: nobody may remove what another one made
+    // there, which an output folder open to them would give up.
+    QTest::newRow("open to all, sticky") << 01777 << false << 0755;
+    QTest::newRow("open to its group, sticky") << 01770 << false << 0755;
+    QTest::newRow("private") << 0700 << false << 0755;
+}
+
+void SharedFolderTest::outputFolderBesideSourcesFollowsTheirFolder()
+{
+    QFETCH(int, sourceFolderMode);
+    QFETCH(bool, ofTheGroup);
+    QFETCH(int, made);
+    const QString whyNot = whyNoOtherUsers();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("A folder of another group cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip(), folder.path("clip.mov")));
+    const QByteArray sources = QFile::encodeName(folder.path());
+    QVERIFY(::chown(sources.constData(), 0, ofTheGroup ? crew : 0) == 0);
+    QVERIFY(::chmod(sources.constData(), sourceFolderMode) == 0);
+
+    const mode_t umask = ::umask(022);
+    const CliProcess::Finished run = CliProcess::run(QStringLiteral(FRAMELOOM_CLI_PROGRAM), {"clip.mov"},
+                                                     folder.path(), CliProcess::headlessEnvironment());
+    ::umask(umask);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    struct stat out {};
+    QVERIFY(::stat(QFile::encodeName(folder.outDir()).constData(), &out) == 0);
+    QCOMPARE(int(out.st_mode & 07777), made);
+    QCOMPARE(out.st_gid, ofTheGroup ? crew : gid_t(0));
 }
 
 int main(int argc, char** argv)

@@ -155,11 +155,14 @@ WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
 
 // The output folder just made beside the sources, as open as the folder of
 // the sources, so that everyone who may write there can make proxies too.
+// Not from a sticky folder: there (in a public place such as /tmp) nobody may
+// touch what another one made, which a folder open to them would give up.
 void openUpOutputFolder(const QString& outDir)
 {
     struct stat sourceFolder {};
     const FileDescriptor made = NoFollow::open(outDir, outDir, O_RDONLY | O_DIRECTORY);
-    if (made.isOpen() && ::stat(QFile::encodeName(QFileInfo(outDir).path()).constData(), &sourceFolder) == 0)
+    if (made.isOpen() && ::stat(QFile::encodeName(QFileInfo(outDir).path()).constData(), &sourceFolder) == 0
+        && !(sourceFolder.st_mode & S_ISVTX))
         SharedAccess::openUp(made.get(), sourceFolder);
 }
 
