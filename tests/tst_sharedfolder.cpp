@@ -162,6 +162,7 @@ private slots:
     void refusalNamesWhoseFileIsInTheWay();
     void outputFolderBesideSourcesFollowsTheirFolder_data();
     void outputFolderBesideSourcesFollowsTheirFolder();
+    void privateFileAtTheLogsNameStaysPrivate();
 
 private:
     QString clip() const { return m_clips.filePath("clip.mov"); }
@@ -272,10 +273,11 @@ void SharedFolderTest::usersShareOneFolder()
 void SharedFolderTest::refusalNamesWhoseFileIsInTheWay_data()
 {
     // What is closed, the failure of the user nobody's run that meets it, and
-    // whether the next run of its owner, root, opens it to the others.
+    // whether the next run of its owner, root, lets the others in: it opens
+    // its log up, and takes its empty work area away with its last claim.
     QTest::addColumn<Closed>("closed");
     QTest::addColumn<QString>("failure");
-    QTest::addColumn<bool>("ownerOpensItUp");
+    QTest::addColumn<bool>("ownersRunLetsIn");
     QTest::newRow("log") << Closed::log
                          << "manifest.csv could not be written: Permission denied (manifest.csv belongs to root, and "
                             "others may not write to it)"
@@ -299,7 +301,7 @@ void SharedFolderTest::refusalNamesWhoseFileIsInTheWay()
 {
     QFETCH(Closed, closed);
     QFETCH(QString, failure);
-    QFETCH(bool, ownerOpensItUp);
+    QFETCH(bool, ownersRunLetsIn);
     const QString whyNot = whyNoOtherUsers();
     if (!whyNot.isEmpty())
         QSKIP(qPrintable("Other users cannot be made here: " + whyNot));
@@ -325,8 +327,6 @@ void SharedFolderTest::refusalNamesWhoseFileIsInTheWay()
     case Closed::workArea:
         QVERIFY(QDir().mkdir(area));
         QVERIFY(::chmod(QFile::encodeName(area).constData(), 0755) == 0);
-        // Something of root's own keeps it there.
-        QVERIFY(writeFile(area + "/notes.txt", "kept"));
         break;
     case Closed::outputFolder:
         break;
@@ -346,7 +346,7 @@ void SharedFolderTest::refusalNamesWhoseFileIsInTheWay()
     QCOMPARE(owners.exitCode, 0);
     const CliProcess::Finished again = CliProcess::run("setpriv", user + QStringList{"clip.mov"}, folder.path(),
                                                        environment);
-    if (!ownerOpensItUp) {
+    if (!ownersRunLetsIn) {
         QVERIFY2(QString::fromUtf8(again.err).contains(expected), again.err.constData());
         return;
     }
@@ -394,6 +394,27 @@ void SharedFolderTest::outputFolderBesideSourcesFollowsTheirFolder()
     QVERIFY(::stat(QFile::encodeName(folder.outDir()).constData(), &out) == 0);
     QCOMPARE(int(out.st_mode & 07777), made);
     QCOMPARE(out.st_gid, ofTheGroup ? crew : gid_t(0));
+}
+
+void SharedFolderTest::privateFileAtTheLogsNameStaysPrivate()
+{
+    // In a folder open to all, anyone may rename a file of root's there to
+    // the log's name; it is then root's, but no log of its own.
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip(), folder.path("clip.mov")));
+    QVERIFY(QDir().mkdir(folder.outDir()));
+    QVERIFY(::chmod(QFile::encodeName(folder.outDir()).constData(), 0777) == 0);
+    const QString log = folder.outPath("manifest.csv");
+    QVERIFY(writeFile(log, "private notes\n"));
+    QVERIFY(::chmod(QFile::encodeName(log).constData(), 0600) == 0);
+
+    const CliProcess::Finished run = CliProcess::run(QStringLiteral(FRAMELOOM_CLI_PROGRAM), {"clip.mov"},
+                                                     folder.path(), CliProcess::headlessEnvironment());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    struct stat after {};
+    QVERIFY(::stat(QFile::encodeName(log).constData(), &after) == 0);
+    QCOMPARE(int(after.st_mode & 0777), 0600);
+    QVERIFY(readFile(log).contains("private notes\n"));
 }
 
 int main(int argc, char** argv)

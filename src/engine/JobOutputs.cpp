@@ -122,6 +122,11 @@ QString makeWorkArea(const OutputLocations& out)
     const FileDescriptor area = NoFollow::open(outDir, out.workArea, O_RDONLY | O_DIRECTORY);
     if (!area.isOpen())
         return SystemError::text(errno);
+    // Not opened up when something is in it already: a folder of the
+    // runner's that someone renamed into its place, or the area with the
+    // claim of another run of the runner's, who may go on as it is.
+    if (!SharedAccess::isFreshFolder(area.get()))
+        return QString();
     mode_t mode = folder.st_mode & 0777;
     if (!SharedAccess::takeFoldersGroup(area.get(), folder))
         mode &= ~mode_t(S_IWGRP);
@@ -161,7 +166,8 @@ void openUpOutputFolder(const QString& outDir)
 {
     struct stat sourceFolder {};
     const FileDescriptor made = NoFollow::open(outDir, outDir, O_RDONLY | O_DIRECTORY);
-    if (made.isOpen() && ::stat(QFile::encodeName(QFileInfo(outDir).path()).constData(), &sourceFolder) == 0
+    if (made.isOpen() && SharedAccess::isFreshFolder(made.get())
+        && ::stat(QFile::encodeName(QFileInfo(outDir).path()).constData(), &sourceFolder) == 0
         && !(sourceFolder.st_mode & S_ISVTX))
         SharedAccess::openUp(made.get(), sourceFolder);
 }

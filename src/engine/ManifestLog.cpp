@@ -10,6 +10,7 @@
 #include "platform/SystemError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -287,6 +288,17 @@ bool holdsLine(int fd, qint64 size, const QByteArray& line)
     return found;
 }
 
+// A log of the runner's own from before its folder was shared, opened to
+// everyone who may write to the folder now. Only a log that begins with its
+// header: any other file of the runner's that someone renamed to the log's
+// name stays as closed as it is.
+void openUpOwnLog(int fd, const QByteArray& start, const QString& folder)
+{
+    struct stat info {};
+    if (hasHeader(start, headerLine().toUtf8()) && ::stat(QFile::encodeName(folder).constData(), &info) == 0)
+        SharedAccess::openUp(fd, info);
+}
+
 bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unlessPresent, const StopToken* stop,
                   QString& problem)
 {
@@ -302,6 +314,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
     const qint64 size = info.st_size;
     // A log can be of any size: only its start and its end are read.
     const QByteArray start = NoFollow::readAt(log.get(), 0, startBytes);
+    openUpOwnLog(log.get(), start, outputFolder);
     const QByteArray lineEnd = lineEndOf(start);
     const QByteArray header = withLineEnd(headerLine().toUtf8(), lineEnd);
     const QByteArray ownLine = withLineEnd(line, lineEnd);

@@ -1,11 +1,8 @@
 #include "engine/WorkAreaSafety.h"
 
 #include "platform/NoFollow.h"
-#include "platform/SharedAccess.h"
 #include "platform/SystemError.h"
 #include "platform/UserName.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,11 +17,6 @@ QString problem(const QString& outDir, const QString& area)
     // Gone meanwhile, or out of reach: taking the claim says so.
     if (!opened.isOpen())
         return QString();
-    // One of the runner's own, made before the folder was opened to others,
-    // is opened to them now.
-    struct stat folder {};
-    if (::stat(QFile::encodeName(outDir).constData(), &folder) == 0)
-        SharedAccess::openUp(opened.get(), folder);
     struct stat info {};
     if (::fstat(opened.get(), &info) != 0)
         return SystemError::text(errno);

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
@@ -29,14 +31,9 @@ mode_t neededBy(const struct stat& info)
     return S_ISDIR(info.st_mode) ? mode_t(S_IRWXO) : mode_t(S_IROTH | S_IWOTH);
 }
 
-// Opens up the file open at fd, once made or opened, to the users of the
-// folder that holds it. Only a regular file of one name: another name of a
-// file (a hard link that someone put there) may be anyone's private file.
+// Opens up the file just made at fd to the users of the folder that holds it.
 void openUpInFolder(int fd, const QString& root, const QString& path)
 {
-    struct stat file {};
-    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_nlink != 1)
-        return;
     const FileDescriptor folder = NoFollow::open(root, QFileInfo(path).path(), O_RDONLY | O_DIRECTORY);
     struct stat info {};
     if (folder.isOpen() && ::fstat(folder.get(), &info) == 0)
@@ -51,6 +48,25 @@ bool takeFoldersGroup(int fd, const struct stat& folder)
     if (::fstat(fd, &info) != 0)
         return false;
     return info.st_gid == folder.st_gid || ::fchown(fd, uid_t(-1), folder.st_gid) == 0;
+}
+
+bool isFreshFolder(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    FileDescriptor copy(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    DIR* listing = copy.isOpen() ? ::fdopendir(copy.get()) : nullptr;
+    if (!listing)
+        return false;
+    // The listing owns the copy from here on.
+    copy.release();
+    bool empty = true;
+    while (const dirent* entry = ::readdir(listing))
+        empty = empty && (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0);
+    // A listing that was only read has nothing to report on closing.
+    ::closedir(listing);
+    return empty;
 }
 
 QString openUp(int fd, const struct stat& folder)
@@ -79,10 +95,8 @@ FileDescriptor open(const QString& root, const QString& path, int flags)
 {
     for (int attempt = 1;; ++attempt) {
         FileDescriptor existing = NoFollow::open(root, path, flags);
-        if (existing.isOpen()) {
-            openUpInFolder(existing.get(), root, path);
+        if (existing.isOpen())
             return existing;
-        }
         const int error = errno;
         if (error == EACCES && attempt < refusalAttempts) {
             std::this_thread::sleep_for(refusalPause);

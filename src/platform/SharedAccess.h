@@ -28,9 +28,17 @@ bool takeFoldersGroup(int fd, const struct stat& folder);
 // user's file is left as it is. An empty text, or the system's reason.
 QString openUp(int fd, const struct stat& folder);
 
+// Whether the folder open at fd is an empty one of this user's: one that was
+// just made and then opened by its name, and not a folder of this user's
+// that someone renamed into its place meanwhile, which opening up would lay
+// open.
+bool isFreshFolder(int fd);
+
 // Opens the shared file at path (inside root) with flags (O_RDWR and the
-// like, without O_CREAT): the one there, opened up when it is this user's,
-// or else a new one, opened up as soon as it is made. A file is never opened
+// like, without O_CREAT): the one there, or else a new one, opened up as
+// soon as it is made. One that is there is left as it is: it may be any
+// file of this user's, renamed to that name by someone who may write to
+// the folder. A file is never opened
 // with O_CREAT once it is there: the system refuses that on another user's
 // file in a sticky folder (protected_regular). Another user's file that is
 // just being made is not open to others yet, so a refusal is tried again for
