@@ -117,7 +117,7 @@ QString makeWorkArea(const OutputLocations& out)
     struct stat folder {};
     if (::stat(QFile::encodeName(outDir).constData(), &folder) != 0)
         return SystemError::text(errno);
-    if (!NoFollow::makeFolder(outDir, out.workArea, 0700))
+    if (!SharedAccess::makeFolder(outDir, out.workArea, 0700))
         return errno == EEXIST ? QString() : SharedAccess::whyRefused(out.workArea, errno);
     const FileDescriptor area = NoFollow::open(outDir, out.workArea, O_RDONLY | O_DIRECTORY);
     if (!area.isOpen())

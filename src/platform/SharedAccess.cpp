@@ -19,10 +19,21 @@ namespace SharedAccess {
 
 namespace {
 
-// How often, and how far apart, a file of another user that refuses to be
-// opened is tried again: its maker opens it up right after making it.
+// How often, and how far apart, a file or folder of another user that
+// refuses to be opened or to take a new name is tried again: its maker opens
+// it up right after making it.
 constexpr int refusalAttempts = 20;
 constexpr std::chrono::milliseconds refusalPause(5);
+
+// Waits a moment before attempt is tried again after error, or says it is
+// not to be tried again.
+bool triesAgain(int error, int attempt)
+{
+    if (error != EACCES || attempt >= refusalAttempts)
+        return false;
+    std::this_thread::sleep_for(refusalPause);
+    return true;
+}
 
 // The permissions of one class (others, the lowest three bits) that a
 // sharer of a file or a folder needs.
@@ -98,10 +109,8 @@ FileDescriptor open(const QString& root, const QString& path, int flags)
         if (existing.isOpen())
             return existing;
         const int error = errno;
-        if (error == EACCES && attempt < refusalAttempts) {
-            std::this_thread::sleep_for(refusalPause);
+        if (triesAgain(error, attempt))
             continue;
-        }
         if (error != ENOENT) {
             errno = error;
             return existing;
@@ -113,6 +122,19 @@ FileDescriptor open(const QString& root, const QString& path, int flags)
         }
         if (errno != EEXIST)
             return created;
+    }
+}
+
+bool makeFolder(const QString& root, const QString& path, mode_t mode)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (NoFollow::makeFolder(root, path, mode))
+            return true;
+        const int error = errno;
+        if (!triesAgain(error, attempt)) {
+            errno = error;
+            return false;
+        }
     }
 }
 

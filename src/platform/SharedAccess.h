@@ -45,6 +45,11 @@ bool isFreshFolder(int fd);
 // a moment. Nothing, with errno set, when it cannot be opened.
 FileDescriptor open(const QString& root, const QString& path, int flags);
 
+// NoFollow::makeFolder in a folder that may just have been made by another
+// user, and so not yet be open to this one: a refusal is tried again for a
+// moment.
+bool makeFolder(const QString& root, const QString& path, mode_t mode);
+
 // The system's words for error, met on opening or making path. A refusal
 // because of what another user owns, the file at path or else the folder
 // that would hold it, names whose it is: "Permission denied (clip.claim
