@@ -21,7 +21,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,6 +166,7 @@ private slots:
     void outputFolderBesideSourcesFollowsTheirFolder_data();
     void outputFolderBesideSourcesFollowsTheirFolder();
     void privateFileAtTheLogsNameStaysPrivate();
+    void runOfAnotherUserKilledBeforeItsLineIsFinished();
 
 private:
     QString clip() const { return m_clips.filePath("clip.mov"); }
@@ -415,6 +419,54 @@ void SharedFolderTest::privateFileAtTheLogsNameStaysPrivate()
     QVERIFY(::stat(QFile::encodeName(log).constData(), &after) == 0);
     QCOMPARE(int(after.st_mode & 0777), 0600);
     QVERIFY(readFile(log).contains("private notes\n"));
+}
+
+void SharedFolderTest::runOfAnotherUserKilledBeforeItsLineIsFinished()
+{
+    // The user nobody's run is killed between moving its proxy into place
+    // and logging it, its line waiting in its claim; another user's run then
+    // meets the source.
+    const QString whyNot = whyNoOtherUsers();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Other users cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip(), folder.path("clip.mov")));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    const QString out = folder.path("shared");
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0777) == 0);
+    const QString log = out + "/manifest.csv";
+    QVERIFY(writeFile(log, ManifestLog::headerLine().toUtf8()));
+    QVERIFY(::chmod(QFile::encodeName(log).constData(), 0666) == 0);
+    const QString proxy = out + "/clip_proxy.mp4";
+    QProcessEnvironment environment = CliProcess::headlessEnvironment();
+    environment.insert("FRAMELOOM_LOCK_WAIT_SECONDS", "600");
+    const QStringList arguments{"-o", out, "clip.mov"};
+    {
+        // Holding the log keeps the run between the two.
+        const int held = ::open(QFile::encodeName(log).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+        QProcess killed;
+        CliProcess::start(killed, "setpriv", asUser(nobody, false, arguments), folder.path(), environment);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(proxy) || killed.state() == QProcess::NotRunning, 120000);
+        QVERIFY(killed.state() == QProcess::Running);
+        ::kill(-pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished());
+        ::close(held);
+    }
+
+    const CliProcess::Finished next = CliProcess::run("setpriv", asUser(editor, false, arguments), folder.path(),
+                                                      environment);
+    QVERIFY2(next.exitCode == 0, next.err.constData());
+    QCOMPARE(cliEnds(next.out), QStringList({"clip.mov: already done"}));
+    QCOMPARE(loggedSources(out), QStringList({"clip.mov: done"}));
+    QCOMPARE(MediaFixtures::videoFrameCount(proxy), MediaFixtures::videoFrameCount(clip()));
+    // The claim is nobody's in a sticky work area, so only nobody may remove
+    // it; it is left empty, its line logged.
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(out).entryList(all), QStringList({".frameloom", "clip_proxy.mp4", "manifest.csv"}));
+    QCOMPARE(QDir(out + "/.frameloom").entryList(all), QStringList({"clip.claim"}));
+    QCOMPARE(QFileInfo(out + "/.frameloom/clip.claim").size(), 0);
 }
 
 int main(int argc, char** argv)
