@@ -77,11 +77,12 @@ QStringList engineEnds(const BurnInEngine& engine)
 {
     QStringList ends;
     for (const ProxyJob& job : engine.jobs()) {
-        const QString label = job.status.label();
-        ends << job.sourceName() + ": "
-                + (job.status == JobStatus::done()           ? QStringLiteral("done")
-                       : label == QStringLiteral("Already done") ? QStringLiteral("already done")
-                                                                 : label);
+        if (job.status == JobStatus::done())
+            ends << job.sourceName() + ": done";
+        else if (job.status == JobStatus::skipped())
+            ends << job.sourceName() + ": already done";
+        else
+            ends << job.sourceName() + ": " + job.status.label();
     }
     return ends;
 }
