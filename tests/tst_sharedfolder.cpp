@@ -12,18 +12,18 @@
 #include "engine/BurnInEngine.h"
 #include "engine/ManifestLog.h"
 #include "engine/QualityPreset.h"
-#include "engine/RunController.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <fcntl.h>
-#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
