@@ -6,6 +6,7 @@
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
 #include "platform/PlantedLinks.h"
+#include "platform/SharedAccess.h"
 #include "platform/SystemError.h"
 #include "platform/UserName.h"
 #include "platform/WorkFolder.h"
@@ -121,22 +122,32 @@ QString shareWorkArea(int areaFd, mode_t mode)
 
 // The work area, made as open as the output folder itself so that everyone
 // who may work there can claim work; shared, it is sticky, so nobody removes
-// or renames what another one put in it. Why it cannot be made, or an empty
-// text; an area that cannot be shared is removed again.
+// or renames what another one put in it. Its group may write to it only when
+// it is the folder's group, and a set-group-ID folder's area hands that group
+// on to the claims. Why it cannot be made, or an empty text; an area that
+// cannot be shared is removed again.
 QString makeWorkArea(const OutputLocations& out)
 {
     const QString outDir = out.outDir;
     struct stat folder {};
     if (::stat(QFile::encodeName(outDir).constData(), &folder) != 0)
         return SystemError::text(errno);
-    mode_t mode = folder.st_mode & 0777;
-    if (mode & (S_IWGRP | S_IWOTH))
-        mode |= S_ISVTX;
-    if (!NoFollow::makeFolder(outDir, out.workArea, 0700))
-        return errno == EEXIST ? QString() : SystemError::text(errno);
+    if (!SharedAccess::makeFolder(outDir, out.workArea, 0700))
+        return errno == EEXIST ? QString() : SharedAccess::whyRefused(out.workArea, errno);
     const FileDescriptor area = NoFollow::open(outDir, out.workArea, O_RDONLY | O_DIRECTORY);
     if (!area.isOpen())
         return SystemError::text(errno);
+    // Not opened up when something is in it already: a folder of the
+    // runner's that someone renamed into its place, or the area with the
+    // claim of another run of the runner's, who may go on as it is.
+    if (!SharedAccess::isFreshFolder(area.get()))
+        return QString();
+    mode_t mode = folder.st_mode & 0777;
+    if (!SharedAccess::takeFoldersGroup(area.get(), folder))
+        mode &= ~mode_t(S_IWGRP);
+    if (mode & (S_IWGRP | S_IWOTH))
+        mode |= S_ISVTX;
+    mode |= folder.st_mode & S_ISGID;
     const QString problem = shareWorkArea(area.get(), mode);
     if (!problem.isEmpty())
         NoFollow::removeEmptyFolder(outDir, out.workArea);
@@ -160,6 +171,20 @@ WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
             || NoFollow::kindOf(out.outDir, out.workArea) != Kind::missing)
             return claim;
     }
+}
+
+// The output folder just made beside the sources, as open as the folder of
+// the sources, so that everyone who may write there can make proxies too.
+// Not from a sticky folder: there (in a public place such as /tmp) nobody may
+// touch what another one made, which a folder open to them would give up.
+void openUpOutputFolder(const QString& outDir)
+{
+    struct stat sourceFolder {};
+    const FileDescriptor made = NoFollow::open(outDir, outDir, O_RDONLY | O_DIRECTORY);
+    if (made.isOpen() && SharedAccess::isFreshFolder(made.get())
+        && ::stat(QFile::encodeName(QFileInfo(outDir).path()).constData(), &sourceFolder) == 0
+        && !(sourceFolder.st_mode & S_ISVTX))
+        SharedAccess::openUp(made.get(), sourceFolder);
 }
 
 enum class Existing { none, ours, another, notAProxy, unreadable };
@@ -305,8 +330,10 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         return std::move(*blocked);
     if (std::optional<JobOutputs> refused = plantedLinkOnTheWay(plain))
         return std::move(*refused);
-    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST)
-        return cannotWrite(plain, SystemError::text(errno));
+    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) == 0)
+        openUpOutputFolder(outDir);
+    else if (errno != EEXIST)
+        return cannotWrite(plain, SharedAccess::whyRefused(outDir, errno));
     // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
     if (::access(QFile::encodeName(outDir).constData(), X_OK) != 0)
         return cannotWrite(plain, SystemError::text(errno));
