@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Which file a source path names and in what state: taken when its job
@@ -19,8 +19,8 @@ struct SourceIdentity {
     qint64 changedSeconds = 0;
     qint64 changedNanoseconds = 0;
 
-    // Following a symbolic link, as the tools read it; nothing when it cannot be read.
-    static std::optional<SourceIdentity> of(const QString& path);
+    // From the source's status, taken following a symbolic link, as the tools read it.
+    static SourceIdentity from(const struct stat& info);
 
     bool operator==(const SourceIdentity&) const = default;
 };
