@@ -5,6 +5,7 @@
 #include "engine/BurnInEngine.h"
 #include "engine/RunController.h"
 #include "media/FailureKind.h"
+#include "platform/StorageQuery.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -14,6 +15,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/file.h>
 
 using namespace RunnerFixtures;
 
@@ -36,6 +38,7 @@ private slots:
     void jobEndsWhileItsSourceDoesNotAnswer();
     void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer_data();
     void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer();
+    void questionLeftToTheStorageHoldsNoLockOfTheProgram();
 };
 
 namespace {
@@ -141,6 +144,34 @@ void StalledStorageTest::commandLineEndsOnSignalWhileItsSourceDoesNotAnswer()
     const QByteArray said = program.readAllStandardOutput();
     QVERIFY2(said.contains("clip.mov: stopped"), said.constData());
     QVERIFY(!QFileInfo::exists(output.filePath(QStringLiteral("clip_proxy.mp4"))));
+}
+
+// The helper that waits for the storage in the program's place outlives the
+// question; it must not keep the program's locks (nor pipes, nor terminal)
+// with it, or another run would wait for a lock nobody uses.
+void StalledStorageTest::questionLeftToTheStorageHoldsNoLockOfTheProgram()
+{
+    QTemporaryDir sources;
+    const QString clip = clipIn(sources);
+    QVERIFY(!clip.isEmpty());
+    StuckStorage storage(clip, StuckStorage::ClipStall::statusAfterListing);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    QVERIFY(QDir(QFileInfo(storage.clipFile()).path()).entryList().contains(QStringLiteral("clip.mov")));
+    QFile lock(sources.filePath(QStringLiteral("manifest.csv")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    QCOMPARE(::flock(lock.handle(), LOCK_EX), 0);
+    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", "1");
+
+    const auto answer = StorageQuery::status(storage.clipFile(), {});
+    QVERIFY(std::holds_alternative<StorageQuery::Unanswered>(answer));
+    QCOMPARE(std::get<StorageQuery::Unanswered>(answer), StorageQuery::Unanswered::notResponding);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.heldClip(), 10000);
+
+    lock.close();
+    QCOMPARE(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("--nonblock"), lock.fileName(),
+                                                          QStringLiteral("true")}),
+             0);
 }
 
 QTEST_GUILESS_MAIN(StalledStorageTest)

@@ -22,6 +22,8 @@ import threading
 from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
 
 CONTENT = b"frames\n"
+# Each entry's own inode number: a listing leaves out entries without one.
+INODES = {"/": 1, "/silent": 2, "/stuck": 3, "/clip.mov": 4}
 
 
 def wait_for_ever(what):
@@ -47,14 +49,14 @@ class Stuck(Operations):
         if self.way == "status-after-listing" and self.listed.is_set():
             wait_for_ever("getattr /clip.mov")
         info = os.stat(self.clip)
-        return {"st_mode": stat.S_IFREG | 0o644, "st_nlink": 1, "st_size": info.st_size, "st_ino": info.st_ino,
+        return {"st_mode": stat.S_IFREG | 0o644, "st_nlink": 1, "st_size": info.st_size, "st_ino": INODES["/clip.mov"],
                 "st_mtime": info.st_mtime, "st_ctime": info.st_ctime}
 
     def getattr(self, path, fh=None):
         if path in ("/", "/silent"):
-            return {"st_mode": stat.S_IFDIR | 0o755, "st_nlink": 2}
+            return {"st_mode": stat.S_IFDIR | 0o755, "st_nlink": 2, "st_ino": INODES[path]}
         if path == "/stuck":
-            return {"st_mode": stat.S_IFREG | 0o644, "st_nlink": 1, "st_size": len(CONTENT)}
+            return {"st_mode": stat.S_IFREG | 0o644, "st_nlink": 1, "st_size": len(CONTENT), "st_ino": INODES[path]}
         if path == "/clip.mov" and self.clip:
             return self.clip_attributes()
         raise FuseOSError(errno.ENOENT)
@@ -64,10 +66,12 @@ class Stuck(Operations):
             print("listing /silent", flush=True)
             threading.Event().wait()
         # With their kinds, so that a listing needs no status of its own.
-        entries = [(".", {"st_mode": stat.S_IFDIR}, 0), ("..", {"st_mode": stat.S_IFDIR}, 0),
-                   ("stuck", {"st_mode": stat.S_IFREG}, 0), ("silent", {"st_mode": stat.S_IFDIR}, 0)]
+        entries = [(".", {"st_mode": stat.S_IFDIR, "st_ino": INODES["/"]}, 0),
+                   ("..", {"st_mode": stat.S_IFDIR, "st_ino": INODES["/"]}, 0),
+                   ("stuck", {"st_mode": stat.S_IFREG, "st_ino": INODES["/stuck"]}, 0),
+                   ("silent", {"st_mode": stat.S_IFDIR, "st_ino": INODES["/silent"]}, 0)]
         if self.clip:
-            entries.append(("clip.mov", {"st_mode": stat.S_IFREG}, 0))
+            entries.append(("clip.mov", {"st_mode": stat.S_IFREG, "st_ino": INODES["/clip.mov"]}, 0))
             self.listed.set()
         return entries
 
