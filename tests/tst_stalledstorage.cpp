@@ -58,24 +58,32 @@ QString clipIn(const QTemporaryDir& folder)
 void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer_data()
 {
     QTest::addColumn<StuckStorage::ClipStall>("stall");
+    QTest::addColumn<bool>("inSilentFolder");
     QTest::addColumn<Then>("then");
     QTest::addColumn<JobStatus>("status");
     QTest::addColumn<bool>("storageNamed");
 
     QTest::newRow("status never answered, given up")
-        << StuckStorage::ClipStall::statusAfterListing << Then::waitForGiveUp
+        << StuckStorage::ClipStall::statusAfterListing << false << Then::waitForGiveUp
         << JobStatus::failed(QStringLiteral("storage not responding")) << true;
     // As the window's Stop does.
     QTest::newRow("status never answered, stopped")
-        << StuckStorage::ClipStall::statusAfterListing << Then::stop << JobStatus::queued() << false;
+        << StuckStorage::ClipStall::statusAfterListing << false << Then::stop << JobStatus::queued() << false;
+    // The clip's status answers there; its folder's listing never does.
+    QTest::newRow("folder never listed, given up")
+        << StuckStorage::ClipStall::encoderReads << true << Then::waitForGiveUp
+        << JobStatus::failed(QStringLiteral("storage not responding")) << true;
+    QTest::newRow("folder never listed, stopped")
+        << StuckStorage::ClipStall::encoderReads << true << Then::stop << JobStatus::queued() << false;
     QTest::newRow("connection aborted while encoding")
-        << StuckStorage::ClipStall::encoderReads << Then::abortConnection
+        << StuckStorage::ClipStall::encoderReads << false << Then::abortConnection
         << JobStatus::failed(QStringLiteral("storage failed: Transport endpoint is not connected")) << true;
 }
 
 void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer()
 {
     QFETCH(StuckStorage::ClipStall, stall);
+    QFETCH(bool, inSilentFolder);
     QFETCH(Then, then);
     QFETCH(JobStatus, status);
     QFETCH(bool, storageNamed);
@@ -92,7 +100,7 @@ void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer()
     StuckStorage storage(clip, stall);
     if (!storage.unavailable().isEmpty())
         QSKIP(qPrintable(storage.unavailable()));
-    engine.enqueuePaths({storage.clipFile()});
+    engine.enqueuePaths({inSilentFolder ? storage.clipInSilentFolder() : storage.clipFile()});
     QCOMPARE(engine.jobs().size(), 1);
 
     runner->start();

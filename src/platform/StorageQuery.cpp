@@ -9,11 +9,13 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +43,43 @@ void writeAll(int fd, const void* data, size_t size)
             return;
         bytes += written;
         size -= size_t(written);
+    }
+}
+
+// strlen, which need not be async-signal-safe.
+size_t lengthOf(const char* text)
+{
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    return length;
+}
+
+// Whether the entry of folder is a regular file or a link to one.
+bool isFileEntry(int folder, const dirent64& entry)
+{
+    if (entry.d_type == DT_REG)
+        return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    return ::fstatat(folder, entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+// Writes the name of every file of folder, each ended by a zero byte.
+void writeFileNames(int folder, int out)
+{
+    std::array<char, 16384> entries{};
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, entries.data(), entries.size());
+        if (got <= 0)
+            return;
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries.data() + at);
+            at += entry->d_reclen;
+            if (isFileEntry(folder, *entry))
+                writeAll(out, entry->d_name, lengthOf(entry->d_name) + 1);
+        }
     }
 }
 
@@ -189,6 +228,32 @@ std::variant<Start, Unanswered> start(const QString& path, int count, const Stop
     said.error = errorOf(bytes, sizeof said.error);
     if (said.error == 0)
         said.bytes = bytes.mid(sizeof said.error);
+    return said;
+}
+
+std::variant<Names, Unanswered> fileNames(const QString& folder, const StopRequested& stopRequested)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    const std::variant<QByteArray, Unanswered> answer = answerTo(
+        [&name](int out) {
+            const int listed = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int error = listed < 0 ? errno : 0;
+            writeAll(out, &error, sizeof error);
+            if (listed >= 0)
+                writeFileNames(listed, out);
+        },
+        stopRequested);
+    if (const Unanswered* none = std::get_if<Unanswered>(&answer))
+        return *none;
+    const QByteArray& bytes = std::get<QByteArray>(answer);
+    Names said;
+    said.error = errorOf(bytes, sizeof said.error);
+    if (said.error != 0)
+        return said;
+    for (const QByteArray& file : bytes.mid(sizeof said.error).split('\0')) {
+        if (!file.isEmpty())
+            said.files.append(QFile::decodeName(file));
+    }
     return said;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -39,6 +40,13 @@ struct Start {
     QByteArray bytes;
 };
 
+// What listing a folder said: its error number (0 when it could be listed)
+// and the names of its regular files, hidden ones and links to files too.
+struct Names {
+    int error = 0;
+    QStringList files;
+};
+
 using StopRequested = std::function<bool()>;
 
 // stat(2) of path, following a symbolic link.
@@ -47,6 +55,9 @@ std::variant<Status, Unanswered> status(const QString& path, const StopRequested
 // Up to count bytes from the start of the file at path, opened without
 // waiting for a FIFO's writer.
 std::variant<Start, Unanswered> start(const QString& path, int count, const StopRequested& stopRequested);
+
+// The regular files in folder, as Names holds them, in no particular order.
+std::variant<Names, Unanswered> fileNames(const QString& folder, const StopRequested& stopRequested);
 
 // How long the storage is given to answer: FRAMELOOM_STORAGE_WAIT_SECONDS
 // from the environment, read on each use, or 30 s. Longer than any healthy

@@ -8,7 +8,8 @@
 # after a minute, so that a test stuck on it fails instead of hanging.
 #
 # Given a clip, it also holds "clip.mov", that clip's bytes, which stop
-# answering in one of two ways (each wait prints "waiting <what>"):
+# answering in one of two ways (each wait prints "waiting <what>"), and
+# "silent/clip.mov", the same clip in the folder that is never listed:
 #   status-after-listing  once its folder was listed, nobody learns the
 #                         clip's status any more (getattr never answers);
 #   encoder-reads         reads by ffmpeg never answer, all else does.
@@ -23,7 +24,7 @@ from fusepy import FUSE, FuseOSError, Operations, fuse_get_context
 
 CONTENT = b"frames\n"
 # Each entry's own inode number: a listing leaves out entries without one.
-INODES = {"/": 1, "/silent": 2, "/stuck": 3, "/clip.mov": 4}
+INODES = {"/": 1, "/silent": 2, "/stuck": 3, "/clip.mov": 4, "/silent/clip.mov": 5}
 
 
 def wait_for_ever(what):
@@ -45,11 +46,11 @@ class Stuck(Operations):
         self.way = way
         self.listed = threading.Event()
 
-    def clip_attributes(self):
-        if self.way == "status-after-listing" and self.listed.is_set():
+    def clip_attributes(self, path):
+        if path == "/clip.mov" and self.way == "status-after-listing" and self.listed.is_set():
             wait_for_ever("getattr /clip.mov")
         info = os.stat(self.clip)
-        return {"st_mode": stat.S_IFREG | 0o644, "st_nlink": 1, "st_size": info.st_size, "st_ino": INODES["/clip.mov"],
+        return {"st_mode": stat.S_IFREG | 0o644, "st_nlink": 1, "st_size": info.st_size, "st_ino": INODES[path],
                 "st_mtime": info.st_mtime, "st_ctime": info.st_ctime}
 
     def getattr(self, path, fh=None):
@@ -57,8 +58,8 @@ class Stuck(Operations):
             return {"st_mode": stat.S_IFDIR | 0o755, "st_nlink": 2, "st_ino": INODES[path]}
         if path == "/stuck":
             return {"st_mode": stat.S_IFREG | 0o644, "st_nlink": 1, "st_size": len(CONTENT), "st_ino": INODES[path]}
-        if path == "/clip.mov" and self.clip:
-            return self.clip_attributes()
+        if path in ("/clip.mov", "/silent/clip.mov") and self.clip:
+            return self.clip_attributes(path)
         raise FuseOSError(errno.ENOENT)
 
     def readdir(self, path, fh):
@@ -79,7 +80,7 @@ class Stuck(Operations):
         return 0
 
     def read(self, path, size, offset, fh):
-        if path == "/clip.mov" and self.clip:
+        if path in ("/clip.mov", "/silent/clip.mov") and self.clip:
             if self.way == "encoder-reads" and is_ffmpeg(fuse_get_context()[2]):
                 wait_for_ever("read /clip.mov")
             with open(self.clip, "rb") as clip:

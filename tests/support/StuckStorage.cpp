@@ -58,7 +58,7 @@ bool StuckStorage::waitForSilentListing(int milliseconds)
 bool StuckStorage::heldClip()
 {
     m_output += m_storage.readAllStandardOutput();
-    return m_output.contains("waiting ");
+    return m_output.contains("waiting ") || m_output.contains("listing /silent");
 }
 
 bool StuckStorage::waitForOutput(const QByteArray& text, int milliseconds)

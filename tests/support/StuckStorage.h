@@ -30,8 +30,10 @@ public:
     QString silentFolder() const { return m_dir.filePath(QStringLiteral("silent")); }
     // The clip, when one was given.
     QString clipFile() const { return m_dir.filePath(QStringLiteral("clip.mov")); }
-    // Whether a request for the clip is held, or was. Never waits: the
-    // event loop turning meanwhile brings the news.
+    // The clip in the folder that is never listed.
+    QString clipInSilentFolder() const { return m_dir.filePath(QStringLiteral("silent/clip.mov")); }
+    // Whether a request for the clip, or the silent folder's listing, is
+    // held, or was. Never waits: the event loop turning meanwhile brings the news.
     bool heldClip();
     // Waits until some process asks for the silent folder's listing; false
     // when none did within the time.
