@@ -5,6 +5,7 @@
 #include "engine/BurnInEngine.h"
 #include "engine/RunController.h"
 #include "media/FailureKind.h"
+#include "media/ProcessRunner.h"
 #include "platform/StorageQuery.h"
 
 #include <QFileInfo>
@@ -75,6 +76,10 @@ void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer_data()
         << JobStatus::failed(QStringLiteral("storage not responding")) << true;
     QTest::newRow("folder never listed, stopped")
         << StuckStorage::ClipStall::encoderReads << true << Then::stop << JobStatus::queued() << false;
+    // The encoder, stuck in the storage, outlives its kill; the stop walks
+    // away from it however long a tool is given to go otherwise.
+    QTest::newRow("encoder's closing never answered, stopped")
+        << StuckStorage::ClipStall::encoderCloses << false << Then::stop << JobStatus::queued() << false;
     QTest::newRow("connection aborted while encoding")
         << StuckStorage::ClipStall::encoderReads << false << Then::abortConnection
         << JobStatus::failed(QStringLiteral("storage failed: Transport endpoint is not connected")) << true;
@@ -88,6 +93,8 @@ void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer()
     QFETCH(JobStatus, status);
     QFETCH(bool, storageNamed);
     qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", then == Then::waitForGiveUp ? "2" : noGiveUp);
+    ProcessRunner::setKillGraceMillisecondsForTesting(noGiveUp.toInt() * 1000);
+    const auto restoreKillGrace = qScopeGuard([] { ProcessRunner::setKillGraceMillisecondsForTesting(10000); });
     QTemporaryDir sources;
     const QString clip = clipIn(sources);
     QVERIFY(!clip.isEmpty());

@@ -12,8 +12,10 @@
 # "silent/clip.mov", the same clip in the folder that is never listed:
 #   status-after-listing  once its folder was listed, nobody learns the
 #                         clip's status any more (getattr never answers);
-#   encoder-reads         reads by ffmpeg never answer, all else does.
-# Usage: stuck_fuse.py MOUNTPOINT [CLIP status-after-listing|encoder-reads]
+#   encoder-reads         reads by ffmpeg never answer, all else does;
+#   encoder-closes        ffmpeg reads it, but its closing never answers:
+#                         ffmpeg waits in uninterruptible sleep, killed or not.
+# Usage: stuck_fuse.py MOUNTPOINT [CLIP status-after-listing|encoder-reads|encoder-closes]
 import errno
 import os
 import stat
@@ -91,6 +93,8 @@ class Stuck(Operations):
     def flush(self, path, fh):
         if path == "/stuck":
             threading.Event().wait()
+        if path == "/clip.mov" and self.way == "encoder-closes" and is_ffmpeg(fuse_get_context()[2]):
+            wait_for_ever("flush /clip.mov")
 
 
 if __name__ == "__main__":

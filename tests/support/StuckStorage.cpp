@@ -15,7 +15,8 @@ StuckStorage::StuckStorage()
 StuckStorage::StuckStorage(const QString& clip, ClipStall stall)
 {
     const QString way = stall == ClipStall::statusAfterListing ? QStringLiteral("status-after-listing")
-                                                               : QStringLiteral("encoder-reads");
+        : stall == ClipStall::encoderReads                     ? QStringLiteral("encoder-reads")
+                                                               : QStringLiteral("encoder-closes");
     mount({QFileInfo(clip).absoluteFilePath(), way});
 }
 

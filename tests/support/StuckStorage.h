@@ -15,6 +15,9 @@ public:
         statusAfterListing,
         // ffmpeg's reads of it never answer; all else does.
         encoderReads,
+        // ffmpeg reads it, but its closing never answers: ffmpeg cannot be
+        // killed until the storage goes.
+        encoderCloses,
     };
 
     StuckStorage();
