@@ -16,6 +16,7 @@
 #include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
 #include "ui/PlainLinkText.h"
+#include "ui/QueueActions.h"
 #include "ui/RunEstimate.h"
 #include "ui/SearchNotice.h"
 #include "ui/SegmentedControl.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -246,7 +248,13 @@ void ContentViewTest::finishedJobs()
     QVERIFY(!window.isShown("selectionToggle"));
     QVERIFY(!window.isShown("go"));
 
+    // The failure stays, with its reason, until it is asked to go.
     window.find<QPushButton>("clearCompleted")->click();
+    WindowFixture::settle();
+    QCOMPARE(window.engine().jobs().size(), 1);
+    QCOMPARE(window.engine().jobs().first().id, ids[1]);
+    QVERIFY(!window.isShown("clearCompleted"));
+    window.view().queueActions()->clearFinishedAction()->trigger();
     WindowFixture::settle();
     QVERIFY(window.engine().jobs().isEmpty());
     QVERIFY(window.isShown("dropZone"));
@@ -587,7 +595,7 @@ void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
     QCOMPARE(window.view().revealFolder(), std::optional<QString>(window.path("Card B/burnin_proxies")));
     window.setRunning(false);
     // Clearing the list forgets it.
-    window.find<QPushButton>("clearCompleted")->click();
+    window.view().queueActions()->clearFinishedAction()->trigger();
     WindowFixture::settle();
     QCOMPARE(window.view().revealFolder(), std::nullopt);
 }

@@ -21,6 +21,7 @@
 #include "ui/NoticeBanner.h"
 #include "ui/OutputFolderChoice.h"
 #include "ui/PlainButton.h"
+#include "ui/QueueActions.h"
 #include "ui/QueueValues.h"
 #include "ui/RunBar.h"
 #include "ui/RunEstimate.h"
@@ -151,6 +152,10 @@ QWidget* ContentView::makeJobList()
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
     m_runBar = new RunBar(block);
     m_runBar->setObjectName(QStringLiteral("runBar"));
+    m_queueActions = new QueueActions(m_engine, m_listView, this);
+    connect(m_queueActions, &QueueActions::nothingOpened, this, [this](const QString& path) {
+        showNotice(QStringLiteral("Nothing could open it. The proxy is ") + path, std::chrono::seconds(20));
+    });
 
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(6, 0, 6, 0);
@@ -249,11 +254,14 @@ void ContentView::clearCompleted()
 {
     setFocus();
     m_engine->clearCompleted();
-    // What is left waits: "Go" runs it, or else a row is ticked.
-    if (m_engine->hasSelectedQueuedJobs())
+    // What is left waits: "Go" runs it, or else a waiting row is ticked.
+    if (m_engine->hasSelectedQueuedJobs()) {
         focusGoWhenShown();
-    else
-        m_listView->focusTopRow();
+        return;
+    }
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    const auto waiting = std::find_if(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isWaiting(); });
+    m_listView->focusRow(waiting == jobs.cend() ? 0 : static_cast<int>(waiting - jobs.cbegin()));
 }
 
 void ContentView::focusGoWhenShown()

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -47,12 +48,12 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     Q_UNUSED(accessible);
     setModel(model);
     setItemDelegate(delegate);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::NoDragDrop);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    // Keyboard users move between the rows' controls, not between rows.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab moves between the rows' controls; a click on a row gives the list
+    // the focus, where the arrows move between rows.
+    setFocusPolicy(Qt::ClickFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -63,10 +64,50 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_userScrolled = true; });
 }
 
-void JobListView::focusTopRow()
+void JobListView::focusRow(int row)
 {
-    m_focusToRestore = FocusPlace{0, 0};
+    if (row < 0 || row >= model()->rowCount())
+        return;
+    m_focusToRestore = FocusPlace{row, 0};
+    scrollTo(model()->index(row, 0));
     scheduleDelayedItemsLayout();
+}
+
+QList<QUuid> JobListView::selectedJobIds() const
+{
+    QModelIndexList chosen = selectionModel()->selectedRows();
+    std::sort(chosen.begin(), chosen.end());
+    QList<QUuid> ids;
+    for (const QModelIndex& index : std::as_const(chosen))
+        ids.append(index.data(JobListModel::JobIdRole).toUuid());
+    return ids;
+}
+
+QList<QUuid> JobListView::jobIdsToActOn() const
+{
+    const int focused = focusedRow();
+    if (focused < 0 || selectionModel()->isRowSelected(focused))
+        return selectedJobIds();
+    return {model()->index(focused, 0).data(JobListModel::JobIdRole).toUuid()};
+}
+
+int JobListView::focusedRow() const
+{
+    const qsizetype open = openRowHolding(QApplication::focusWidget());
+    if (open >= 0)
+        return m_openRows[open].row();
+    return hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void JobListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard, the menu is that of the focused row, under it.
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    const int row = byKey ? focusedRow() : indexAt(event->pos()).row();
+    if (row < 0)
+        return;
+    const QRect place = visualRect(model()->index(row, 0));
+    emit rowMenuRequested(row, byKey ? viewport()->mapToGlobal(place.bottomLeft()) : event->globalPos());
 }
 
 void JobListView::followRun()
