@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -108,6 +109,15 @@ void JobListView::contextMenuEvent(QContextMenuEvent* event)
         return;
     const QRect place = visualRect(model()->index(row, 0));
     emit rowMenuRequested(row, byKey ? viewport()->mapToGlobal(place.bottomLeft()) : event->globalPos());
+}
+
+void JobListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The list's own signal does not come for rows whose controls are open.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid())
+        emit rowDoubleClicked(index.row());
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void JobListView::followRun()

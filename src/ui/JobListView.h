@@ -55,9 +55,12 @@ public:
 signals:
     // The user asked for a row's menu: right-click or the menu key.
     void rowMenuRequested(int row, const QPoint& globalPos);
+    // A double click on a row, beside its controls.
+    void rowDoubleClicked(int row);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void updateGeometries() override;

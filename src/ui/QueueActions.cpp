@@ -54,12 +54,15 @@ QueueActions::QueueActions(BurnInEngine* engine, JobListView* list, QObject* par
             showDetail(row);
     });
     connect(m_list, &JobListView::rowMenuRequested, this, &QueueActions::showRowMenu);
-    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { showDetail(index.row()); });
+    connect(m_list, &JobListView::rowDoubleClicked, this, &QueueActions::showDetail);
 
+    // The keys' own actions follow at once what they would act on; the
+    // others, which look at every job, once per turn of the event loop.
+    connect(m_engine, &BurnInEngine::jobsChanged, this, &QueueActions::showKeyedStates);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &QueueActions::showKeyedStates);
+    connect(qApp, &QApplication::focusChanged, this, &QueueActions::showKeyedStates);
     connect(m_engine, &BurnInEngine::jobsChanged, this, &QueueActions::scheduleStates);
-    connect(m_engine, &BurnInEngine::isRunningChanged, this, &QueueActions::scheduleStates);
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &QueueActions::scheduleStates);
-    connect(qApp, &QApplication::focusChanged, this, &QueueActions::scheduleStates);
+    showKeyedStates();
     showStates();
 }
 
@@ -86,12 +89,16 @@ void QueueActions::showStates()
 {
     m_statesPending = false;
     const QList<ProxyJob>& jobs = m_engine->jobs();
-    m_removeChosen->setEnabled(removableCount(m_list->jobIdsToActOn()) > 0);
     m_removeUnticked->setEnabled(
         std::any_of(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isWaiting() && !job.isSelected; }));
     m_clearFinished->setEnabled(
         std::any_of(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isFinished(); }));
     m_removeAll->setEnabled(std::any_of(jobs.cbegin(), jobs.cend(), &BurnInEngine::isRemovable));
+}
+
+void QueueActions::showKeyedStates()
+{
+    m_removeChosen->setEnabled(removableCount(m_list->jobIdsToActOn()) > 0);
     m_showDetail->setEnabled(m_list->focusedRow() >= 0);
 }
 

@@ -48,6 +48,7 @@ private:
     int removableCount(const QList<QUuid>& ids) const;
     void scheduleStates();
     void showStates();
+    void showKeyedStates();
 
     BurnInEngine* m_engine;
     JobListView* m_list;
