@@ -105,10 +105,13 @@ void JobListView::contextMenuEvent(QContextMenuEvent* event)
     // From the keyboard, the menu is that of the focused row, under it.
     const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
     const int row = byKey ? focusedRow() : indexAt(event->pos()).row();
-    if (row < 0)
-        return;
-    const QRect place = visualRect(model()->index(row, 0));
-    emit rowMenuRequested(row, byKey ? viewport()->mapToGlobal(place.bottomLeft()) : event->globalPos());
+    if (row >= 0)
+        emit rowMenuRequested(row, byKey ? menuPlace(row) : event->globalPos());
+}
+
+QPoint JobListView::menuPlace(int row) const
+{
+    return viewport()->mapToGlobal(visualRect(model()->index(row, 0)).bottomLeft());
 }
 
 void JobListView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -47,6 +47,8 @@ public:
     // The row holding the keyboard focus, or the list's current row while
     // the list itself has it; -1 for none.
     int focusedRow() const;
+    // Where a row's menu opens when the keyboard asks for it: under the row.
+    QPoint menuPlace(int row) const;
 
     // The list takes whatever height the window's other parts leave it, and
     // always at least one row's.

@@ -35,11 +35,15 @@ QueueActions::QueueActions(BurnInEngine* engine, JobListView* list, QObject* par
     , m_clearFinished(makeAction(u"Clear Completed and &Failed"_s, u"clearCompletedAndFailed"_s))
     , m_removeAll(makeAction(u"Remove &All\u2026"_s, u"removeAll"_s))
     , m_showDetail(makeAction(u"Show &Detail\u2026"_s, u"showDetail"_s))
+    , m_rowMenuKey(makeAction(u"Row Menu"_s, u"rowMenuKey"_s))
 {
     // The keys act where the list or one of its rows has the focus.
     m_removeChosen->setShortcut(QKeySequence::Delete);
     m_showDetail->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    for (QAction* keyed : {m_removeChosen, m_showDetail}) {
+    // The menu key opens a row's menu by itself; Shift+F10 does too, for
+    // keyboards without one.
+    m_rowMenuKey->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    for (QAction* keyed : {m_removeChosen, m_showDetail, m_rowMenuKey}) {
         keyed->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         m_list->addAction(keyed);
     }
@@ -52,6 +56,11 @@ QueueActions::QueueActions(BurnInEngine* engine, JobListView* list, QObject* par
         const int row = m_list->focusedRow();
         if (row >= 0)
             showDetail(row);
+    });
+    connect(m_rowMenuKey, &QAction::triggered, this, [this] {
+        const int row = m_list->focusedRow();
+        if (row >= 0)
+            showRowMenu(row, m_list->menuPlace(row));
     });
     connect(m_list, &JobListView::rowMenuRequested, this, &QueueActions::showRowMenu);
     connect(m_list, &JobListView::rowDoubleClicked, this, &QueueActions::showDetail);

@@ -13,8 +13,8 @@ class QPoint;
 // What the user does to the queue's rows, beyond each row's own controls:
 // remove the chosen rows (Delete), the unticked ones, the failed ones with the
 // completed ones, or all of them (asking first while a run goes); and each
-// row's menu: Show in Folder, Open Proxy, Show Detail (Ctrl+I, or a double
-// click), Retry, Remove. Rows being read or encoded are never removed.
+// row's menu (a right click, the menu key or Shift+F10): Show in Folder, Open
+// Proxy, Show Detail (Ctrl+I, or a double click), Retry, Remove. Rows being read or encoded are never removed.
 class QueueActions : public QObject {
     Q_OBJECT
 
@@ -58,4 +58,5 @@ private:
     QAction* m_clearFinished;
     QAction* m_removeAll;
     QAction* m_showDetail;
+    QAction* m_rowMenuKey;
 };
