@@ -126,18 +126,28 @@ private slots:
 
 void QueueManagementTest::clicksChooseRows_data()
 {
+    // Clicks on rows, then keys pressed in the list, and the rows chosen.
     QTest::addColumn<QList<RowClick>>("clicks");
+    QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QList<int>>("chosen");
-    QTest::newRow("a click") << QList<RowClick>{{0, {}}, {2, {}}} << QList<int>{2};
-    QTest::newRow("Shift extends") << QList<RowClick>{{1, {}}, {3, Qt::ShiftModifier}} << QList<int>{1, 2, 3};
-    QTest::newRow("Ctrl adds") << QList<RowClick>{{0, {}}, {3, Qt::ControlModifier}} << QList<int>{0, 3};
+    QTest::newRow("a click") << QList<RowClick>{{0, {}}, {2, {}}} << QKeySequence() << QList<int>{2};
+    QTest::newRow("Shift extends") << QList<RowClick>{{1, {}}, {3, Qt::ShiftModifier}} << QKeySequence()
+                                   << QList<int>{1, 2, 3};
+    QTest::newRow("Ctrl adds") << QList<RowClick>{{0, {}}, {3, Qt::ControlModifier}} << QKeySequence()
+                               << QList<int>{0, 3};
     QTest::newRow("Ctrl takes out") << QList<RowClick>{{0, {}}, {3, Qt::ShiftModifier}, {1, Qt::ControlModifier}}
-                                    << QList<int>{0, 2, 3};
+                                    << QKeySequence() << QList<int>{0, 2, 3};
+    QTest::newRow("Shift+Down extends") << QList<RowClick>{{1, {}}}
+                                        << QKeySequence(Qt::SHIFT | Qt::Key_Down, Qt::SHIFT | Qt::Key_Down)
+                                        << QList<int>{1, 2, 3};
+    QTest::newRow("Ctrl+A") << QList<RowClick>{{1, {}}} << QKeySequence(Qt::CTRL | Qt::Key_A)
+                            << QList<int>{0, 1, 2, 3};
 }
 
 void QueueManagementTest::clicksChooseRows()
 {
     QFETCH(QList<RowClick>, clicks);
+    QFETCH(QKeySequence, keys);
     QFETCH(QList<int>, chosen);
     WindowFixture window;
     window.view().resize(480, 600);
@@ -146,9 +156,11 @@ void QueueManagementTest::clicksChooseRows()
     window.setStatus(ids[2], JobStatus::encoding(), 0.4);
     for (const RowClick& click : clicks)
         QTest::mouseClick(nameOf(window.row(ids[click.row])), Qt::LeftButton, click.modifiers);
-    QCOMPARE(chosenRows(window.listView()), chosen);
     // The click gives the list the focus, where the arrows and Delete work.
     QCOMPARE(QApplication::focusWidget(), window.listView());
+    for (int i = 0; i < keys.count(); ++i)
+        QTest::keyClick(window.listView(), keys[i].key(), keys[i].keyboardModifiers());
+    QCOMPARE(chosenRows(window.listView()), chosen);
 }
 
 void QueueManagementTest::deleteRemovesTheChosenRowsButNotThoseAtWork_data()
