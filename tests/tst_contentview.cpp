@@ -827,9 +827,10 @@ void ContentViewTest::tabFollowsTheScreenTopToBottom()
 
     const QList<QWidget*> cycle = tabCycle(window.view());
     // Every control is reached: the help button, three segments, the burn-in
-    // header and Advanced, Retry, the waiting row's three controls, the
-    // control bar's three buttons, Add…, Show in Folder and the output folder choice.
-    QCOMPARE(cycle.size(), 16);
+    // header and Advanced, the done row's status, Retry, the waiting row's
+    // three controls, the control bar's three buttons, Add…, Show in Folder
+    // and the output folder choice.
+    QCOMPARE(cycle.size(), 17);
     for (qsizetype i = 1; i < cycle.size(); ++i) {
         const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
         const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());

@@ -6,8 +6,10 @@
 #include "ui/JobDetailDialog.h"
 #include "ui/JobListView.h"
 #include "ui/JobRowWidget.h"
+#include "ui/NoticeBanner.h"
 #include "ui/QueueActions.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -122,6 +124,7 @@ private slots:
     void removeAllAsksWhileARunGoes_data();
     void removeAllAsksWhileARunGoes();
     void removeUntickedKeepsTheTickedOnes();
+    void noticeIsAnAlert();
 };
 
 void QueueManagementTest::clicksChooseRows_data()
@@ -403,6 +406,20 @@ void QueueManagementTest::removeUntickedKeepsTheTickedOnes()
     QCOMPARE(namesIn(window.engine()), QStringList{"A002.MOV"});
     // Nothing unticked is left to remove.
     QVERIFY(!removeUnticked->isEnabled());
+}
+
+// What a drop added or left out reaches a screen reader as an alert that
+// reads its message, the newest one when a message replaces another.
+void QueueManagementTest::noticeIsAnAlert()
+{
+    WindowFixture window;
+    window.view().showNotice("3 files added; 4 items skipped: not a video file");
+    QAccessibleInterface* notice = QAccessible::queryAccessibleInterface(window.view().notice());
+    QVERIFY(notice);
+    QCOMPARE(notice->role(), QAccessible::AlertMessage);
+    QCOMPARE(notice->text(QAccessible::Name), QString("3 files added; 4 items skipped: not a video file"));
+    window.view().showNotice("No files added; 1 item skipped: already queued");
+    QCOMPARE(notice->text(QAccessible::Name), QString("No files added; 1 item skipped: already queued"));
 }
 
 QTEST_MAIN(QueueManagementTest)

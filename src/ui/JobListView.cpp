@@ -21,7 +21,7 @@ const qreal panelRadius = 8.0;
 
 bool isReachable(const QWidget* control)
 {
-    return control->isVisibleTo(control->window()) && control->isEnabled();
+    return control->isVisibleTo(control->window()) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
 }
 
 // The first reachable control of the row, going forwards, or the last, going
@@ -293,14 +293,17 @@ void JobListView::refocus(FocusPlace place)
     QList<JobRowWidget*> candidates = rows.mid(first);
     for (qsizetype i = first - 1; i >= 0; --i)
         candidates.append(rows[i]);
+    // A row with the same control first, so a keyboard user removing row
+    // after row keeps pressing the same key; else any control.
     for (JobRowWidget* row : candidates) {
-        const QList<QWidget*> controls = row->focusableControls();
-        QWidget* same = controls.value(place.control);
+        QWidget* same = row->focusableControls().value(place.control);
         if (same && isReachable(same)) {
             same->setFocus(Qt::TabFocusReason);
             return;
         }
-        for (QWidget* control : controls) {
+    }
+    for (JobRowWidget* row : candidates) {
+        for (QWidget* control : row->focusableControls()) {
             if (isReachable(control)) {
                 control->setFocus(Qt::TabFocusReason);
                 return;
@@ -314,6 +317,9 @@ void JobListView::chainTabOrder()
     QWidget* previous = m_tabPredecessor;
     for (JobRowWidget* row : rowWidgets()) {
         for (QWidget* control : row->focusableControls()) {
+            // Qt leaves a control without focus out of the order.
+            if (control->focusPolicy() == Qt::NoFocus)
+                continue;
             if (previous)
                 setTabOrder(previous, control);
             previous = control;

@@ -75,7 +75,7 @@ protected:
 private:
     // Where the keyboard focus goes once the rows are laid out again: a row's
     // place and which of its controls (where a removed row had the focus, or
-    // the top row).
+    // a row to be focused).
     struct FocusPlace {
         int row;
         qsizetype control;
