@@ -125,6 +125,7 @@ private slots:
     void removeAllAsksWhileARunGoes();
     void removeUntickedKeepsTheTickedOnes();
     void noticeIsAnAlert();
+    void runEndIsAnnounced();
 };
 
 void QueueManagementTest::clicksChooseRows_data()
@@ -420,6 +421,21 @@ void QueueManagementTest::noticeIsAnAlert()
     QCOMPARE(notice->text(QAccessible::Name), QString("3 files added; 4 items skipped: not a video file"));
     window.view().showNotice("No files added; 1 item skipped: already queued");
     QCOMPARE(notice->text(QAccessible::Name), QString("No files added; 1 item skipped: already queued"));
+}
+
+// The end of a run is said in the notice, which screen readers speak: the
+// summary line changes without a word otherwise.
+void QueueManagementTest::runEndIsAnnounced()
+{
+    WindowFixture window;
+    // Empty files, which the run fails at once.
+    window.enqueue({"A001.MOV", "A002.MOV"});
+    window.runner().start();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isRunning(), 20000);
+    WindowFixture::settle();
+    QVERIFY(window.view().notice()->isVisible());
+    QCOMPARE(QAccessible::queryAccessibleInterface(window.view().notice())->text(QAccessible::Name),
+             QString("Run ended: 0 of 2 done, 2 failed"));
 }
 
 QTEST_MAIN(QueueManagementTest)

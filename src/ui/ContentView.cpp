@@ -233,6 +233,7 @@ void ContentView::connectControls()
     connect(m_runner, &RunController::runFinished, this, [this](bool stopped) {
         m_runWasStopped = stopped;
         scheduleRefresh();
+        announceRunEnd(stopped);
     });
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
     connect(m_searches, &SearchQueue::currentChanged, this,
@@ -262,6 +263,13 @@ void ContentView::clearCompleted()
     const QList<ProxyJob>& jobs = m_engine->jobs();
     const auto waiting = std::find_if(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isWaiting(); });
     m_listView->focusRow(waiting == jobs.cend() ? 0 : static_cast<int>(waiting - jobs.cbegin()));
+}
+
+void ContentView::announceRunEnd(bool stopped)
+{
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    const QString count = QueueValues::countText(QueueValues::summarize(jobs), jobs.size(), stopped);
+    showNotice(stopped ? count : QStringLiteral("Run ended: ") + count);
 }
 
 void ContentView::focusGoWhenShown()

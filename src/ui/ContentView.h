@@ -112,6 +112,8 @@ private:
     // "Go", or else the first waiting row, never the button that follows in
     // Tab order.
     void clearCompleted();
+    // Says in a notice, which screen readers speak, how the run ended.
+    void announceRunEnd(bool stopped);
     // Gives "Go" the focus once the next redraw shows it.
     void focusGoWhenShown();
     // Redraws once per turn of the event loop, however many changes came in.
