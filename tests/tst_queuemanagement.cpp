@@ -3,11 +3,13 @@
 #include "WindowFixture.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/QualityPreset.h"
 #include "ui/JobDetailDialog.h"
 #include "ui/JobListView.h"
 #include "ui/JobRowWidget.h"
 #include "ui/NoticeBanner.h"
 #include "ui/QueueActions.h"
+#include "ui/SegmentedControl.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -126,6 +129,9 @@ private slots:
     void removeUntickedKeepsTheTickedOnes();
     void noticeIsAnAlert();
     void runEndIsAnnounced();
+    void qualityIsOneTabStopWithArrowsInside_data();
+    void qualityIsOneTabStopWithArrowsInside();
+    void ctrlReturnPressesGoFromAnywhere();
 };
 
 void QueueManagementTest::clicksChooseRows_data()
@@ -436,6 +442,57 @@ void QueueManagementTest::runEndIsAnnounced()
     QVERIFY(window.view().notice()->isVisible());
     QCOMPARE(QAccessible::queryAccessibleInterface(window.view().notice())->text(QAccessible::Name),
              QString("Run ended: 0 of 2 done, 2 failed"));
+}
+
+void QueueManagementTest::qualityIsOneTabStopWithArrowsInside_data()
+{
+    // The chosen segment, the arrow pressed on it, and the segment chosen then.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("right") << 0 << int(Qt::Key_Right) << 1;
+    QTest::newRow("down") << 1 << int(Qt::Key_Down) << 2;
+    QTest::newRow("left") << 2 << int(Qt::Key_Left) << 1;
+    QTest::newRow("right at the end") << 2 << int(Qt::Key_Right) << 2;
+    QTest::newRow("up at the start") << 0 << int(Qt::Key_Up) << 0;
+}
+
+void QueueManagementTest::qualityIsOneTabStopWithArrowsInside()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    WindowFixture window;
+    window.enqueue({"A001.MOV"});
+    window.engine().setQualityPreset(QualityPreset(from));
+    WindowFixture::settle();
+    auto* picker = window.find<SegmentedControl>("qualityPicker");
+    // Tab stops on the chosen segment only.
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(bool(picker->segment(i)->focusPolicy() & Qt::TabFocus), i == from);
+    picker->segment(from)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(picker->segment(from), Qt::Key(key));
+    WindowFixture::settle();
+    QCOMPARE(int(window.engine().qualityPreset()), to);
+    // The focus goes with the choice, and Tab leaves the row at once.
+    QCOMPARE(QApplication::focusWidget(), picker->segment(to));
+    QTest::keyClick(picker->segment(to), Qt::Key_Tab);
+    QVERIFY(!picker->isAncestorOf(QApplication::focusWidget()));
+    window.engine().setQualityPreset(QualityPreset::standard);
+}
+
+void QueueManagementTest::ctrlReturnPressesGoFromAnywhere()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    auto* go = window.find<QPushButton>("go");
+    QSignalSpy pressed(go, &QAbstractButton::clicked);
+    // The focus in a row, where Return alone would not reach Go by Tab.
+    QWidget* include = window.row(ids[1])->findChild<QWidget*>(QStringLiteral("include"));
+    include->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(include, Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(pressed.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isRunning(), 20000);
 }
 
 QTEST_MAIN(QueueManagementTest)

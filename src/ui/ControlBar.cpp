@@ -24,6 +24,9 @@ ControlBar::ControlBar(QWidget* parent)
     ColorRoles::tintText(m_hint, ColorRole::secondary);
 
     m_go->setObjectName(QStringLiteral("go"));
+    // From anywhere in the window, however far the rows are from Go in Tab order.
+    m_go->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_go->setToolTip(QStringLiteral("Start the run (Ctrl+Return)"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
