@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -103,6 +105,15 @@ QString detailLine(const JobDetailDialog* dialog, const char* name)
     return label ? label->text() : QStringLiteral("(none)");
 }
 
+QFileDialog* shownFileDialog(WindowFixture& window)
+{
+    for (QFileDialog* dialog : window.view().findChildren<QFileDialog*>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<RowClick>)
@@ -132,6 +143,8 @@ private slots:
     void qualityIsOneTabStopWithArrowsInside_data();
     void qualityIsOneTabStopWithArrowsInside();
     void ctrlReturnPressesGoFromAnywhere();
+    void addDialogsOpenWhereTheFootageIs_data();
+    void addDialogsOpenWhereTheFootageIs();
 };
 
 void QueueManagementTest::clicksChooseRows_data()
@@ -493,6 +506,36 @@ void QueueManagementTest::ctrlReturnPressesGoFromAnywhere()
     QTest::keyClick(include, Qt::Key_Return, Qt::ControlModifier);
     QTRY_COMPARE(pressed.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isRunning(), 20000);
+}
+
+void QueueManagementTest::addDialogsOpenWhereTheFootageIs_data()
+{
+    // Files queued before, and the folder the dialog opens in ("~": home).
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("nothing queued") << QStringList() << "~";
+    QTest::newRow("the last queued file's folder") << QStringList{"Card A/A001.MOV", "Card B/B001.MOV"} << "Card B";
+}
+
+void QueueManagementTest::addDialogsOpenWhereTheFootageIs()
+{
+    QFETCH(QStringList, queued);
+    QFETCH(QString, folder);
+    WindowFixture window;
+    window.enqueue(queued);
+    for (QAction* add : {window.view().addFilesAction(), window.view().addFolderAction()}) {
+        // Another dialog of the program was last somewhere else.
+        window.makeFiles({"Card A/"});
+        QFileDialog elsewhere(&window.view());
+        elsewhere.setDirectory(window.path("Card A"));
+        add->trigger();
+        QFileDialog* dialog = nullptr;
+        QTRY_VERIFY(dialog = shownFileDialog(window));
+        const QString expected = folder == "~" ? QDir::homePath() : window.path(folder);
+        QCOMPARE(dialog->directory().absolutePath(), QDir(expected).absolutePath());
+        dialog->reject();
+        WindowFixture::settle();
+    }
 }
 
 QTEST_MAIN(QueueManagementTest)

@@ -30,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -494,6 +495,10 @@ void ContentView::chooseItems(QFileDialog::FileMode mode)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(mode);
     dialog->setSupportedSchemes({QStringLiteral("file")});
+    // Where the footage is: the last queued file's folder, else home; never
+    // the folder some other dialog of the program saw last.
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    dialog->setDirectory(jobs.isEmpty() ? QDir::homePath() : QFileInfo(jobs.last().sourcePath).path());
     if (folder) {
         dialog->setOption(QFileDialog::ShowDirsOnly);
     } else {
