@@ -145,6 +145,7 @@ private slots:
     void ctrlReturnPressesGoFromAnywhere();
     void addDialogsOpenWhereTheFootageIs_data();
     void addDialogsOpenWhereTheFootageIs();
+    void bothTickColumnsHaveHeaders();
 };
 
 void QueueManagementTest::clicksChooseRows_data()
@@ -536,6 +537,30 @@ void QueueManagementTest::addDialogsOpenWhereTheFootageIs()
         dialog->reject();
         WindowFixture::settle();
     }
+}
+
+// With the burn-in column shown, each column of tick boxes has a header, over
+// its boxes.
+void QueueManagementTest::bothTickColumnsHaveHeaders()
+{
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV"});
+    auto* header = window.find<QLabel>("includeHeader");
+    QVERIFY(header);
+    QVERIFY(header->text().isEmpty());
+    window.view().setShowAdvancedOptions(true);
+    QTRY_COMPARE(window.find<QWidget>("burnInHeader")->width(), ContentView::burnInColumnWidth);
+    WindowFixture::settle();
+    QCOMPARE(header->text(), QString("Run"));
+    QVERIFY(header->isVisible());
+    // Its text fits its column, and it stands over the row's box.
+    QVERIFY(header->fontMetrics().horizontalAdvance(header->text()) <= header->width());
+    const QWidget* include = window.row(ids[0])->findChild<QWidget*>(QStringLiteral("include"));
+    const int headerMiddle = header->mapTo(&window.view(), header->rect().center()).x();
+    const int boxMiddle = include->mapTo(&window.view(), include->rect().center()).x();
+    QVERIFY2(qAbs(headerMiddle - boxMiddle) <= 3, qPrintable(QString("%1 vs %2").arg(headerMiddle).arg(boxMiddle)));
+    window.view().setShowAdvancedOptions(false);
+    QTRY_VERIFY(header->text().isEmpty());
 }
 
 QTEST_MAIN(QueueManagementTest)
