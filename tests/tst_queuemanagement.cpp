@@ -194,13 +194,18 @@ void QueueManagementTest::deleteRemovesTheChosenRowsButNotThoseAtWork_data()
     QTest::addColumn<QList<int>>("chosen");
     QTest::addColumn<int>("focusedRow");
     QTest::addColumn<QStringList>("left");
+    // What the notice says of the rows that stayed; empty for no notice.
+    QTest::addColumn<QString>("notice");
+    const QString kept = "A002.MOV stayed: files being made are not removed; Stop ends the run.";
     QTest::newRow("chosen, the list focused")
-        << QList<int>{0, 1, 2, 4} << -1 << QStringList{"A002.MOV", "A004.MOV"};
-    QTest::newRow("focus in a chosen row") << QList<int>{0, 3} << 3 << QStringList{"A002.MOV", "A003.MOV", "A005.MOV"};
+        << QList<int>{0, 1, 2, 4} << -1 << QStringList{"A002.MOV", "A004.MOV"} << kept;
+    QTest::newRow("focus in a chosen row") << QList<int>{0, 3} << 3 << QStringList{"A002.MOV", "A003.MOV", "A005.MOV"}
+                                           << QString();
     QTest::newRow("focus in another row") << QList<int>{0, 3} << 2
-                                          << QStringList{"A001.MOV", "A002.MOV", "A004.MOV", "A005.MOV"};
+                                          << QStringList{"A001.MOV", "A002.MOV", "A004.MOV", "A005.MOV"} << QString();
     QTest::newRow("only the one at work") << QList<int>{1} << -1
-                                          << QStringList{"A001.MOV", "A002.MOV", "A003.MOV", "A004.MOV", "A005.MOV"};
+                                          << QStringList{"A001.MOV", "A002.MOV", "A003.MOV", "A004.MOV", "A005.MOV"}
+                                          << kept;
 }
 
 void QueueManagementTest::deleteRemovesTheChosenRowsButNotThoseAtWork()
@@ -223,9 +228,13 @@ void QueueManagementTest::deleteRemovesTheChosenRowsButNotThoseAtWork()
         QWidget* control = row->findChild<QWidget*>(focusedRow == 3 ? QStringLiteral("retry") : QStringLiteral("include"));
         control->setFocus(Qt::TabFocusReason);
     }
+    QFETCH(QString, notice);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     WindowFixture::settle();
     QCOMPARE(namesIn(window.engine()), left);
+    QCOMPARE(window.view().notice()->isVisible(), !notice.isEmpty());
+    if (!notice.isEmpty())
+        QCOMPARE(window.view().notice()->text(), notice);
     window.setRunning(false);
 }
 

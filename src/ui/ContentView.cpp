@@ -157,6 +157,10 @@ QWidget* ContentView::makeJobList()
     connect(m_queueActions, &QueueActions::nothingOpened, this, [this](const QString& path) {
         showNotice(QStringLiteral("Nothing could open it. The proxy is ") + path, std::chrono::seconds(20));
     });
+    connect(m_queueActions, &QueueActions::keptAtWork, this, [this](const QStringList& names) {
+        const QString which = names.size() == 1 ? names.first() : QStringLiteral("%1 files").arg(names.size());
+        showNotice(QStringLiteral("%1 stayed: files being made are not removed; Stop ends the run.").arg(which));
+    });
 
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(6, 0, 6, 0);

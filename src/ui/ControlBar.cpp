@@ -19,6 +19,8 @@ ControlBar::ControlBar(QWidget* parent)
     m_selectionToggle->setFont(Fonts::system(11));
     m_clearCompleted->setObjectName(QStringLiteral("clearCompleted"));
     m_clearCompleted->setFont(Fonts::system(11));
+    m_clearCompleted->setToolTip(
+        QStringLiteral("Removes the files that are done; failed files stay (Queue \u25B8 Clear Completed and Failed)"));
     m_hint->setObjectName(QStringLiteral("hint"));
     m_hint->setFont(Fonts::system(11));
     ColorRoles::tintText(m_hint, ColorRole::secondary);

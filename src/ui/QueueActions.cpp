@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -48,7 +49,7 @@ QueueActions::QueueActions(BurnInEngine* engine, JobListView* list, QObject* par
         m_list->addAction(keyed);
     }
 
-    connect(m_removeChosen, &QAction::triggered, this, [this] { m_engine->removeJobs(m_list->jobIdsToActOn()); });
+    connect(m_removeChosen, &QAction::triggered, this, [this] { removeWhatMayGo(m_list->jobIdsToActOn()); });
     connect(m_removeUnticked, &QAction::triggered, m_engine, &BurnInEngine::removeUnticked);
     connect(m_clearFinished, &QAction::triggered, this, [this] { m_engine->clearCompleted(true); });
     connect(m_removeAll, &QAction::triggered, this, &QueueActions::removeAll);
@@ -107,7 +108,8 @@ void QueueActions::showStates()
 
 void QueueActions::showKeyedStates()
 {
-    m_removeChosen->setEnabled(removableCount(m_list->jobIdsToActOn()) > 0);
+    // Also for rows at work only: Delete then says why they stay.
+    m_removeChosen->setEnabled(!m_list->jobIdsToActOn().isEmpty());
     m_showDetail->setEnabled(m_list->focusedRow() >= 0);
 }
 
@@ -139,6 +141,19 @@ void QueueActions::removeAll()
     box->open();
 }
 
+void QueueActions::removeWhatMayGo(const QList<QUuid>& ids)
+{
+    QStringList atWork;
+    for (const QUuid& id : ids) {
+        const std::optional<ProxyJob> job = m_engine->job(id);
+        if (job && !BurnInEngine::isRemovable(*job))
+            atWork.append(job->sourceName());
+    }
+    m_engine->removeJobs(ids);
+    if (!atWork.isEmpty())
+        emit keptAtWork(atWork);
+}
+
 QList<QUuid> QueueActions::removalFor(int row) const
 {
     const QList<QUuid> chosen = m_list->selectedJobIds();
@@ -153,15 +168,20 @@ QMenu* QueueActions::showRowMenu(int row, const QPoint& globalPos)
     menu->setObjectName(u"jobRowMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
 
-    const std::optional<QString> proxy = job.proxyPath;
-    QAction* show = menu->addAction(u"Show in &Folder"_s, this, [this, proxy] {
-        FolderRevealer::showFile(QUrl::fromLocalFile(*proxy), [this, proxy] { emit nothingOpened(*proxy); });
+    const QString proxy = job.proxyPath.value_or(QString());
+    // The desktop answers later: by then the window may be gone.
+    const auto nothingOpened = [actions = QPointer<QueueActions>(this), proxy] {
+        if (actions)
+            emit actions->nothingOpened(proxy);
+    };
+    QAction* show = menu->addAction(u"Show in &Folder"_s, this, [proxy, nothingOpened] {
+        FolderRevealer::showFile(QUrl::fromLocalFile(proxy), nothingOpened);
     });
-    QAction* open = menu->addAction(u"&Open Proxy"_s, this, [this, proxy] {
-        FolderOpener::open(QUrl::fromLocalFile(*proxy), [this, proxy] { emit nothingOpened(*proxy); });
+    QAction* open = menu->addAction(u"&Open Proxy"_s, this, [proxy, nothingOpened] {
+        FolderOpener::open(QUrl::fromLocalFile(proxy), nothingOpened);
     });
-    show->setEnabled(proxy.has_value());
-    open->setEnabled(proxy.has_value());
+    show->setEnabled(!proxy.isEmpty());
+    open->setEnabled(!proxy.isEmpty());
     QAction* detail = menu->addAction(u"Show &Detail\u2026"_s, this, [this, id = job.id] {
         const qsizetype index = m_engine->indexOf(id);
         if (index >= 0)
@@ -173,7 +193,7 @@ QMenu* QueueActions::showRowMenu(int row, const QPoint& globalPos)
     retry->setEnabled(job.status.isFailed());
     const QList<QUuid> removal = removalFor(row);
     const int removable = removableCount(removal);
-    QAction* remove = menu->addAction(removeText(removable), this, [this, removal] { m_engine->removeJobs(removal); });
+    QAction* remove = menu->addAction(removeText(removable), this, [this, removal] { removeWhatMayGo(removal); });
     remove->setEnabled(removable > 0);
     show->setObjectName(u"showInFolder"_s);
     open->setObjectName(u"openProxy"_s);

@@ -38,10 +38,14 @@ public:
 signals:
     // Nothing could open the file or folder at path.
     void nothingOpened(const QString& path);
+    // A removal left these files in the queue: they are being read or encoded.
+    void keptAtWork(const QStringList& names);
 
 private:
     QAction* makeAction(const QString& text, const QString& objectName);
     void removeAll();
+    // Removes what of ids may go, and says what stays.
+    void removeWhatMayGo(const QList<QUuid>& ids);
     // The ids Remove in a row's menu takes: the chosen rows when row is one
     // of them, else row alone.
     QList<QUuid> removalFor(int row) const;
