@@ -444,6 +444,20 @@ void ContentView::addItems(const QList<QUrl>& urls)
     });
 }
 
+void ContentView::restoreQueue(const QList<KeptJob>& kept)
+{
+    if (kept.isEmpty())
+        return;
+    QList<QUrl> files;
+    for (const KeptJob& job : kept)
+        files.append(QUrl::fromLocalFile(job.sourcePath));
+    m_searches->search(files, SourceSearch::Depth::ownFiles, [this, kept](const EnqueueOutcome& outcome) {
+        QueueKeeper::applyChoices(*m_engine, kept);
+        if (const std::optional<QString> text = EnqueueNotice::restoredText(outcome))
+            showNotice(*text, std::chrono::seconds(10));
+    });
+}
+
 bool ContentView::isSearching() const
 {
     return m_searches->isSearching();

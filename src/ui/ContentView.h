@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ProxyJob.h"
+#include "engine/QueueKeeper.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -64,6 +65,9 @@ public:
     // cancel; then hands each item's finds to the engine by a call of its
     // own and says what was left out, if anything.
     void addItems(const QList<QUrl>& urls);
+    // Adds the jobs kept from the last launch again, as a drop of their files
+    // would, with the choices kept for them, and says how many came back.
+    void restoreQueue(const QList<KeptJob>& kept);
     bool isSearching() const;
     SearchNotice* searchNotice() const { return m_searchNotice; }
     // Says briefly, at the bottom of the window, what just happened.
