@@ -1,9 +1,12 @@
 // The window's choice of where proxies go, and its offer for folders whose
 // videos are all in sub-folders.
+#include "EngineStates.h"
+#include "MediaFixtures.h"
 #include "TestEnvironment.h"
 #include "WindowFixture.h"
 
 #include "ui/ElidedLabel.h"
+#include "ui/NoticeBanner.h"
 #include "ui/OutputFolderChoice.h"
 
 #include <QAction>
@@ -60,6 +63,8 @@ private slots:
     void chosenFolderIsUsedShownAndRemembered();
     void cancelledDialogChangesNothing();
     void folderWithVideosOnlyInSubfoldersOffersThem();
+    void aChoiceMadeDuringARunIsForTheNextRun_data();
+    void aChoiceMadeDuringARunIsForTheNextRun();
 };
 
 void OutputFolderChoiceTest::init()
@@ -157,6 +162,67 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     OutputFolderChoiceTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// Folders named by the rows: "beside" for burnin_proxies beside each source.
+void OutputFolderChoiceTest::aChoiceMadeDuringARunIsForTheNextRun_data()
+{
+    QTest::addColumn<QString>("runFolder");
+    QTest::addColumn<QString>("nextFolder");
+    QTest::newRow("chosen, then another") << "out6" << "out7";
+    QTest::newRow("beside, then chosen") << "beside" << "out7";
+    QTest::newRow("chosen, then beside") << "out6" << "beside";
+}
+
+// What the window shows during the run is where its files go: "Exporting
+// to:", "Show in Folder" and the proxies themselves; the new choice is named
+// as the next run's.
+void OutputFolderChoiceTest::aChoiceMadeDuringARunIsForTheNextRun()
+{
+    QFETCH(QString, runFolder);
+    QFETCH(QString, nextFolder);
+    WindowFixture window;
+    window.makeFiles({"out6/", "out7/", "Card/"});
+    const auto folderOf = [&window](const QString& name) {
+        return name == QLatin1String("beside") ? std::nullopt : std::optional<QString>(window.path(name));
+    };
+    const auto pathOf = [&window](const QString& name) {
+        return name == QLatin1String("beside") ? window.path("Card/burnin_proxies") : window.path(name);
+    };
+    for (const char* name : {"A001.MOV", "A002.MOV"}) {
+        MediaFixtures::SourceSpec clip;
+        clip.fileName = QString::fromLatin1(name);
+        clip.rate = QStringLiteral("30000/1001");
+        clip.audioStreams = 1;
+        QVERIFY(!MediaFixtures::makeSource(window.path("Card"), clip).isEmpty());
+    }
+    window.engine().setOutputFolder(folderOf(runFolder));
+    window.engine().enqueue({window.url("Card")});
+    window.runner().setMaxEncodes(1);
+    window.runner().start();
+    QVERIFY(window.engine().isRunning());
+    // As the choice beside "Exporting to:" or the File menu makes it.
+    window.engine().setOutputFolder(folderOf(nextFolder));
+    WindowFixture::settle();
+    // A few turns of the event loop: the run has its tools to wait for.
+    QVERIFY(window.engine().isRunning());
+    QCOMPARE(exportPath(window), pathOf(runFolder));
+    QVERIFY(window.isShown("nextRunExport"));
+    QCOMPARE(window.find<ElidedLabel>("nextRunExport")->text(),
+             "From the next run: " + (nextFolder == "beside" ? QString("beside each source") : pathOf(nextFolder)));
+    QVERIFY(window.view().notice()->text().startsWith("This run goes on exporting to " + pathOf(runFolder) + "."));
+    QCOMPARE(window.view().revealFolder(), pathOf(runFolder));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.engine().isRunning(), 60000);
+
+    for (const char* proxy : {"A001_proxy.mp4", "A002_proxy.mp4"}) {
+        QVERIFY2(QFile::exists(pathOf(runFolder) + '/' + proxy), proxy);
+        QVERIFY(!QFile::exists(pathOf(nextFolder) + '/' + proxy));
+    }
+    QCOMPARE(window.view().revealFolder(), pathOf(runFolder));
+    // Once it has ended, the line names where the next run goes.
+    WindowFixture::settle();
+    QCOMPARE(exportPath(window), pathOf(nextFolder));
+    QVERIFY(!window.isShown("nextRunExport"));
 }
 
 #include "tst_outputfolderchoice.moc"

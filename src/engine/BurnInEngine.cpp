@@ -263,6 +263,7 @@ void BurnInEngine::setRunning(bool running)
     if (m_isRunning == running)
         return;
     m_isRunning = running;
+    m_runOutputFolder = m_outputFolder;
     m_jobsInRun.clear();
     for (const ProxyJob& job : m_jobs)
         takeIntoRun(job);

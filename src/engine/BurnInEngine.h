@@ -54,6 +54,13 @@ public:
     void setOutputFolder(const std::optional<QString>& folder);
     // The output folder of one source, as a run would use it now.
     QString outputFolderFor(const QString& source) const;
+    // Where the proxies go now: the output folder the run in progress
+    // started with (a choice made during the run is for the next one), else
+    // the chosen one.
+    const std::optional<QString>& outputFolderInUse() const
+    {
+        return m_isRunning ? m_runOutputFolder : m_outputFolder;
+    }
 
     // Adds a job for every video file among urls (SourceSearch: folders one
     // level deep unless depth says otherwise), and says what it added and
@@ -147,4 +154,5 @@ private:
     QSet<QUuid> m_jobsInRun;
     QualityPreset m_qualityPreset;
     std::optional<QString> m_outputFolder;
+    std::optional<QString> m_runOutputFolder;
 };

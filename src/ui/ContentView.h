@@ -121,6 +121,11 @@ private:
     // A run starts: from when its rate is measured.
     void runStarted();
     std::optional<QString> runTimeLeft(const QList<ProxyJob>& jobs) const;
+    // Where the next run exports, when a choice made during this run differs
+    // from the folder this run goes on exporting to.
+    std::optional<QString> nextRunFolder() const;
+    // A choice made during a run: says that the run keeps its folder.
+    void sayWhenTheChoiceWaitsForTheNextRun();
     // The first job being encoded, or -1.
     static int firstEncodingRow(const QList<ProxyJob>& jobs);
     // The desktop's file dialog, for files (mode ExistingFiles) or a folder.
