@@ -63,6 +63,8 @@ private slots:
     void chosenFolderIsUsedShownAndRemembered();
     void cancelledDialogChangesNothing();
     void folderWithVideosOnlyInSubfoldersOffersThem();
+    void subfolderVideosNotQueuedAreOffered_data();
+    void subfolderVideosNotQueuedAreOffered();
     void aChoiceMadeDuringARunIsForTheNextRun_data();
     void aChoiceMadeDuringARunIsForTheNextRun();
 };
@@ -154,6 +156,77 @@ void OutputFolderChoiceTest::folderWithVideosOnlyInSubfoldersOffersThem()
     QVERIFY(window.waitForSearches());
     QCOMPARE(window.engine().jobs().size(), 3);
     QCOMPARE(window.engine().jobs().first().sourcePath, window.path("Card/DCIM/100CANON/MVI_0002.MOV"));
+}
+
+// A day's folder with a loose clip of its own and a card below it.
+void OutputFolderChoiceTest::subfolderVideosNotQueuedAreOffered_data()
+{
+    QTest::addColumn<QStringList>("queuedFirst");
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("addButton");
+    // What the queue holds in the end, sorted.
+    QTest::addColumn<QStringList>("queue");
+    const QString card = "Day2/CardX/DCIM/100CANON/";
+    const QStringList day{"Day2/B/b.mp4", card + "MVI_0002.MOV", card + "MVI_0010.MOV", "Day2/loose_clip.mp4"};
+    QTest::newRow("nothing below queued")
+        << QStringList() << QStringList{"Day2"} << "“Day2” also has 3 video files in sub-folders, not in the queue."
+        << "Add 3 Files" << day;
+    QTest::newRow("some below queued")
+        << QStringList{card + "MVI_0002.MOV", card + "MVI_0010.MOV"} << QStringList{"Day2"}
+        << "“Day2” also has 1 video file in sub-folders, not in the queue." << "Add 1 File" << day;
+    QTest::newRow("all below queued") << QStringList{card + "MVI_0002.MOV", card + "MVI_0010.MOV", "Day2/B/b.mp4"}
+                                      << QStringList{"Day2"} << QString() << QString() << day;
+    QTest::newRow("the card dropped with its day")
+        << QStringList() << QStringList{"Day2", card} << "“Day2” also has 1 video file in sub-folders, not in the queue."
+        << "Add 1 File" << day;
+    QTest::newRow("a card partly queued") << QStringList{card + "MVI_0002.MOV"} << QStringList{"Day2/CardX"}
+                                          << "“CardX” has no video files of its own, but 1 video file in sub-folders."
+                                          << "Add 1 File" << QStringList{card + "MVI_0002.MOV", card + "MVI_0010.MOV"};
+}
+
+void OutputFolderChoiceTest::subfolderVideosNotQueuedAreOffered()
+{
+    QFETCH(QStringList, queuedFirst);
+    QFETCH(QStringList, dropped);
+    QFETCH(QString, question);
+    QFETCH(QString, addButton);
+    QFETCH(QStringList, queue);
+    WindowFixture window;
+    const QString card = "Day2/CardX/DCIM/100CANON/";
+    window.makeFiles({"Day2/loose_clip.mp4", card + "MVI_0010.MOV", card + "MVI_0002.MOV", "Day2/B/b.mp4",
+                      "Day2/.hidden/x.mov", "Day2/burnin_proxies/loose_clip_proxy.mp4"});
+    window.enqueue(queuedFirst);
+    QList<QUrl> urls;
+    for (const QString& name : dropped)
+        urls.append(window.url(name));
+    window.view().addItems(urls);
+    QVERIFY(window.waitForSearches());
+    QStringList expected;
+    for (const QString& name : queue)
+        expected.append(window.path(name));
+    const auto queued = [&window] {
+        QStringList paths;
+        for (const ProxyJob& job : window.engine().jobs())
+            paths.append(job.sourcePath);
+        paths.sort();
+        return paths;
+    };
+    auto* offer = window.view().findChild<QMessageBox*>("nestedVideosOffer");
+    if (question.isEmpty()) {
+        QVERIFY(!offer);
+        QCOMPARE(queued(), expected);
+        return;
+    }
+    QVERIFY(offer);
+    QCOMPARE(offer->text(), question);
+    auto* add = offer->findChild<QPushButton*>("addNested");
+    QCOMPARE(add->text(), addButton);
+    add->click();
+    QVERIFY(window.waitForSearches());
+    QCOMPARE(queued(), expected);
+    // It added what it offered, with nothing to say of files left out.
+    QVERIFY(!window.view().notice()->isVisible());
 }
 
 int main(int argc, char** argv)

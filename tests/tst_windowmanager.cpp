@@ -230,7 +230,10 @@ private slots:
     }
 
 private:
-    static QString programPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/frameloom"); }
+    static QString programPath()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/frameloom");
+    }
 
     void showActive()
     {

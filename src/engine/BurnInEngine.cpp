@@ -63,7 +63,29 @@ EnqueueOutcome BurnInEngine::enqueueFound(const SourceSearch::Found& found)
     outcome.added = static_cast<int>(newJobs.size());
     if (!newJobs.isEmpty())
         appendJobs(newJobs);
+    countNotQueued(found.nested, outcome);
     return outcome;
+}
+
+void BurnInEngine::countNotQueued(const QList<SourceSearch::Nested>& nested, EnqueueOutcome& outcome) const
+{
+    QSet<QString> counted;
+    for (const SourceSearch::Nested& folder : nested) {
+        QStringList notQueued;
+        for (const QString& source : folder.sources) {
+            if (!m_sourcePaths.contains(source) && !counted.contains(source)) {
+                counted.insert(source);
+                notQueued.append(source);
+            }
+        }
+        if (notQueued.isEmpty())
+            continue;
+        outcome.inSubfolders += static_cast<int>(notQueued.size());
+        outcome.nestedSources += notQueued;
+        outcome.foldersWithNestedVideos.append(folder.folder);
+        if (folder.hasOwnVideos)
+            ++outcome.foldersAlsoWithOwnVideos;
+    }
 }
 
 void BurnInEngine::appendJobs(const QList<ProxyJob>& newJobs)

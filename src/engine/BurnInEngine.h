@@ -73,8 +73,11 @@ public:
     // The same for paths that are clean and absolute already (AbsolutePath).
     EnqueueOutcome enqueuePaths(const QStringList& paths, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
     // What enqueue does with what its search found: a job for each source
-    // not in the list yet, in order.
+    // not in the list yet, in order; then the videos in sub-folders that are
+    // not in the list either are counted.
     EnqueueOutcome enqueueFound(const SourceSearch::Found& found);
+    // Counts into outcome the videos in sub-folders that are not in the list.
+    void countNotQueued(const QList<SourceSearch::Nested>& nested, EnqueueOutcome& outcome) const;
     void removeFromQueue(const QUuid& id);
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);
