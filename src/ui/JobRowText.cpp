@@ -55,6 +55,9 @@ QString toolTip(const ProxyJob& job)
     }
     for (const QString& note : job.notes)
         lines.append(QStringLiteral("Note: ") + note);
+    // Namesakes sent to one folder get proxy names of their own.
+    if (job.proxyPath)
+        lines.append(QStringLiteral("Proxy: ") + *job.proxyPath);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -30,7 +30,8 @@ std::optional<QString> remainingTimeText(const ProxyJob& job, double encodingSec
 QString folderText(const ProxyJob& job);
 
 // What the pointer over a row shows: the source's full path and, for a
-// failure, the whole status text.
+// failure, the whole status text; its notes; and its proxy's path, once it
+// is made or found made.
 QString toolTip(const ProxyJob& job);
 
 } // namespace JobRowText
