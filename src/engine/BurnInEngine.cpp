@@ -207,7 +207,24 @@ void BurnInEngine::retry(const QUuid& id)
         job.failureKind.reset();
         job.notes.clear();
         job.proxyPath.reset();
+        job.madeDifferently.reset();
         job.waitsForClaim = false;
+        takeIntoRun(job);
+    });
+}
+
+void BurnInEngine::makeAgain(const QUuid& id)
+{
+    const std::optional<ProxyJob> found = job(id);
+    if (!found || !found->madeDifferently)
+        return;
+    changeJob(id, [this](ProxyJob& job) {
+        job.status = JobStatus::queued();
+        job.progress = 0.0;
+        job.isSelected = true;
+        job.proxyPath.reset();
+        job.madeDifferently.reset();
+        job.replacesProxy = true;
         takeIntoRun(job);
     });
 }

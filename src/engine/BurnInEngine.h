@@ -83,6 +83,10 @@ public:
     void toggleSelected(const QUuid& id);
     void toggleBurnIn(const QUuid& id);
     void retry(const QUuid& id);
+    // A job whose proxy was found made otherwise (madeDifferently) waits to
+    // be made again with today's settings; its proxy is replaced only once
+    // the new one is whole, and the manifest gets a new line.
+    void makeAgain(const QUuid& id);
     void clearCompleted();
     bool hasQueuedJobs() const;
     bool hasSelectedQueuedJobs() const;

@@ -11,6 +11,8 @@ namespace JobRowText {
 
 QString statusLabel(const ProxyJob& job)
 {
+    if (job.status.state() == JobStatus::State::skipped && job.madeDifferently)
+        return *job.madeDifferently;
     return job.status.label();
 }
 
