@@ -163,7 +163,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
                           work.descriptor()};
     prepared->m_plan =
-        SeekCheck::checkedPlan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath(), &run.toolStop);
+        SeekCheck::checkedPlan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath(), &run.toolStop,
+                               run.encodesAtOnce);
     // Stopped while its seeks were tried: the one step it fell back to is not this source's plan.
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();

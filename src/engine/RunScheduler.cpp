@@ -41,7 +41,7 @@ RunScheduler::RunScheduler(BurnInEngine* engine, QualityPreset preset, int maxEn
                            const OutputTarget& target)
     : m_engine(engine)
     , m_maxEncodes(std::max(1, maxEncodes))
-    , m_context(engine, preset, chunkSeconds, target)
+    , m_context(engine, preset, chunkSeconds, m_maxEncodes, target)
 {
 }
 

@@ -46,9 +46,9 @@ std::optional<double> secondsPerTick(QStringView fraction)
 } // namespace
 
 EncodePlan checkedPlan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds,
-                       const QString& fontPath, const StopToken* stop)
+                       const QString& fontPath, const StopToken* stop, int encodesAtOnce)
 {
-    const EncodePlan plan = EncodePlanning::plan(request, paths, chunkSeconds, fontPath);
+    const EncodePlan plan = EncodePlanning::plan(request, paths, chunkSeconds, fontPath, encodesAtOnce);
     for (const EncodeStep& step : plan.steps) {
         if (step.landing && !lands(request, *step.landing, stop))
             return EncodePlanning::oneStep(request, paths, fontPath);

@@ -22,7 +22,7 @@ namespace SeekCheck {
 // included), the whole source in one step. One short ffmpeg run a chunk,
 // until the first seek that misses.
 EncodePlan checkedPlan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds,
-                       const QString& fontPath, const StopToken* stop);
+                       const QString& fontPath, const StopToken* stop, int encodesAtOnce = 1);
 
 // When the first frame listed in ffmpeg's framemd5 output starts, in
 // seconds; nothing when it lists none. Pure.
