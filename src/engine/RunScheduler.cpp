@@ -191,7 +191,7 @@ void RunScheduler::launchStep(ActiveJob& job)
     ActiveJob* const target = &job;
     job.threads.emplace_back([this, target, index] {
         JobWork& work = *target->work;
-        const bool succeeded = work.runStep(index, [&work, index](qint64 frames) { work.reportFrames(index, frames); });
+        const bool succeeded = work.runStep(index, [&work, index](double share) { work.reportShare(index, share); });
         std::lock_guard lock(m_mutex);
         m_ended.append({target, index, succeeded});
         m_stepEnded.notify_all();

@@ -216,6 +216,8 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
         EncodeStep audio;
         audio.kind = EncodeStep::Kind::audio;
         audio.outputPath = folder.filePath(u"audio.m4a"_s);
+        audio.soundStart = request.meta.containerStart + request.meta.audioStart;
+        audio.soundSeconds = request.meta.duration - request.meta.audioStart;
         audio.arguments =
             EncoderArguments::audioOnly(request.sourcePath, request.soundFilter(), request.format, audio.outputPath);
         plan.steps.prepend(audio);

@@ -38,6 +38,10 @@ struct EncodeStep {
     double elapsedOffset = 0.0;
     // Every chunk but the first: where its seek must land.
     std::optional<SeekLanding> landing;
+    // The sound pass only: the time its output starts at (it keeps the
+    // source's own times) and how long it lasts, in seconds.
+    double soundStart = 0.0;
+    double soundSeconds = 0.0;
     QString outputPath;
     QStringList arguments;
 };
