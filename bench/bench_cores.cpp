@@ -32,13 +32,6 @@ using namespace BenchRuns;
 
 constexpr double sourceSeconds = 360.0;
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
 double cpuSeconds(int who)
 {
     rusage usage{};
