@@ -124,7 +124,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
 
     const std::optional<SourceIdentity> identity = SourceIdentity::of(source);
 
-    const MetadataProbe::Result probeResult = MetadataProbe::probe(source, &run.toolStop);
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source, &run.toolStop, run.chunkSeconds);
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
     if (const Failure* failure = std::get_if<Failure>(&probeResult)) {
