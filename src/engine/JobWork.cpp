@@ -70,10 +70,9 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, RunContext& run, Read
 {
     std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading);
     if (auto* work = std::get_if<std::unique_ptr<JobWork>>(&made))
-        return {Prepared::encode, std::move(*work)};
+        return {Prepared::encode, std::move(*work), std::nullopt};
     const JobEnd& end = std::get<JobEnd>(made);
-    run.conclude(job.id, end);
-    return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr};
+    return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr, end};
 }
 
 std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job, RunContext& run,
