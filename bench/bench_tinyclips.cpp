@@ -1,7 +1,7 @@
 // A card of tiny clips: 1920x1080 clips at 30000/1001, each with two audio
 // streams, through the program's run against GNU parallel running the same
-// plain ffmpeg command of each clip, as many at once as the program has
-// encodes (parallel -jN, N = its encodes at once). Measured side by side (A B A B ...),
+// plain ffmpeg command of each clip, as many at once as the program runs
+// encodes (parallel -jN). Measured side by side (A B A B ...),
 // the median of each side. On tiny clips the work around each encode (probes,
 // checks, the manifest), not the encode, sets the program's pace. Target:
 // program / parallel at most 1.0, on 200 one-second clips and on 60
