@@ -14,8 +14,11 @@ class StopToken;
 // each place where a chunk of chunkSeconds ends gives the keyframe the next
 // chunk starts at, by the planner's own rule (EncodePlanning::plan). Every
 // packet read must start on the rate's grid, and the frames from the first to
-// the last must be as many as the packets the container counts: then none is
-// missing, repeated or dropped by an edit list in between.
+// the last must be as many as the packets the container counts, so that an
+// edit list that drops frames, or a frame missing, shows. A stream that keeps
+// to its rate wherever it is read is then taken to keep to it in between: two
+// frames sharing one start there, and none on the next, would not show; the
+// proxy's frames are counted against the source's after the encode all the same.
 namespace SparseFrames {
 
 // Nothing where the reads do not show all of that (a stream of no constant
