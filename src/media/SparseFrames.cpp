@@ -13,18 +13,20 @@ namespace SparseFrames {
 
 namespace {
 
-// Each read lasts this long from where it lands; it is made longer, up to the
-// longest, when the keyframe it looks for is not in it.
-constexpr double firstReadSeconds = 4.0;
+// The stream's first and last seconds read: more than frames are reordered by.
+constexpr double edgeSeconds = 1.0;
+// A read around a chunk's end lasts this long from where it lands; it is made
+// longer, up to the longest, when the keyframe it looks for is not in it.
+constexpr double firstReadSeconds = 2.0;
 constexpr double longestReadSeconds = 64.0;
 // A read around a chunk's end starts this long before the frame it looks
 // from, so that it lands on a keyframe shown before that frame even when the
 // keyframe is stored ahead of frames shown before it.
-constexpr double leadSeconds = 1.0;
+constexpr double leadSeconds = 0.5;
 // How far a start may be from the rate's grid: the rounding of a millisecond time base.
 constexpr double tolerance = 0.001;
-// Streams of fewer frames than this many reads hold are listed whole.
-constexpr double shortestSparseSeconds = 4 * firstReadSeconds;
+// Shorter streams are listed whole: reading them in parts would save little.
+constexpr double shortestSparseSeconds = 16.0;
 
 // The frames of a constant rate, numbered from the first one's start.
 class Grid {
@@ -133,12 +135,12 @@ std::optional<VideoFrames::Frames> read(const QString& path, const VideoFrames::
         return std::nullopt;
 
     const std::optional<QList<Packet>> opening =
-        packetsIn(path, header, QStringLiteral("%+") + QString::number(firstReadSeconds), stop);
+        packetsIn(path, header, QStringLiteral("%+") + QString::number(edgeSeconds), stop);
     if (!opening)
         return std::nullopt;
     const Grid grid(earliest(*opening), *rate);
     const std::optional<QList<Packet>> ending =
-        packetsIn(path, header, fromSeek(header.declaredEnd - firstReadSeconds), stop);
+        packetsIn(path, header, fromSeek(header.declaredEnd - edgeSeconds), stop);
     if (!ending || !allOnGrid(*opening, grid) || !allOnGrid(*ending, grid))
         return std::nullopt;
     const qint64 count = *grid.frameAt(latest(*ending)) + 1;
