@@ -30,6 +30,8 @@ void programRun(const QStringList& sources);
 double secondsOf(const std::function<void()>& work);
 // The middle value, or the mean of the two in the middle.
 double median(QList<double> values);
+// Drops what the page cache holds of the file, so that it is read from its device again.
+void dropCached(const QString& path);
 // The peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();
 

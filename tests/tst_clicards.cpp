@@ -207,7 +207,10 @@ void CliCardsTest::cardLayoutSearchedThrough()
     for (const QString& name : clips)
         expected.append(card.filePath(name));
     QCOMPARE(sourcesOf(events, "queued"), expected);
-    QCOMPARE(sourcesOf(events, "done"), expected);
+    // Encoded at once, they end in any order.
+    QStringList done = sourcesOf(events, "done");
+    done.sort();
+    QCOMPARE(done, expected);
 
     // The output folder inside the card is not searched: its proxies are no sources.
     const Finished again = runCli({"--json", "-r", "-o", out, card.path()}, card.path());

@@ -132,7 +132,12 @@ void CliVanishingEntriesTest::entriesGoneDuringTheSearch()
     for (const QString& clip : std::as_const(queued))
         expected.append(card.path(clip));
     QCOMPARE(sourcesOf(events, "queued"), expected);
-    QCOMPARE(sourcesOf(events, "done"), expected);
+    // Sources are encoded side by side: they end in any order.
+    QStringList done = sourcesOf(events, "done");
+    done.sort();
+    QStringList expectedDone = expected;
+    expectedDone.sort();
+    QCOMPARE(done, expectedDone);
     if (fails) {
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("cannot list " + QFile::encodeName(card.path(searched))), run.err.constData());

@@ -156,18 +156,17 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded_data()
     QTest::addColumn<Tags>("tags");
     QTest::addColumn<int>("audioStreams");
     QTest::addColumn<QList<QStringList>>("expected");
-    // Every fact of the container and its streams comes from one query,
-    // whichever tags and streams the source has; last, its frames: every
-    // packet (keyframes and edit lists are only known from there).
-    const QStringList factsQuery = {"-v", "error", "-show_format", "-show_streams", "-of", "json"};
-    const QStringList packetQuery = {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,flags",
-                                     "-of", "csv=p=0"};
+    // Every fact of the container and its streams, and the frames of a file
+    // this small (every packet: keyframes and edit lists are only known from
+    // there), come from one query, whichever tags and streams the source has.
+    const QStringList query = {"-v", "error", "-show_format", "-show_streams", "-show_entries",
+                               "packet=stream_index,pts_time,flags", "-of", "json"};
 
     QTest::newRow("format timecode and modification date")
-        << Tags{{"modification_date", "2024-05-01T14:03:22Z"}} << 0 << QList<QStringList>{factsQuery, packetQuery};
+        << Tags{{"modification_date", "2024-05-01T14:03:22Z"}} << 0 << QList<QStringList>{query};
     QTest::newRow("timecode track and creation time")
-        << Tags{{"creation_time", "2023-11-30T08:15:00Z"}} << 0 << QList<QStringList>{factsQuery, packetQuery};
-    QTest::newRow("two sound streams") << Tags{} << 2 << QList<QStringList>{factsQuery, packetQuery};
+        << Tags{{"creation_time", "2023-11-30T08:15:00Z"}} << 0 << QList<QStringList>{query};
+    QTest::newRow("two sound streams") << Tags{} << 2 << QList<QStringList>{query};
 }
 
 void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
@@ -422,7 +421,8 @@ void ProbeTest::aFailedFrameListingIsAFailure()
     QVERIFY(!path.isEmpty());
     const QString failing = writeFakeTool(
         m_dir.path(), "ffprobe",
-        QStringLiteral("case \"$*\" in *packet=*) echo 'Input/output error' >&2; exit 1;; esac\nexec '%1' \"$@\"")
+        QStringLiteral("case \"$*\" in *packet=*) '%1' \"$@\"; echo 'Input/output error' >&2; exit 1;; esac\n"
+                       "exec '%1' \"$@\"")
             .arg(FFmpegLocator::ffprobePath()));
     FFmpegLocator::overrideToolPathsForTesting(QString(), failing);
 

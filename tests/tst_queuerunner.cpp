@@ -95,6 +95,8 @@ private slots:
     void aJoinDoesNotHoldBackTheNextEncode();
     void aSilentSoundPassStillReportsProgress();
     void theNextSourceIsReadWhileAnEncodeRuns();
+    void asManySourcesAreReadAtOnceAsEncodesAreFree_data();
+    void asManySourcesAreReadAtOnceAsEncodesAreFree();
     void killedRunLeavesNoPartialProxy();
     void soundOutlastingThePictureIsNoEmptyChunk();
     void endingARunLeavesNothingPartial_data();
@@ -754,6 +756,59 @@ void QueueRunnerTest::theNextSourceIsReadWhileAnEncodeRuns()
     // Nothing of b's read is left behind.
     const QDir work(folder.outPath(".frameloom"));
     QCOMPARE(work.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+void QueueRunnerTest::asManySourcesAreReadAtOnceAsEncodesAreFree_data()
+{
+    QTest::addColumn<int>("encodes");
+    QTest::newRow("three encodes, three sources read at once") << 3;
+    QTest::newRow("one encode, one source read at a time") << 1;
+}
+
+// Each source's probe waits, a while at most, until as many are under way as
+// the run has encodes, and notes how many are under way when it begins and
+// when it goes on.
+void QueueRunnerTest::asManySourcesAreReadAtOnceAsEncodesAreFree()
+{
+    QFETCH(int, encodes);
+    RunFolder folder;
+    QStringList names;
+    for (int i = 0; i < encodes; ++i) {
+        names << QString("clip%1.mov").arg(i);
+        QVERIFY(QFile::copy(clip("short.mov"), folder.path(names.last())));
+    }
+    const QString underWay = folder.path("probes under way");
+    QVERIFY(QDir().mkpath(underWay));
+    const QString counts = folder.path("counts.txt");
+    const QString waitingProbe = writeFakeTool(
+        folder.path(), "ffprobe",
+        QStringLiteral("case \"$*\" in *-show_format*)\n"
+                       "  : > '%1/'$$; ls '%1' | wc -l >> '%2'; i=0\n"
+                       "  while [ \"$(ls '%1' | wc -l)\" -lt %3 ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+                       "  ls '%1' | wc -l >> '%2'; '%4' \"$@\"; status=$?; rm -f '%1/'$$; exit $status;;\n"
+                       "esac\n"
+                       "exec '%4' \"$@\"")
+            .arg(underWay, counts)
+            .arg(encodes)
+            .arg(FFmpegLocator::ffprobePath()));
+    FFmpegLocator::overrideToolPathsForTesting(QString(), waitingProbe);
+    BurnInEngine engine;
+    RunController runner(&engine);
+    runner.setMaxEncodes(encodes);
+    for (const QString& name : names)
+        engine.enqueue({folder.url(name)});
+    QSignalSpy finished(&runner, &RunController::runFinished);
+
+    runner.start();
+    QVERIFY(finished.wait(120000));
+    for (const ProxyJob& job : engine.jobs())
+        QCOMPARE(job.status, JobStatus::done());
+    int most = 0;
+    for (const QByteArray& line : readFile(counts).split('\n')) {
+        if (!line.trimmed().isEmpty())
+            most = std::max(most, line.trimmed().toInt());
+    }
+    QCOMPARE(most, encodes);
 }
 
 void QueueRunnerTest::killedRunLeavesNoPartialProxy()

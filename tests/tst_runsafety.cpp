@@ -116,11 +116,22 @@ QString ffprobeSeeingAFrameMore(const QString& folder)
 {
     const QString oneMore = "sort -t, -k1 -g | awk -F, '{ before = last; last = $1 } "
                             "END { printf \"%.6f,__\\n\", 2 * last - before }'";
+    // A query of the streams that lists their packets too lists one more of the picture's.
+    const QString oneMoreListed =
+        "python3 -c 'import json, sys\n"
+        "d = json.load(sys.stdin)\n"
+        "video = [s[\"index\"] for s in d[\"streams\"] if s[\"codec_type\"] == \"video\"][0]\n"
+        "t = sorted(float(p[\"pts_time\"]) for p in d[\"packets\"] if p[\"stream_index\"] == video)\n"
+        "d[\"packets\"].append({\"stream_index\": video, \"pts_time\": \"%.6f\" % (2 * t[-1] - t[-2]), "
+        "\"flags\": \"__\"})\n"
+        "json.dump(d, sys.stdout)'";
     return writeFakeTool(folder, "ffprobe",
-                         QString("out=$('%1' \"$@\")\nstatus=$?\nprintf '%s\\n' \"$out\"\n"
+                         QString("out=$('%1' \"$@\")\nstatus=$?\n"
+                                 "case \"$*\" in *packet=stream_index*) printf '%s\\n' \"$out\" | %3;;\n"
+                                 "*) printf '%s\\n' \"$out\";; esac\n"
                                  "case \"$*\" in *packet=pts_time,flags*) printf '%s\\n' \"$out\" | %2;; esac\n"
                                  "exit $status")
-                             .arg(FFmpegLocator::ffprobePath(), oneMore));
+                             .arg(FFmpegLocator::ffprobePath(), oneMore, oneMoreListed));
 }
 
 // A 10-second clip at path of which only keptShare of the bytes are left, as

@@ -24,8 +24,9 @@ Failure given(const ClaimSighting& sighting, const QString& reason)
 
 std::optional<Failure> ClaimWaits::check(const QUuid& job, const ClaimSighting& sighting, const LockWaits& limits)
 {
+    std::lock_guard lock(m_mutex);
     if (sighting.heldHere) {
-        forget(job);
+        m_waits.remove(job);
         return std::nullopt;
     }
     const auto found = m_waits.find(job);
@@ -43,14 +44,14 @@ std::optional<Failure> ClaimWaits::check(const QUuid& job, const ClaimSighting& 
     const QString name = QFileInfo(sighting.file).fileName();
     const qint64 silence = limits.claimSilence.count();
     if (wait.sinceTouched.hasExpired(silence * 1000)) {
-        forget(job);
+        m_waits.remove(job);
         return given(sighting, u"%1 is held by %2 that has shown no sign of work for %3 s"_s
                                    .arg(name, holderText(sighting))
                                    .arg(silence));
     }
     const qint64 held = limits.claimHeld.count();
     if (wait.waiting.hasExpired(held * 1000)) {
-        forget(job);
+        m_waits.remove(job);
         return given(sighting, u"%1 has been held by %2 for %3 s"_s.arg(name, holderText(sighting)).arg(held));
     }
     return std::nullopt;
@@ -58,5 +59,6 @@ std::optional<Failure> ClaimWaits::check(const QUuid& job, const ClaimSighting& 
 
 void ClaimWaits::forget(const QUuid& job)
 {
+    std::lock_guard lock(m_mutex);
     m_waits.remove(job);
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QUuid>
 
+#include <mutex>
 #include <optional>
 
 // How long each job of a run has waited for a claim that someone else holds,
@@ -18,7 +19,8 @@
 // then write one proxy: the job fails, naming the holder. A claim that
 // another job of this program holds is waited for as long as that job takes.
 // The time is this program's own, never the claim file's, so clocks of
-// machines sharing the folder need not agree. Used on the run's thread only.
+// machines sharing the folder need not agree. Used from the threads that read
+// the run's sources ahead, one call at a time.
 class ClaimWaits {
 public:
     // Why job stops waiting for the claim seen now as sighting, or nothing
@@ -34,5 +36,6 @@ private:
         ClaimSighting last;
     };
 
+    std::mutex m_mutex;
     QHash<QUuid, Wait> m_waits;
 };

@@ -98,10 +98,9 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, RunContext& run, Read
 {
     std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading);
     if (auto* work = std::get_if<std::unique_ptr<JobWork>>(&made))
-        return {Prepared::encode, std::move(*work)};
+        return {Prepared::encode, std::move(*work), std::nullopt};
     const JobEnd& end = std::get<JobEnd>(made);
-    run.conclude(job.id, end);
-    return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr};
+    return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr, end};
 }
 
 std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job, RunContext& run,
@@ -166,7 +165,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     const std::optional<SourceIdentity> identity =
         status.info ? std::optional(SourceIdentity::from(*status.info)) : std::nullopt;
 
-    const MetadataProbe::Result probeResult = MetadataProbe::probe(source, &run.toolStop);
+    const MetadataProbe::Result probeResult = MetadataProbe::probe(source, &run.toolStop, run.chunkSeconds, run.encodesAtOnce);
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
     if (const Failure* failure = std::get_if<Failure>(&probeResult)) {

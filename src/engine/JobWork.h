@@ -51,6 +51,8 @@ public:
         Prepared state;
         // With encode.
         std::unique_ptr<JobWork> work;
+        // With the others: how the job ended, for the run to make known (RunContext::conclude).
+        std::optional<JobEnd> end;
     };
 
     // Whether the job shows that its source is being read while it is: when

@@ -22,7 +22,11 @@ bool takesAnEncodesPlace(const EncodeStep& step)
 } // namespace
 
 struct RunScheduler::ActiveJob {
+    QUuid id;
+    // Nothing while its source is still being read, or when the job ended there.
     std::unique_ptr<JobWork> work;
+    // How it ended while its source was read; made known in queue order.
+    std::optional<JobWork::Preparation> ended;
     // Shown as encoding: set before its first step is launched.
     bool begun = false;
     qsizetype nextStep = 0;
@@ -51,8 +55,10 @@ void RunScheduler::requestStop()
 {
     std::lock_guard lock(m_mutex);
     m_context.toolStop.requestStop();
-    for (const std::unique_ptr<ActiveJob>& job : m_active)
-        job->work->stopSteps();
+    for (const std::unique_ptr<ActiveJob>& job : m_active) {
+        if (job->work)
+            job->work->stopSteps();
+    }
     m_stepEnded.notify_all();
 }
 
@@ -77,25 +83,40 @@ void RunScheduler::execute()
                 launchStep(*job);
                 continue;
             }
-            // One step ready is enough to wait with. Otherwise the next job
-            // is read now, while the encodes run, so that a free encode
-            // never waits for a probe.
-            if (job || queueExhausted)
+            // One step ready is enough to wait with. Otherwise the next
+            // sources are read now, while the encodes run, so that a free
+            // encode never waits for a probe.
+            if (job || queueExhausted || !wantsAnotherPreparation())
                 break;
             const JobWork::Reading reading = m_encodesRunning == 0 ? JobWork::Reading::shown : JobWork::Reading::quiet;
             lock.unlock();
-            queueExhausted = !prepareNextJob(reading);
+            const std::optional<ProxyJob> next = takeNextJob();
             lock.lock();
+            if (next)
+                launchPreparation(*next, reading);
+            else
+                queueExhausted = true;
         }
         const bool jobsWaitForClaims = !m_passedOver.isEmpty();
-        if (queueExhausted && !jobsWaitForClaims && m_running == 0 && m_finishing == 0 && m_ended.isEmpty())
+        const bool nothingUnderWay = m_running == 0 && m_finishing == 0 && m_preparing == 0;
+        if (queueExhausted && !jobsWaitForClaims && nothingUnderWay && m_ended.isEmpty())
             break;
-        const auto woken = [this] { return !m_ended.isEmpty() || !m_finished.isEmpty() || stopRequested(); };
+        const auto woken = [this] {
+            return !m_ended.isEmpty() || !m_finished.isEmpty() || !m_prepared.empty() || stopRequested();
+        };
         if (jobsWaitForClaims)
             m_stepEnded.wait_for(lock, claimRetryInterval, woken);
         else
             m_stepEnded.wait(lock, woken);
-        while (!m_ended.isEmpty() || !m_finished.isEmpty()) {
+        // Woken only by sources read ahead, the claims that held jobs back are not looked at again yet.
+        const bool onlyReadsEnded = !m_prepared.empty() && m_ended.isEmpty() && m_finished.isEmpty();
+        while (!m_ended.isEmpty() || !m_finished.isEmpty() || !m_prepared.empty()) {
+            if (!m_prepared.empty()) {
+                collectPrepared(m_prepared.front());
+                m_prepared.pop_front();
+                concludeInQueueOrder(lock);
+                continue;
+            }
             if (!m_finished.isEmpty()) {
                 collectFinished(m_finished.takeFirst());
                 continue;
@@ -104,7 +125,8 @@ void RunScheduler::execute()
             handle(end);
         }
         // Jobs may have become waiting meanwhile, and claims may have been given up; look again.
-        m_passedOver.clear();
+        if (!onlyReadsEnded)
+            m_passedOver.clear();
     }
     lock.unlock();
     if (stopRequested())
@@ -127,40 +149,75 @@ std::optional<ProxyJob> RunScheduler::takeNextJob()
     return reached ? next : std::nullopt;
 }
 
-bool RunScheduler::prepareNextJob(JobWork::Reading reading)
+bool RunScheduler::wantsAnotherPreparation() const
 {
-    // Two jobs never write the same proxy at once: one whose proxy is being
-    // made is passed over until that job is over, here or in another program.
-    for (;;) {
-        const std::optional<ProxyJob> job = takeNextJob();
-        if (!job)
-            return false;
-        JobWork::Preparation prepared = JobWork::prepare(*job, m_context, reading);
-        switch (prepared.state) {
-        case JobWork::Prepared::claimHeld:
-            m_taken.remove(job->id);
-            m_passedOver.insert(job->id);
-            continue;
-        case JobWork::Prepared::over:
-            m_taken.remove(job->id);
-            return true;
-        case JobWork::Prepared::encode:
-            break;
-        }
-        auto active = std::make_unique<ActiveJob>();
-        active->work = std::move(prepared.work);
+    return m_preparing < std::max(1, m_maxEncodes - m_encodesRunning);
+}
+
+void RunScheduler::launchPreparation(const ProxyJob& job, JobWork::Reading reading)
+{
+    ++m_preparing;
+    // Its place in the queue's order is kept while it is read.
+    m_active.push_back(std::make_unique<ActiveJob>());
+    m_active.back()->id = job.id;
+    ActiveJob* const slot = m_active.back().get();
+    m_preparers.emplace_back([this, job, reading, slot] {
+        JobWork::Preparation prepared = JobWork::prepare(job, m_context, reading);
         std::lock_guard lock(m_mutex);
-        if (stopRequested())
-            active->work->stopSteps();
-        m_active.push_back(std::move(active));
-        return true;
+        m_prepared.push_back({job, std::move(prepared), std::this_thread::get_id(), slot});
+        m_stepEnded.notify_all();
+    });
+}
+
+void RunScheduler::collectPrepared(Preparation& preparation)
+{
+    --m_preparing;
+    const auto preparer = std::find_if(m_preparers.begin(), m_preparers.end(), [&preparation](const std::thread& t) {
+        return t.get_id() == preparation.thread;
+    });
+    preparer->join();
+    m_preparers.erase(preparer);
+    ActiveJob& slot = *preparation.slot;
+    if (preparation.prepared.state != JobWork::Prepared::encode) {
+        slot.ended = std::move(preparation.prepared);
+        return;
+    }
+    slot.work = std::move(preparation.prepared.work);
+    if (stopRequested())
+        slot.work->stopSteps();
+}
+
+void RunScheduler::concludeInQueueOrder(std::unique_lock<std::mutex>& lock)
+{
+    for (auto it = m_active.begin(); it != m_active.end();) {
+        ActiveJob& job = **it;
+        if (job.work) {
+            ++it;
+            continue;
+        }
+        // Still being read: the jobs after it wait for it.
+        if (!job.ended)
+            return;
+        // The job's end reaches the window on the main thread, which may wait for this lock.
+        lock.unlock();
+        m_context.conclude(job.id, *job.ended->end);
+        lock.lock();
+        m_taken.remove(job.id);
+        // Two jobs never write the same proxy at once: one whose proxy is being
+        // made is passed over until that job is over, here or in another program.
+        if (job.ended->state == JobWork::Prepared::claimHeld)
+            m_passedOver.insert(job.id);
+        it = m_active.erase(it);
     }
 }
 
 RunScheduler::ActiveJob* RunScheduler::jobWithStepToLaunch()
 {
-    // Queue order: the earliest job that still has a step waiting.
+    // Queue order: the earliest job that still has a step waiting. A job
+    // begins only after those before it, once they are read.
     for (const std::unique_ptr<ActiveJob>& job : m_active) {
+        if (!job->work)
+            return nullptr;
         if (job->hasStepToLaunch())
             return job.get();
     }
@@ -241,7 +298,14 @@ void RunScheduler::endAfterStop()
 {
     std::list<std::unique_ptr<ActiveJob>> active;
     {
-        std::lock_guard lock(m_mutex);
+        // Sources still being read end with the stop; what they made is put back below.
+        std::unique_lock lock(m_mutex);
+        m_stepEnded.wait(lock, [this] { return int(m_prepared.size()) == m_preparing; });
+        while (!m_prepared.empty()) {
+            collectPrepared(m_prepared.front());
+            m_prepared.pop_front();
+        }
+        concludeInQueueOrder(lock);
         active.swap(m_active);
     }
     for (const std::unique_ptr<ActiveJob>& job : active) {

@@ -15,15 +15,19 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class BurnInEngine;
 
 // The scheduler of one run over the queue, carried out on the thread that
 // calls execute(). Jobs are taken one at a time in queue order and prepared
-// on that thread, one ahead of the encodes, so that its probe runs while they
-// do; their encode steps run on threads of their own, up to maxEncodes at
-// once; a job whose steps are all done is finished on a thread
-// of its own, so that its join and checks never hold back the next encode.
+// on threads of their own, as many at once as there are encodes' places with
+// no step waiting for them (one when every place is taken), so that their
+// probes run while the encodes do and a free place never waits for a probe;
+// jobs begin in queue order, each once it is prepared. Their encode steps run
+// on threads of their own, up to maxEncodes at once; a job whose steps are
+// all done is finished on a thread of its own, so that its join and checks
+// never hold back the next encode.
 // What each step does is the job's own work (JobWork). A job whose proxy
 // someone else is working on (another job, or another program sharing the
 // folder) waits while the run goes on with the others, and is taken again
@@ -46,6 +50,13 @@ public:
 
 private:
     struct ActiveJob;
+    struct Preparation {
+        ProxyJob job;
+        JobWork::Preparation prepared;
+        std::thread::id thread;
+        // Its place among the active jobs.
+        ActiveJob* slot;
+    };
     struct StepEnd {
         ActiveJob* job;
         qsizetype stepIndex;
@@ -54,8 +65,13 @@ private:
 
     // The first waiting job of the engine's jobsInRun() neither taken nor passed over.
     std::optional<ProxyJob> takeNextJob();
-    // False when no job is left to take.
-    bool prepareNextJob(JobWork::Reading reading);
+    // Whether another source is to be read ahead now.
+    bool wantsAnotherPreparation() const;
+    void launchPreparation(const ProxyJob& job, JobWork::Reading reading);
+    void collectPrepared(Preparation& preparation);
+    // Makes known the ends of jobs that ended while their source was read, in
+    // queue order: up to the first job still being read.
+    void concludeInQueueOrder(std::unique_lock<std::mutex>& lock);
     ActiveJob* jobWithStepToLaunch();
     void begin(ActiveJob& job, std::unique_lock<std::mutex>& lock);
     void launchStep(ActiveJob& job);
@@ -77,6 +93,10 @@ private:
     std::list<std::unique_ptr<ActiveJob>> m_active;
     QList<StepEnd> m_ended;
     QList<ActiveJob*> m_finished;
+    // Jobs being prepared, and those prepared but not yet taken in.
+    int m_preparing = 0;
+    std::list<std::thread> m_preparers;
+    std::list<Preparation> m_prepared;
     // Steps running, and those of them that take an encode's place: the
     // sound pass of a source takes none, as it runs beside the picture in a
     // single ffmpeg run as well.

@@ -8,6 +8,8 @@
 #include "media/VideoFrames.h"
 #include "platform/StorageQuery.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,6 +30,10 @@ namespace {
 struct SourceFacts {
     QJsonObject format;
     QJsonArray streams;
+    // The packets of every stream, when the query listed them, and why the
+    // listing failed when it did (a read error half-way through the file).
+    std::optional<QJsonArray> packets;
+    QString listingProblem;
     // Why the query was ended for making no progress; empty when it was not.
     QString stall;
     // What the query said went wrong: ffprobe's complaint, or why it could not be started.
@@ -35,11 +41,18 @@ struct SourceFacts {
     ToolRun::Ending ending = ToolRun::Ending::exited;
 };
 
+// A file this small is read whole at once: one query then lists its packets
+// too, where a second one would cost more than reading it.
+constexpr qint64 largestListedWithItsStreams = qint64(32) << 20;
+
 SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
 {
-    const ToolRun run = ProcessRunner::run(
-        FFmpegLocator::ffprobePath(),
-        {u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s, u"-of"_s, u"json"_s, sourcePath}, stop);
+    QStringList arguments{u"-v"_s, u"error"_s, u"-show_format"_s, u"-show_streams"_s};
+    const bool withPackets = QFileInfo(sourcePath).size() <= largestListedWithItsStreams;
+    if (withPackets)
+        arguments << u"-show_entries"_s << u"packet=stream_index,pts_time,flags"_s;
+    arguments << u"-of"_s << u"json"_s << sourcePath;
+    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(), arguments, stop);
     SourceFacts facts;
     facts.ending = run.ending;
     if (run.ending == ToolRun::Ending::madeNoProgress || run.ending == ToolRun::Ending::didNotEnd) {
@@ -51,6 +64,10 @@ SourceFacts readFacts(const QString& sourcePath, const StopToken* stop)
     const QJsonObject root = QJsonDocument::fromJson(run.stdoutText.toUtf8()).object();
     facts.format = root.value(u"format"_s).toObject();
     facts.streams = root.value(u"streams"_s).toArray();
+    if (withPackets)
+        facts.packets = root.value(u"packets"_s).toArray();
+    if (withPackets && !run.succeeded())
+        facts.listingProblem = run.problem().isEmpty() ? run.stderrText.trimmed() : run.problem();
     return facts;
 }
 
@@ -186,6 +203,37 @@ std::optional<double> earliestSound(const QList<QJsonObject>& audio)
     return earliest;
 }
 
+// Where a stream ends by its header, in the file's own seconds; 0 when it does not say.
+double declaredEnd(const QJsonObject& stream)
+{
+    const std::optional<double> start = number(field(stream, u"start_time"_s));
+    const std::optional<double> length = number(field(stream, u"duration"_s));
+    return start && length ? *start + *length : 0.0;
+}
+
+// The picture's frames: from the packets the query listed, or read now.
+VideoFrames::Result pictureFrames(const QString& sourcePath, const SourceFacts& facts, const QJsonObject& video,
+                                  const VideoFrames::Header& header, const StopToken* stop, double chunkSeconds,
+                                  int encodesAtOnce)
+{
+    if (!facts.packets)
+        return VideoFrames::read(sourcePath, header, stop, chunkSeconds, encodesAtOnce);
+    if (!facts.listingProblem.isEmpty())
+        return FailureCause::ofProbe(
+            facts.ending, QStringLiteral("The frames of %1 could not be listed: %2").arg(sourcePath, facts.listingProblem));
+    const QJsonValue streamIndex = video.value(u"index"_s);
+    QList<PacketListing::Packet> packets;
+    for (const QJsonValue& value : *facts.packets) {
+        const QJsonObject packet = value.toObject();
+        if (packet.value(u"stream_index"_s) != streamIndex)
+            continue;
+        if (const std::optional<PacketListing::Packet> presented = PacketListing::presented(
+                packet.value(u"pts_time"_s).toString(), packet.value(u"flags"_s).toString()))
+            packets.append(*presented);
+    }
+    return VideoFrames::fromPackets(packets, header);
+}
+
 } // namespace
 
 QString cleanFileDate(const QString& tagValue)
@@ -198,7 +246,7 @@ QString cleanFileDate(const QString& tagValue)
     return date.remove(fractionAndZone);
 }
 
-Result probe(const QString& sourcePath, const StopToken* stop)
+Result probe(const QString& sourcePath, const StopToken* stop, double chunkSeconds, int encodesAtOnce)
 {
     const SourceFacts facts = readFacts(sourcePath, stop);
     // A query that made no progress would make none when asked why either.
@@ -223,10 +271,13 @@ Result probe(const QString& sourcePath, const StopToken* stop)
         return unreadable(ToolRun::Ending::stopped, stoppedDetail);
     if (meta.rate.isEmpty())
         return unreadable(facts.ending, noVideoDetail(facts), sourcePath, stop);
-    const VideoFrames::Header header{meta.videoStream, meta.rate,
+    const VideoFrames::Header header{meta.videoStream,
+                                     meta.rate,
                                      video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
-                                     number(field(facts.format, u"start_time"_s)).value_or(0.0)};
-    const VideoFrames::Result frameResult = VideoFrames::read(sourcePath, header, stop);
+                                     number(field(facts.format, u"start_time"_s)).value_or(0.0),
+                                     field(video, u"nb_frames"_s).toLongLong(),
+                                     declaredEnd(video)};
+    const VideoFrames::Result frameResult = pictureFrames(sourcePath, facts, video, header, stop, chunkSeconds, encodesAtOnce);
     if (stop && stop->stopRequested())
         return unreadable(ToolRun::Ending::stopped, stoppedDetail);
     // Without its frames the plan and the checks have nothing to hold the proxy to.

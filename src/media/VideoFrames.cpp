@@ -1,9 +1,9 @@
 #include "media/VideoFrames.h"
 
-#include "media/FailureCause.h"
 #include "media/FFmpegLocator.h"
 #include "media/FrameRate.h"
 #include "media/ProcessRunner.h"
+#include "media/SparseFrames.h"
 
 
 #include <QJsonArray>
@@ -19,39 +19,7 @@ namespace VideoFrames {
 
 namespace {
 
-struct Packet {
-    double time;
-    bool isKey;
-};
-
-// The packets a decoder presents, in decoding order. ffprobe marks a packet
-// that an edit list drops with a D in its flags.
-std::variant<QList<Packet>, Failure> presentedPackets(const QString& path, qint64 videoStream,
-                                                      const StopToken* stop)
-{
-    const QString picture = u"v:"_s + QString::number(videoStream);
-    const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
-                                           {u"-v"_s, u"error"_s, u"-select_streams"_s, picture, u"-show_entries"_s,
-                                            u"packet=pts_time,flags"_s, u"-of"_s, u"csv=p=0"_s, path},
-                                           stop);
-    if (!run.succeeded()) {
-        const QString words = run.problem().isEmpty() ? run.stderrText.trimmed() : run.problem();
-        return FailureCause::ofProbe(run.ending,
-                                     QStringLiteral("The frames of %1 could not be listed: %2").arg(path, words));
-    }
-    QList<Packet> packets;
-    for (const QStringView line : QStringView(run.stdoutText).split(u'\n', Qt::SkipEmptyParts)) {
-        const qsizetype comma = line.indexOf(u',');
-        if (comma < 0)
-            continue;
-        const QStringView flags = line.mid(comma + 1).trimmed();
-        bool ok = false;
-        const double time = line.left(comma).toDouble(&ok);
-        if (ok && std::isfinite(time) && !flags.contains(u'D'))
-            packets.append({time, flags.contains(u'K')});
-    }
-    return packets;
-}
+using PacketListing::Packet;
 
 // Whether every frame starts where the rate puts it, to within the rounding
 // of a millisecond time base. A container may state the average rate as the
@@ -69,12 +37,20 @@ bool followsRate(const QList<Packet>& packets, const FrameRate& rate)
 
 } // namespace
 
-Result read(const QString& path, const Header& header, const StopToken* stop)
+Result read(const QString& path, const Header& header, const StopToken* stop, double chunkSeconds, int encodesAtOnce)
 {
-    std::variant<QList<Packet>, Failure> listed = presentedPackets(path, header.videoStream, stop);
+    if (chunkSeconds > 0.0) {
+        if (std::optional<Frames> frames = SparseFrames::read(path, header, chunkSeconds, encodesAtOnce, stop))
+            return *std::move(frames);
+    }
+    std::variant<QList<Packet>, Failure> listed = PacketListing::list(path, header.videoStream, QString(), stop);
     if (const Failure* failure = std::get_if<Failure>(&listed))
         return *failure;
-    QList<Packet> packets = std::get<QList<Packet>>(std::move(listed));
+    return fromPackets(std::get<QList<Packet>>(std::move(listed)), header);
+}
+
+Frames fromPackets(QList<Packet> packets, const Header& header)
+{
     // Packets come in decoding order; frames are shown in time order.
     std::stable_sort(packets.begin(), packets.end(), [](const Packet& a, const Packet& b) { return a.time < b.time; });
     Frames frames;

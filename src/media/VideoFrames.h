@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/Failure.h"
+#include "media/PacketListing.h"
 
 #include <QList>
 #include <QString>
@@ -23,7 +24,9 @@ struct Frames {
     // Every frame's start, measured like start, when the stream has no
     // constant rate; empty when the rate gives every frame's start.
     QList<double> times;
-    // The frames, counted in presentation order, that a decoder can start from.
+    // The frames, counted in presentation order, that a decoder can start
+    // from: every one when the whole stream was listed, else those where the
+    // chunks of the planned length start.
     QList<qint64> keyFrames;
 };
 
@@ -37,16 +40,28 @@ struct Header {
     bool ratesAgree = false;
     // The container's start, in the file's own seconds.
     double containerStart = 0.0;
+    // The packets the container says the stream holds, those an edit list
+    // drops included; 0 when it does not say.
+    qint64 declaredPackets = 0;
+    // Where the stream ends by its header, in the file's own seconds; 0 when unknown.
+    double declaredEnd = 0.0;
 };
 
 // The frames, or why they could not be read.
 using Result = std::variant<Frames, Failure>;
 
-// Reads the stream packet by packet (the whole file is read, not decoded):
-// keyframes and the frames an edit list drops are only known from there. A
-// listing that fails or stalls is a failure: the plan and the checks would
-// have no frames to hold the proxy to.
-Result read(const QString& path, const Header& header, const StopToken* stop);
+// The frames, from the stream's packets. With chunkSeconds, a stream of a
+// constant rate whose container counts its packets is read only around its
+// start, its end and where chunks of that length begin (SparseFrames);
+// anything else is read packet by packet (the whole file is read, not
+// decoded): keyframes and the frames an edit list drops are only known from
+// there. A listing that fails or stalls is a failure: the plan and the checks
+// would have no frames to hold the proxy to.
+Result read(const QString& path, const Header& header, const StopToken* stop, double chunkSeconds = 0.0,
+            int encodesAtOnce = 1);
+
+// The frames of a stream listed whole, from its packets in decoding order.
+Frames fromPackets(QList<PacketListing::Packet> packets, const Header& header);
 
 // What the checks of a finished proxy need of its picture stream, from one query.
 struct Summary {
