@@ -7,6 +7,7 @@
 #include "engine/QualityPreset.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,32 @@ QString settingsFile()
     return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Frameloom/Frameloom.conf";
 }
 
+// How many records of folder's manifest are of source; -1 when it is no CSV.
+qsizetype recordsOf(const RunFolder& folder, const QString& source)
+{
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    if (!manifest)
+        return -1;
+    return std::count_if(manifest->cbegin(), manifest->cend(),
+                         [&source](const QStringList& record) { return record.value(0) == source; });
+}
+
+// The log's last line as a machine whose clock is seconds ahead would have written it.
+bool shiftLastLoggedTime(const QString& manifestPath, int seconds)
+{
+    QByteArray content = readFile(manifestPath);
+    if (!content.endsWith('\n'))
+        return false;
+    const qsizetype timeStart = content.lastIndexOf(',') + 1;
+    const QDateTime logged =
+        QDateTime::fromString(QString::fromLatin1(content.mid(timeStart).trimmed()), Qt::ISODate);
+    if (!logged.isValid())
+        return false;
+    content.replace(timeStart, content.size() - timeStart,
+                    logged.addSecs(seconds).toString(Qt::ISODate).toLatin1() + '\n');
+    return writeFile(manifestPath, content);
+}
+
 int videoWidth(const QString& path)
 {
     return MediaFixtures::probeEntry(path, "stream=width", "v:0").toInt();
@@ -209,6 +236,9 @@ private slots:
     void closedOutputStopsTheRun();
     void waitingTimeAndProxyInJson();
     void severalProcessesOnOneFolder();
+    void retryOnceTheFailingRunEnded_data();
+    void retryOnceTheFailingRunEnded();
+    void failureStandsWhileItsRunGoesOn();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -736,6 +766,69 @@ void CliTest::severalProcessesOnOneFolder()
     }
     const QStringList leftovers = QDir(folder.outDir()).entryList({".tmp_*", ".chunks_*"}, QDir::AllEntries | QDir::Hidden);
     QCOMPARE(leftovers, QStringList());
+}
+
+void CliTest::retryOnceTheFailingRunEnded_data()
+{
+    QTest::addColumn<int>("clockAheadSeconds");
+    QTest::newRow("at once, within the second") << 0;
+    QTest::newRow("logged by a machine whose clock is an hour ahead") << 3600;
+}
+
+// A shell retry loop, parallel --retries or a requeue: the run that failed
+// the source has ended, so the next one tries it, however soon after.
+void CliTest::retryOnceTheFailingRunEnded()
+{
+    QFETCH(int, clockAheadSeconds);
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("B002.MOV"), QByteArray(4096, 'x')));
+    const Finished failed = runCli({folder.path("B002.MOV")}, folder.path());
+    QCOMPARE(failed.exitCode, 1);
+    QCOMPARE(recordsOf(folder, "B002.MOV"), 1);
+    QVERIFY(shiftLastLoggedTime(folder.outPath("manifest.csv"), clockAheadSeconds));
+
+    QVERIFY(QFile::remove(folder.path("B002.MOV")));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("B002.MOV")));
+    const Finished retried = runCli({folder.path("B002.MOV")}, folder.path());
+    QVERIFY2(retried.exitCode == 0, retried.err.constData());
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("B002_proxy.mp4")), 15);
+    QCOMPARE(recordsOf(folder, "B002.MOV"), 2);
+    // Nothing of the failure is left behind.
+    QVERIFY(!QFileInfo::exists(folder.outPath(".frameloom")));
+}
+
+// Processes started on one folder a while apart (a job array, parallel) are
+// one run while one of them goes on: a failure is not made again.
+void CliTest::failureStandsWhileItsRunGoesOn()
+{
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("BROKEN.MOV"), QByteArray(4096, 'x')));
+    QVERIFY(makeClip(folder.path("long.mov"), 20, 5));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+    QProcess first;
+    startCli(first, {"--json", "--jobs", "1", "BROKEN.MOV", "long.mov"}, folder.path(), slowProgram);
+    QVERIFY(first.waitForStarted());
+    const QByteArray out = outputUntilProgress(first);
+    QCOMPARE(eventsOf(jsonEvents(out), folder.path("BROKEN.MOV")).last(), QString("failed"));
+    // Well past the second of the failure, as a task that starts late.
+    QTest::qWait(1500);
+
+    const Finished second = runCli({"--json", folder.path("BROKEN.MOV")}, folder.path());
+    QCOMPARE(second.exitCode, 1);
+    QCOMPARE(eventsOf(jsonEvents(second.out), folder.path("BROKEN.MOV")).last(), QString("failed"));
+    QVERIFY2(second.err.contains("Another process failed this source"), second.err.constData());
+    QCOMPARE(recordsOf(folder, "BROKEN.MOV"), 1);
+
+    // Once every process that took the failure has ended, a run tries the source again.
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
+    const Finished later = runCli({folder.path("BROKEN.MOV")}, folder.path());
+    QCOMPARE(later.exitCode, 1);
+    QVERIFY2(later.err.contains("Invalid data found"), later.err.constData());
+    QCOMPARE(recordsOf(folder, "BROKEN.MOV"), 2);
+    QCOMPARE(QDir(folder.outPath(".frameloom")).entryList({"*.fail"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 int main(int argc, char** argv)

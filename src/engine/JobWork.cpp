@@ -68,7 +68,9 @@ JobWork::~JobWork() = default;
 
 JobWork::Preparation JobWork::prepare(const ProxyJob& job, RunContext& run, Reading reading)
 {
-    std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading);
+    // Held until the end is logged: whoever takes the claim next finds its line.
+    WorkClaim claim;
+    std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading, claim);
     if (auto* work = std::get_if<std::unique_ptr<JobWork>>(&made))
         return {Prepared::encode, std::move(*work)};
     const JobEnd& end = std::get<JobEnd>(made);
@@ -77,11 +79,12 @@ JobWork::Preparation JobWork::prepare(const ProxyJob& job, RunContext& run, Read
 }
 
 std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job, RunContext& run,
-                                                             Reading reading)
+                                                             Reading reading, WorkClaim& claim)
 {
     const QUuid id = job.id;
     const QString source = job.sourcePath;
     JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop);
+    claim = std::move(outputs.claim);
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
     const OutputLocations out = outputs.out;
@@ -102,11 +105,13 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         break;
     }
 
-    // Failed by another process while this run went on: its line stands for this job too.
-    if (!run.failedHere(source)) {
-        const QString sourceName = job.sourceName();
-        if (const std::optional<Failure> failure = RecentFailure::find(out, sourceName, run.startedAt))
+    // Failed by another process while this run went on: its line stands for
+    // this job too, and the failure's mark is held for this run as well.
+    if (!run.failedHere(source) && run.failedInARunGoingOn(source, out)) {
+        if (const std::optional<Failure> failure = RecentFailure::find(out, job.sourceName())) {
+            run.holdFailureMark(source, out);
             return JobEnd::failed(*failure);
+        }
     }
 
     // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.
@@ -152,7 +157,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     prepared->m_source = source;
     prepared->m_out = out;
     prepared->m_finalPath = out.finalOutput;
-    prepared->m_claim = std::move(outputs.claim);
+    prepared->m_claim = std::move(claim);
     prepared->m_identity = identity;
     prepared->m_meta = probed;
     prepared->m_readingShown = readingShown;

@@ -91,9 +91,10 @@ public:
 private:
     JobWork() = default;
 
-    // The job's work, ready for its steps, or how the job ended before.
+    // The job's work, ready for its steps, or how the job ended before; then
+    // claim holds the job's claim until that end is made known.
     static std::variant<std::unique_ptr<JobWork>, JobEnd> make(const ProxyJob& job, RunContext& run,
-                                                               Reading reading);
+                                                               Reading reading, WorkClaim& claim);
     // How the job ends after its steps; nothing when the run stopped first.
     std::optional<JobEnd> endOfWork();
     JobEnd failedEnd(const Failure& failure) const;

@@ -4,6 +4,7 @@
 #include "engine/JobEnding.h"
 #include "engine/MainThreadCall.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -11,7 +12,6 @@ RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkS
     : preset(preset)
     , chunkSeconds(chunkSeconds)
     , target(target)
-    , startedAt(QDateTime::currentDateTimeUtc())
     , m_engine(engine)
 {
 }
@@ -60,8 +60,12 @@ bool RunContext::conclude(const QUuid& id, JobEnd end)
     // Even when the engine is going away: a proxy in place belongs in the log.
     if (end.log && (!failed || isInList(id))) {
         if (failed) {
-            std::lock_guard lock(m_failedMutex);
-            m_failedHere.insert(end.log->source);
+            {
+                std::lock_guard lock(m_failedMutex);
+                m_failedHere.insert(end.log->source);
+            }
+            // Marked before the line is logged, while the job still holds its claim.
+            holdFailureMark(end.log->source, end.log->out);
         }
         QString problem;
         logged = appendLine(*end.log, &problem);
@@ -84,4 +88,27 @@ bool RunContext::failedHere(const QString& source) const
 {
     std::lock_guard lock(m_failedMutex);
     return m_failedHere.contains(source);
+}
+
+bool RunContext::failedInARunGoingOn(const QString& source, const OutputLocations& out) const
+{
+    {
+        std::lock_guard lock(m_failedMutex);
+        if (m_failureMarks.count(source) > 0)
+            return true;
+    }
+    return FailureMark::isHeld(out);
+}
+
+void RunContext::holdFailureMark(const QString& source, const OutputLocations& out)
+{
+    std::lock_guard lock(m_failedMutex);
+    if (m_failureMarks.count(source) == 0)
+        m_failureMarks.emplace(source, FailureMark::hold(out));
+}
+
+void RunContext::releaseFailureMarks()
+{
+    std::lock_guard lock(m_failedMutex);
+    m_failureMarks.clear();
 }

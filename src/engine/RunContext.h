@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ClaimWaits.h"
+#include "engine/FailureMark.h"
 #include "engine/JobEnd.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
@@ -10,12 +11,12 @@
 #include "media/StopToken.h"
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -31,7 +32,6 @@ public:
     const QualityPreset preset;
     const double chunkSeconds;
     const OutputTarget target;
-    const QDateTime startedAt;
     // Every tool ends: the run stops.
     StopToken toolStop;
     // No job changes any more: the engine is going away.
@@ -57,6 +57,12 @@ public:
     // retried during the run, it is tried again rather than taken for another
     // program's failure.
     bool failedHere(const QString& source) const;
+    // Whether a run that goes on failed source, this one or another: the
+    // failure's mark is held by this run, or by another (FailureMark).
+    bool failedInARunGoingOn(const QString& source, const OutputLocations& out) const;
+    // Keeps source's failure mark held until the run ends (releaseFailureMarks).
+    void holdFailureMark(const QString& source, const OutputLocations& out);
+    void releaseFailureMarks();
     // A failure's line, for a source read as meta (nothing when it could not be).
     static JobEnd::LogLine failureLine(const OutputLocations& out, const QString& source,
                                        const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome);
@@ -70,5 +76,6 @@ private:
     BurnInEngine* m_engine;
     mutable std::mutex m_failedMutex;
     QSet<QString> m_failedHere;
+    std::map<QString, FailureMark> m_failureMarks;
     std::mutex m_manifestMutex;
 };
