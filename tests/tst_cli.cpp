@@ -39,7 +39,8 @@ namespace {
 const QString program = QStringLiteral(FRAMELOOM_CLI_PROGRAM);
 const QByteArray usageLine =
     "Usage: frameloom-cli [--preset standard|smaller|tiny] [-o DIR] [-r] [--no-burn-in] [--jobs N] [--json]\n"
-    "                     [--] PATH...\n";
+    "                     [--no-wait] [--] PATH...\n"
+    "       frameloom-cli --list [-0] [-o DIR] [-r] [--] PATH...\n";
 const QByteArray manifestHeader = "source_filename,proxy_filename,source_timecode,frame_rate,duration_seconds,"
                                   "audio_channels,file_date,status,processed_at";
 
@@ -239,6 +240,7 @@ private slots:
     void retryOnceTheFailingRunEnded_data();
     void retryOnceTheFailingRunEnded();
     void failureStandsWhileItsRunGoesOn();
+    void noWaitLeavesAHeldSourceToItsHolder();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -829,6 +831,41 @@ void CliTest::failureStandsWhileItsRunGoesOn()
     QVERIFY2(later.err.contains("Invalid data found"), later.err.constData());
     QCOMPARE(recordsOf(folder, "BROKEN.MOV"), 2);
     QCOMPARE(QDir(folder.outPath(".frameloom")).entryList({"*.fail"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A task that would only wait for another's claim gives its allocation back at once.
+void CliTest::noWaitLeavesAHeldSourceToItsHolder()
+{
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("long.mov"), 20, 5));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("next.mov")));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+    QProcess first;
+    startCli(first, {"--json", "long.mov"}, folder.path(), slowProgram);
+    QVERIFY(first.waitForStarted());
+    const QByteArray firstOut = outputUntilProgress(first);
+    QVERIFY2(firstOut.contains("\"event\":\"progress\""), firstOut.constData());
+
+    const Finished second = runCli({"--json", "--no-wait", "long.mov", "next.mov"}, folder.path());
+    // Over while the holder still works on its source.
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(second.exitCode == 0, second.err.constData());
+    const QList<QJsonObject> events = jsonEvents(second.out);
+    QCOMPARE(eventsOf(events, folder.path("long.mov")), QStringList({"queued", "skipped"}));
+    const auto held = std::find_if(events.cbegin(), events.cend(), [&](const QJsonObject& event) {
+        return event.value("event") == "skipped" && event.value("source") == folder.path("long.mov");
+    });
+    QVERIFY(held != events.cend());
+    QCOMPARE(held->value("kind").toString(), QString("held-elsewhere"));
+    QCOMPARE(eventsOf(events, folder.path("next.mov")).last(), QString("done"));
+    QCOMPARE(events.last().value("done").toInt(), 2);
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("next_proxy.mp4")), 15);
+    QVERIFY(!QFileInfo::exists(folder.outPath("long_proxy.mp4")));
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
 }
 
 int main(int argc, char** argv)

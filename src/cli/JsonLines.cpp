@@ -24,6 +24,7 @@ QString eventName(JobEvent::Kind kind)
     case JobEvent::Kind::done:
         return u"done"_s;
     case JobEvent::Kind::skipped:
+    case JobEvent::Kind::heldElsewhere:
         return u"skipped"_s;
     case JobEvent::Kind::failed:
         return u"failed"_s;
@@ -70,6 +71,11 @@ QByteArray eventLine(const JobEvent& event)
         object.insert(u"kind"_s, u"already-done"_s);
         object.insert(u"reason"_s, job.status.label());
         object.insert(u"proxy"_s, job.proxyPath ? QJsonValue(*job.proxyPath) : QJsonValue());
+        break;
+    case JobEvent::Kind::heldElsewhere:
+        object.insert(u"kind"_s, u"held-elsewhere"_s);
+        object.insert(u"reason"_s, u"held by another process"_s);
+        object.insert(u"proxy"_s, QJsonValue());
         break;
     case JobEvent::Kind::failed:
         object.insert(u"kind"_s, FailureKinds::name(job.failureKind.value_or(FailureKind::toolFailed)));

@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -89,6 +90,35 @@ QString joinedPaths(const QStringList& paths)
     return quoted.join(u", "_s);
 }
 
+// The sources a run of the same PATHs would take, in its order; made of them is nothing.
+int listSources(const CliArguments::Options& options, const QStringList& unnamedPaths)
+{
+    BurnInEngine engine;
+    // A --output folder is left out of the search, as a run leaves it out; it is not made.
+    if (options.outputFolder)
+        engine.setOutputFolder(outputFolderPath(*options.outputFolder));
+    const SourceSearch::Depth depth = options.recursive ? SourceSearch::Depth::subfolders : SourceSearch::Depth::ownFiles;
+    EnqueueOutcome outcome;
+    for (const QString& path : options.paths) {
+        if (!unnamedPaths.contains(path))
+            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
+    }
+    for (const QString& path : unnamedPaths)
+        outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
+    for (const QString& problem : outcome.problems)
+        ConsoleOutput::printError(u"frameloom-cli: "_s + problem + u'\n');
+    const char end = options.nullSeparated ? '\0' : '\n';
+    for (const ProxyJob& job : engine.jobs())
+        ConsoleOutput::printOut(QFile::encodeName(job.sourcePath) + end);
+    if (!outcome.problems.isEmpty())
+        return exitFailed;
+    if (engine.jobs().isEmpty()) {
+        ConsoleOutput::printError(u"frameloom-cli: no video file in %1\n"_s.arg(joinedPaths(options.paths)));
+        return exitNoVideo;
+    }
+    return 0;
+}
+
 int runJobs(QCoreApplication& app, const CliArguments::Options& options, QualityPreset preset,
             const QStringList& unnamedPaths)
 {
@@ -111,7 +141,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
         runner.setMaxEncodes(*options.maxEncodes);
 
     const std::unique_ptr<Reporter> reporter = makeReporter(options.json);
-    JobEvents events(&engine);
+    JobEvents events(&engine, options.noWait);
     QObject::connect(&events, &JobEvents::happened, &app, [&reporter](const JobEvent& event) { reporter->report(event); });
 
 
@@ -159,6 +189,8 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     events.reportStopped();
     RunSummary summary;
     summary.counts = CompletionNotice::countJobs(engine.jobs());
+    // Left to the process that makes it, as a skipped source counts as done.
+    summary.counts.done += events.leftToOthers();
     summary.stopped = std::count_if(engine.jobs().cbegin(), engine.jobs().cend(),
                                     [](const ProxyJob& job) { return job.status.isWaiting(); });
     summary.exitStatus = exitStatus(caughtSignal, summary.counts, !outcome.problems.isEmpty());
@@ -214,5 +246,7 @@ int main(int argc, char** argv)
             return usageError(u"no such file or folder: '%1'"_s.arg(path));
         unnamedPaths.append(path);
     }
+    if (parsed.options.list)
+        return listSources(parsed.options, unnamedPaths);
     return runJobs(app, parsed.options, preset.preset, unnamedPaths);
 }
