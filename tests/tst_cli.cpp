@@ -2,6 +2,7 @@
 #include "FakeTool.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
+#include "SshfsStandIn.h"
 #include "TestEnvironment.h"
 
 #include "engine/QualityPreset.h"
@@ -241,6 +242,8 @@ private slots:
     void retryOnceTheFailingRunEnded();
     void failureStandsWhileItsRunGoesOn();
     void noWaitLeavesAHeldSourceToItsHolder();
+    void locksThatStayOnThisMachineAreSaidOnce_data();
+    void locksThatStayOnThisMachineAreSaidOnce();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -866,6 +869,47 @@ void CliTest::noWaitLeavesAHeldSourceToItsHolder()
 
     first.terminate();
     QVERIFY(first.waitForFinished(30000));
+}
+
+void CliTest::locksThatStayOnThisMachineAreSaidOnce_data()
+{
+    QTest::addColumn<bool>("throughSshfs");
+    QTest::newRow("sshfs") << true;
+    QTest::newRow("a local disk") << false;
+}
+
+// Two folders of sources on sshfs: their claims hold no other machine off.
+void CliTest::locksThatStayOnThisMachineAreSaidOnce()
+{
+    QFETCH(bool, throughSshfs);
+    QTemporaryDir shoot;
+    for (const QString& card : {QString("A"), QString("B")}) {
+        QVERIFY(QDir().mkpath(shoot.filePath(card)));
+        QVERIFY(writeFile(shoot.filePath(card + "/clip.mov"), "not a movie"));
+    }
+    std::unique_ptr<SshfsStandIn> mount;
+    if (throughSshfs) {
+        mount = std::make_unique<SshfsStandIn>(shoot.path());
+        if (!mount->unavailable().isEmpty())
+            QSKIP(qPrintable(mount->unavailable()));
+    }
+    const QString root = throughSshfs ? mount->path() : shoot.path();
+
+    const Finished run = runCli({"--json", "-r", root}, QDir::tempPath());
+    const QByteArray warning = "whose locks do not reach other machines";
+    QCOMPARE(run.err.count(warning), throughSshfs ? 1 : 0);
+    const QList<QJsonObject> events = jsonEvents(run.out);
+    const qsizetype warnings = std::count_if(events.cbegin(), events.cend(), [](const QJsonObject& event) {
+        return event.value("event") == "warning";
+    });
+    QCOMPARE(warnings, throughSshfs ? 1 : 0);
+    if (throughSshfs) {
+        QVERIFY2(run.err.contains("frameloom-cli: warning: " + QFile::encodeName(root) + "/A/burnin_proxies is on sshfs"),
+                 run.err.constData());
+    }
+    // Both sources were taken all the same.
+    QCOMPARE(eventsOf(events, root + "/A/clip.mov").last(), QString("failed"));
+    QCOMPARE(eventsOf(events, root + "/B/clip.mov").last(), QString("failed"));
 }
 
 int main(int argc, char** argv)

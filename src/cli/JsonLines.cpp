@@ -107,4 +107,9 @@ QByteArray errorLine(int exitStatus, const QString& text, const QDateTime& time)
                  {u"text"_s, text}});
 }
 
+QByteArray warningLine(const QString& text, const QDateTime& time)
+{
+    return line({{u"event"_s, u"warning"_s}, {u"time"_s, timeText(time)}, {u"text"_s, text}});
+}
+
 } // namespace JsonLines

@@ -14,12 +14,15 @@
 #include "engine/CompletionNotice.h"
 #include "engine/EnqueueOutcome.h"
 #include "engine/RunController.h"
+#include "engine/OutputLocations.h"
 #include "platform/AbsolutePath.h"
+#include "platform/LockReach.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <csignal>
@@ -88,6 +91,25 @@ QString joinedPaths(const QStringList& paths)
     for (const QString& path : paths)
         quoted.append(u'\'' + path + u'\'');
     return quoted.join(u", "_s);
+}
+
+// Claims and the manifest keep the processes of other machines off a folder
+// only where locks reach them: where they do not, said once, loudly.
+std::optional<QString> localLocksWarning(const QList<ProxyJob>& jobs, const std::optional<QString>& outputFolder)
+{
+    QSet<QString> asked;
+    for (const ProxyJob& job : jobs) {
+        const QString outDir = OutputLocations::outDirFor(job.sourcePath, outputFolder);
+        if (asked.contains(outDir))
+            continue;
+        asked.insert(outDir);
+        if (const std::optional<QString> fileSystem = LockReach::staysOnThisMachine(outDir))
+            return u"warning: %1 is on %2, whose locks do not reach other machines: processes of other machines "
+                   u"working in it at the same time would make the same proxies and log them again. Run the "
+                   u"processes for it on this machine only, or keep it on a file system that shares locks (NFSv4, "
+                   u"CephFS, Lustre mounted with flock)."_s.arg(outDir, *fileSystem);
+    }
+    return std::nullopt;
 }
 
 // The sources a run of the same PATHs would take, in its order; made of them is nothing.
@@ -165,6 +187,11 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
         const QString error = u"no video file in %1%2"_s.arg(joinedPaths(options.paths), hint);
         ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
         return notStarted(exitNoVideo, error, options.json);
+    }
+    if (const std::optional<QString> warning = localLocksWarning(engine.jobs(), engine.outputFolder())) {
+        ConsoleOutput::printError(u"frameloom-cli: "_s + *warning + u'\n');
+        if (options.json)
+            ConsoleOutput::printOut(JsonLines::warningLine(*warning));
     }
     if (!options.burnIn) {
         for (const ProxyJob& job : engine.jobs())
