@@ -91,6 +91,8 @@ private slots:
         QTest::newRow("program") << "bin/frameloom" << true;
         QTest::newRow("command-line program") << "bin/frameloom-cli" << true;
         QTest::newRow("its manual page") << "share/man/man1/frameloom-cli.1.gz" << false;
+        QTest::newRow("its bash completion") << "share/bash-completion/completions/frameloom-cli" << false;
+        QTest::newRow("its zsh completion") << "share/zsh/vendor-completions/_frameloom-cli" << false;
         QTest::newRow("ffmpeg") << "libexec/frameloom/ffmpeg" << true;
         QTest::newRow("ffprobe") << "libexec/frameloom/ffprobe" << true;
         QTest::newRow("overlay font") << "libexec/frameloom/DejaVuSansMono.ttf" << false;
@@ -151,6 +153,59 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("EXIT STATUS")));
     }
 
+    void bashCompletesOptionsAndSources_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("an option") << QStringList{"--pre"} << QStringList{"--preset"};
+        QTest::newRow("options of one start") << QStringList{"--no-"} << QStringList{"--no-burn-in", "--no-wait"};
+        QTest::newRow("the presets") << QStringList{"--preset", ""} << QStringList{"smaller", "standard", "tiny"};
+        QTest::newRow("video files and folders") << QStringList{""}
+                                                 << QStringList{"A001.MOV", "Card 1", "b.mp4", "c.MxF"};
+        QTest::newRow("only folders after -o") << QStringList{"-ro", ""} << QStringList{"Card 1"};
+        QTest::newRow("inside a folder with a space") << QStringList{"Card 1/"} << QStringList{"Card 1/x.mov"};
+        QTest::newRow("no option after --") << QStringList{"--", "-"} << QStringList();
+    }
+
+    void bashCompletesOptionsAndSources()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Card 1")));
+        for (const char* name : {"A001.MOV", "b.mp4", "c.MxF", "notes.txt", "Card 1/x.mov"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // As bash calls it for "frameloom-cli WORDS<Tab>": one reply a line.
+        QStringList quoted;
+        for (const QString& word : words)
+            quoted.append(QLatin1Char('\'') + word + QLatin1Char('\''));
+        const QString script = QStringLiteral(
+            "source '%1'; COMP_WORDS=(frameloom-cli %2); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); "
+            "_frameloom_cli; printf '%s\\n' \"${COMPREPLY[@]}\"")
+            .arg(m_prefix.filePath(QStringLiteral("share/bash-completion/completions/frameloom-cli")),
+                 quoted.join(QLatin1Char(' ')));
+        QProcess bash;
+        bash.setWorkingDirectory(folder.path());
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        QVERIFY(bash.waitForFinished(30000));
+        QCOMPARE(bash.exitCode(), 0);
+        QStringList replies = QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        replies.sort();
+        QCOMPARE(replies, offered);
+    }
+
+    void zshCompletionReads()
+    {
+        const QString zsh = QStandardPaths::findExecutable(QStringLiteral("zsh"));
+        if (zsh.isEmpty())
+            QSKIP("zsh is not installed");
+        const ToolRun check =
+            runTool(zsh, {QStringLiteral("-n"), m_prefix.filePath(QStringLiteral("share/zsh/vendor-completions/_frameloom-cli"))});
+        QVERIFY2(check.exitCode == 0 && check.output.isEmpty(), qPrintable(check.output));
+    }
+
     void desktopEntryNamesTheProgramAndIcon()
     {
         const QMap<QString, QString> entry = desktopEntry(m_prefix.filePath(QStringLiteral(
@@ -195,6 +250,8 @@ private slots:
                                + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
                            QStringLiteral("./usr/libexec/frameloom/ffprobe -> ")
                                + QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                           QStringLiteral("./usr/share/bash-completion/completions/frameloom-cli"),
+                           QStringLiteral("./usr/share/zsh/vendor-completions/_frameloom-cli"),
                            QStringLiteral("./usr/share/doc/frameloom-cli/changelog.gz"),
                            QStringLiteral("./usr/share/doc/frameloom-cli/copyright"),
                            QStringLiteral("./usr/share/man/man1/frameloom-cli.1.gz")}
