@@ -241,15 +241,18 @@ private slots:
         QTest::addColumn<QString>("package");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("dependencies");
-        const QString fontLink = QStringLiteral("./usr/libexec/frameloom/DejaVuSansMono.ttf -> ")
-            + QFileInfo(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")).absoluteFilePath();
+        // Relative links, from the folder they are in to the system's files.
+        const QDir resources(QStringLiteral("/usr/libexec/frameloom"));
+        const auto link = [&resources](const QString& name, const QString& target) {
+            return QStringLiteral("./usr/libexec/frameloom/%1 -> %2").arg(name, resources.relativeFilePath(target));
+        };
+        const QString fontLink =
+            link(QStringLiteral("DejaVuSansMono.ttf"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
         QTest::newRow("the command line, for render nodes")
             << "frameloom-cli"
             << QStringList{QStringLiteral("./usr/bin/frameloom-cli"), fontLink,
-                           QStringLiteral("./usr/libexec/frameloom/ffmpeg -> ")
-                               + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                           QStringLiteral("./usr/libexec/frameloom/ffprobe -> ")
-                               + QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                           link(QStringLiteral("ffmpeg"), QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))),
+                           link(QStringLiteral("ffprobe"), QStandardPaths::findExecutable(QStringLiteral("ffprobe"))),
                            QStringLiteral("./usr/share/bash-completion/completions/frameloom-cli"),
                            QStringLiteral("./usr/share/zsh/vendor-completions/_frameloom-cli"),
                            QStringLiteral("./usr/share/doc/frameloom-cli/changelog.gz"),
@@ -321,9 +324,30 @@ private slots:
             QSKIP("lintian is not installed (Debian package lintian)");
         QCOMPARE(debianPackages().size(), 2);
         for (const QString& deb : debianPackages()) {
-            const ToolRun run = runTool(lintian, {QStringLiteral("--no-tag-display-limit"), deb});
+            const ToolRun run = runTool(lintian, {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb});
             for (const QString& line : run.output.split(QLatin1Char('\n')))
-                QVERIFY2(!line.startsWith(QStringLiteral("E:")), qPrintable(run.output));
+                QVERIFY2(!line.startsWith(QStringLiteral("E:")) && !line.startsWith(QStringLiteral("W:")),
+                         qPrintable(run.output));
+        }
+    }
+
+    // Checked buffer functions, and every symbol bound at start in a table made read-only then.
+    void packagedProgramsAreHardened()
+    {
+        QCOMPARE(debianPackages().size(), 2);
+        QTemporaryDir root;
+        for (const QString& deb : debianPackages())
+            QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+        for (const char* program : {"usr/bin/frameloom", "usr/bin/frameloom-cli"}) {
+            const QString path = root.filePath(QLatin1String(program));
+            const ToolRun dynamic = runTool(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), QStringLiteral("-W"), path});
+            QCOMPARE(dynamic.exitCode, 0);
+            QVERIFY2(dynamic.output.contains(QStringLiteral("Flags: NOW")), qPrintable(dynamic.output));
+            const ToolRun headers =
+                runTool(QStringLiteral("readelf"), {QStringLiteral("--program-headers"), QStringLiteral("-W"), path});
+            QVERIFY2(headers.output.contains(QStringLiteral("GNU_RELRO")), qPrintable(headers.output));
+            const ToolRun symbols = runTool(QStringLiteral("readelf"), {QStringLiteral("--dyn-syms"), QStringLiteral("-W"), path});
+            QVERIFY2(symbols.output.contains(QStringLiteral("_chk@")), qPrintable(symbols.output));
         }
     }
 
@@ -334,6 +358,14 @@ private slots:
         QTemporaryDir root;
         for (const QString& deb : debianPackages())
             QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+        // The packages they depend on, in the same root: their resource links are relative.
+        const QStringList dependedOn{QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                                     QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                                     QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")};
+        for (const QString& file : dependedOn) {
+            QVERIFY(QDir(root.path()).mkpath(QFileInfo(root.path() + file).path()));
+            QVERIFY(QFile::link(file, root.path() + file));
+        }
         const QString program = root.filePath(QStringLiteral("usr/bin/frameloom"));
         const ToolRun version = runTool(program, {QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);
