@@ -242,6 +242,7 @@ private slots:
     void retryOnceTheFailingRunEnded();
     void failureStandsWhileItsRunGoesOn();
     void noWaitLeavesAHeldSourceToItsHolder();
+    void proxyOfALowRateSourceIsNoLarger();
     void locksThatStayOnThisMachineAreSaidOnce_data();
     void locksThatStayOnThisMachineAreSaidOnce();
 
@@ -869,6 +870,25 @@ void CliTest::noWaitLeavesAHeldSourceToItsHolder()
 
     first.terminate();
     QVERIFY(first.waitForFinished(30000));
+}
+
+// A small picture at a modest rate, narrower than the preset: the preset's
+// own rate would make a proxy larger than its source.
+void CliTest::proxyOfALowRateSourceIsNoLarger()
+{
+    RunFolder folder;
+    const QString source = folder.path("small.mov");
+    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25",
+                                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "8",
+                                              "-c:v", "libx264", "-b:v", "800k", "-c:a", "aac", "-b:a", "96k", source}));
+
+    const Finished run = runCli({"--preset", "standard", source}, folder.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString proxy = folder.outPath("small_proxy.mp4");
+    QCOMPARE(MediaFixtures::videoFrameCount(proxy), 200);
+    QCOMPARE(MediaFixtures::decodeErrors(proxy), QString());
+    QVERIFY2(QFileInfo(proxy).size() <= QFileInfo(source).size(),
+             qPrintable(QString("proxy %1 bytes, source %2").arg(QFileInfo(proxy).size()).arg(QFileInfo(source).size())));
 }
 
 void CliTest::locksThatStayOnThisMachineAreSaidOnce_data()

@@ -162,7 +162,11 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     prepared->m_meta = probed;
     prepared->m_readingShown = readingShown;
     prepared->m_notes = notes;
-    const EncodeRequest request{source, probed, proxyFormatFor(run.preset), job.burnInEnabled,
+    // The source's own rate, all its streams together.
+    const std::optional<double> sourceKbps = identity && probed.duration > 0
+        ? std::optional<double>(static_cast<double>(identity->size) * 8.0 / 1000.0 / probed.duration)
+        : std::nullopt;
+    const EncodeRequest request{source, probed, proxyFormatFor(run.preset, sourceKbps), job.burnInEnabled,
                                 proxyOriginFor(source, run.target.isShared())};
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
