@@ -346,8 +346,11 @@ private slots:
             const ToolRun headers =
                 runTool(QStringLiteral("readelf"), {QStringLiteral("--program-headers"), QStringLiteral("-W"), path});
             QVERIFY2(headers.output.contains(QStringLiteral("GNU_RELRO")), qPrintable(headers.output));
+#ifndef __SANITIZE_ADDRESS__
+            // AddressSanitizer checks those calls itself: its build leaves them out.
             const ToolRun symbols = runTool(QStringLiteral("readelf"), {QStringLiteral("--dyn-syms"), QStringLiteral("-W"), path});
             QVERIFY2(symbols.output.contains(QStringLiteral("_chk@")), qPrintable(symbols.output));
+#endif
         }
     }
 
