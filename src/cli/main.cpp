@@ -17,6 +17,7 @@
 #include "engine/OutputLocations.h"
 #include "platform/AbsolutePath.h"
 #include "platform/LockReach.h"
+#include "platform/PlantedLinks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,12 +78,12 @@ int exitStatus(int caughtSignal, CompletionNotice::Counts counts, bool skippedSo
     return counts.failed > 0 || skippedSome ? exitFailed : 0;
 }
 
-// The folder given with --output as the user means it: a link to a folder
-// there is the user's own choice, and taken as the folder it names.
-QString outputFolderPath(const QString& given)
+// The folder given with --output as the user means it: a link of the user's
+// own on the way is the user's choice, and taken as the folder it names; one
+// that another user planted is not followed (PlantedLinks).
+PlantedLinks::Resolved outputFolderPath(const QString& given)
 {
-    const QFileInfo info(given);
-    return info.exists() ? QDir::cleanPath(info.canonicalFilePath()) : AbsolutePath::of(given);
+    return PlantedLinks::resolve(AbsolutePath::of(given));
 }
 
 QString joinedPaths(const QStringList& paths)
@@ -116,9 +117,17 @@ std::optional<QString> localLocksWarning(const QList<ProxyJob>& jobs, const std:
 int listSources(const CliArguments::Options& options, const QStringList& unnamedPaths)
 {
     BurnInEngine engine;
-    // A --output folder is left out of the search, as a run leaves it out; it is not made.
-    if (options.outputFolder)
-        engine.setOutputFolder(outputFolderPath(*options.outputFolder));
+    // A --output folder is left out of the search, as a run leaves it out; it
+    // is not made, and one a run would refuse is refused here too.
+    if (options.outputFolder) {
+        const PlantedLinks::Resolved resolved = outputFolderPath(*options.outputFolder);
+        if (resolved.refusal) {
+            ConsoleOutput::printError(u"frameloom-cli: cannot use the folder '%1': %2\n"_s.arg(
+                *options.outputFolder, PlantedLinks::explanation(*resolved.refusal)));
+            return exitFailed;
+        }
+        engine.setOutputFolder(resolved.path);
+    }
     const SourceSearch::Depth depth = options.recursive ? SourceSearch::Depth::subfolders : SourceSearch::Depth::ownFiles;
     EnqueueOutcome outcome;
     for (const QString& path : options.paths) {
@@ -150,7 +159,14 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     BurnInEngine engine;
     if (options.outputFolder) {
         // Made when missing, its missing parents with it, as --help says.
-        const QString folder = outputFolderPath(*options.outputFolder);
+        const PlantedLinks::Resolved resolved = outputFolderPath(*options.outputFolder);
+        if (resolved.refusal) {
+            const QString error = u"cannot use the folder '%1': %2"_s.arg(*options.outputFolder,
+                                                                          PlantedLinks::explanation(*resolved.refusal));
+            ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
+            return notStarted(exitFailed, error, options.json);
+        }
+        const QString folder = resolved.path;
         if (!QDir().mkpath(folder)) {
             const QString error = u"cannot make the folder '%1'"_s.arg(*options.outputFolder);
             ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');

@@ -5,7 +5,10 @@
 #include "engine/WorkAreaSafety.h"
 #include "media/ProxyOrigin.h"
 #include "platform/NoFollow.h"
+#include "platform/PlantedLinks.h"
+#include "platform/SharedAccess.h"
 #include "platform/SystemError.h"
+#include "platform/UserName.h"
 #include "platform/WorkFolder.h"
 
 #include <QDir>
@@ -74,6 +77,19 @@ std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& wh
                        .arg(where, what));
 }
 
+// A link that another user planted on the way to the output folder (one
+// chosen in the window, say) would send the proxies where that user chose.
+std::optional<JobOutputs> plantedLinkOnTheWay(const OutputLocations& out)
+{
+    const std::optional<PlantedLinks::Refusal> refusal = PlantedLinks::resolve(out.outDir).refusal;
+    if (!refusal)
+        return std::nullopt;
+    return failedWith(out,
+                      QStringLiteral("cannot write to %1: a link that %2 put in %3 is not followed")
+                          .arg(out.outDir, UserName::of(refusal->owner), refusal->folder),
+                      PlantedLinks::explanation(*refusal));
+}
+
 std::optional<JobOutputs> anythingInTheWay(const OutputLocations& out)
 {
     const QString manifest = QDir(out.outDir).filePath(QStringLiteral("manifest.csv"));
@@ -106,22 +122,32 @@ QString shareWorkArea(int areaFd, mode_t mode)
 
 // The work area, made as open as the output folder itself so that everyone
 // who may work there can claim work; shared, it is sticky, so nobody removes
-// or renames what another one put in it. Why it cannot be made, or an empty
-// text; an area that cannot be shared is removed again.
+// or renames what another one put in it. Its group may write to it only when
+// it is the folder's group, and a set-group-ID folder's area hands that group
+// on to the claims. Why it cannot be made, or an empty text; an area that
+// cannot be shared is removed again.
 QString makeWorkArea(const OutputLocations& out)
 {
     const QString outDir = out.outDir;
     struct stat folder {};
     if (::stat(QFile::encodeName(outDir).constData(), &folder) != 0)
         return SystemError::text(errno);
-    mode_t mode = folder.st_mode & 0777;
-    if (mode & (S_IWGRP | S_IWOTH))
-        mode |= S_ISVTX;
-    if (!NoFollow::makeFolder(outDir, out.workArea, 0700))
-        return errno == EEXIST ? QString() : SystemError::text(errno);
+    if (!SharedAccess::makeFolder(outDir, out.workArea, 0700))
+        return errno == EEXIST ? QString() : SharedAccess::whyRefused(out.workArea, errno);
     const FileDescriptor area = NoFollow::open(outDir, out.workArea, O_RDONLY | O_DIRECTORY);
     if (!area.isOpen())
         return SystemError::text(errno);
+    // Not opened up when something is in it already: a folder of the
+    // runner's that someone renamed into its place, or the area with the
+    // claim of another run of the runner's, who may go on as it is.
+    if (!SharedAccess::isFreshFolder(area.get()))
+        return QString();
+    mode_t mode = folder.st_mode & 0777;
+    if (!SharedAccess::takeFoldersGroup(area.get(), folder))
+        mode &= ~mode_t(S_IWGRP);
+    if (mode & (S_IWGRP | S_IWOTH))
+        mode |= S_ISVTX;
+    mode |= folder.st_mode & S_ISGID;
     const QString problem = shareWorkArea(area.get(), mode);
     if (!problem.isEmpty())
         NoFollow::removeEmptyFolder(outDir, out.workArea);
@@ -147,23 +173,51 @@ WorkClaim takeClaim(const OutputLocations& out, QString& areaProblem)
     }
 }
 
-enum class Existing { none, ours, another, notAProxy };
+// The output folder just made beside the sources, as open as the folder of
+// the sources, so that everyone who may write there can make proxies too.
+// Not from a sticky folder: there (in a public place such as /tmp) nobody may
+// touch what another one made, which a folder open to them would give up.
+void openUpOutputFolder(const QString& outDir)
+{
+    struct stat sourceFolder {};
+    const FileDescriptor made = NoFollow::open(outDir, outDir, O_RDONLY | O_DIRECTORY);
+    if (made.isOpen() && SharedAccess::isFreshFolder(made.get())
+        && ::stat(QFile::encodeName(QFileInfo(outDir).path()).constData(), &sourceFolder) == 0
+        && !(sourceFolder.st_mode & S_ISVTX))
+        SharedAccess::openUp(made.get(), sourceFolder);
+}
+
+enum class Existing { none, ours, another, notAProxy, unreadable };
 
 // Whether a proxy is at the final name, and whose: knownOrigin when given,
 // else it is asked. One that does not say whose it is counts as this
 // source's: it was made by hand or by an earlier version, under the name this
 // source was given. Anything else there is no proxy at all. Only a proxy that
 // passed its checks is ever moved to that name (a failed one is kept aside,
-// FailedProxy), so it is not read through again here.
+// FailedProxy), so it is not read through again here. A proxy is no more
+// readable than its source, so another user's may be one this user cannot
+// read: whose it is cannot be told.
 Existing existingProxy(const OutputLocations& out, const QString& sourcePath, bool shared,
                        const std::optional<ProxyOrigin::Facts>& known, const StopToken* stop)
 {
     if (NoFollow::kindOf(out.outDir, out.finalOutput) != Kind::file)
         return Existing::none;
+    const FileDescriptor readable = NoFollow::open(out.outDir, out.finalOutput, O_RDONLY | O_NONBLOCK);
+    if (!readable.isOpen() && errno == EACCES)
+        return Existing::unreadable;
     const ProxyOrigin::Facts facts = known ? *known : ProxyOrigin::inspect(out.finalOutput, stop);
     if (!facts.isProxy)
         return Existing::notAProxy;
     return !facts.origin || isOriginOf(*facts.origin, sourcePath, shared) ? Existing::ours : Existing::another;
+}
+
+// The name of the user who owns the file at path, not following a link.
+QString ownerOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("another user");
+    return UserName::of(info.st_uid);
 }
 
 // The paths of the video files beside the source and of every other source
@@ -274,8 +328,12 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
     const QString outDir = plain.outDir;
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
-    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) != 0 && errno != EEXIST)
-        return cannotWrite(plain, SystemError::text(errno));
+    if (std::optional<JobOutputs> refused = plantedLinkOnTheWay(plain))
+        return std::move(*refused);
+    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) == 0)
+        openUpOutputFolder(outDir);
+    else if (errno != EEXIST)
+        return cannotWrite(plain, SharedAccess::whyRefused(outDir, errno));
     // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
     if (::access(QFile::encodeName(outDir).constData(), X_OK) != 0)
         return cannotWrite(plain, SystemError::text(errno));
@@ -325,6 +383,14 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
                            QStringLiteral("%1 was made from another source; this one cannot be given a name of its "
                                           "own there.")
                                .arg(out.finalOutput));
+        }
+        if (existing == Existing::unreadable) {
+            const QString owner = ownerOf(out.finalOutput);
+            return failedWith(out, QStringLiteral("cannot read the proxy %1: it is %2's").arg(out.proxyName(), owner),
+                           QStringLiteral("%1 was made by %2 and is no more readable than its source, so it cannot "
+                                          "be told whether it is this source's proxy. It is left as it is; %2 can "
+                                          "remove it to let you encode this source.")
+                               .arg(out.finalOutput, owner));
         }
         if (existing == Existing::notAProxy) {
             return failedWith(out, QStringLiteral("a file that is not a proxy is in the way: %1").arg(out.proxyName()),

@@ -10,10 +10,13 @@
 #include "media/EncodeSteps.h"
 #include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
+#include "media/ProxyAccess.h"
 #include "media/ProxyLength.h"
 #include "media/SeekCheck.h"
 #include "media/SourceKind.h"
 #include "media/VideoFrames.h"
+#include "platform/PlantedLinks.h"
+#include "platform/UserName.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -66,6 +69,19 @@ QString keptDetail(const QString& checkDetail, const QString& keptPath, const QS
 
 JobWork::~JobWork() = default;
 
+std::optional<Failure> JobWork::refusedLink(const QString& source)
+{
+    const PlantedLinks::Resolved resolved = PlantedLinks::resolve(source);
+    if (!resolved.refusal)
+        return std::nullopt;
+    const PlantedLinks::Refusal& refusal = *resolved.refusal;
+    return Failure{FailureKind::sourceUnreadable,
+                   QStringLiteral("a link that %1 put in %2 is not followed")
+                       .arg(UserName::of(refusal.owner), refusal.folder),
+                   PlantedLinks::explanation(refusal)
+                       + QStringLiteral(" Nothing was read or written; use the file's own path, or a link of your own.")};
+}
+
 JobWork::Preparation JobWork::prepare(const ProxyJob& job, RunContext& run, Reading reading)
 {
     // Held until the end is logged: whoever takes the claim next finds its line.
@@ -83,6 +99,9 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
 {
     const QUuid id = job.id;
     const QString source = job.sourcePath;
+    // Before anything is written beside it, or into the folder a link leads to.
+    if (const std::optional<Failure> refused = refusedLink(source))
+        return JobEnd::failed(*refused);
     JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop);
     claim = std::move(outputs.claim);
     if (run.toolStop.stopRequested())
@@ -271,6 +290,9 @@ std::optional<JobEnd> JobWork::endOfWork()
     std::optional<Failure> failed = sourceChange();
     if (!failed)
         failed = encodeFailure;
+    // Kept aside or put in place, it is never more readable than its source.
+    if (!failed)
+        failed = narrowedAccess();
     if (!failed) {
         failed = proxyShortfall();
         // A check cut short shows nothing, so the proxy is not moved either.
@@ -311,6 +333,15 @@ std::optional<Failure> JobWork::sourceChange() const
                    QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is "
                                   "kept. Encode it again once it is complete.")
                        .arg(m_source)};
+}
+
+std::optional<Failure> JobWork::narrowedAccess() const
+{
+    const SourceIdentity source = m_identity.value_or(SourceIdentity{});
+    const QString problem = ProxyAccess::limit(m_plan.finishedPath, source.mode, source.group);
+    if (problem.isEmpty())
+        return std::nullopt;
+    return Failure{FailureKind::cannotWrite, QStringLiteral("encode error"), problem};
 }
 
 std::optional<Failure> JobWork::proxyShortfall() const

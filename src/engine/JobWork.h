@@ -95,6 +95,8 @@ private:
     // claim holds the job's claim until that end is made known.
     static std::variant<std::unique_ptr<JobWork>, JobEnd> make(const ProxyJob& job, RunContext& run,
                                                                Reading reading, WorkClaim& claim);
+    // Why the source, reached through a link another user planted, is not read.
+    static std::optional<Failure> refusedLink(const QString& source);
     // How the job ends after its steps; nothing when the run stopped first.
     std::optional<JobEnd> endOfWork();
     JobEnd failedEnd(const Failure& failure) const;
@@ -106,6 +108,8 @@ private:
     std::optional<Failure> joinParts();
     // Parts of the old file and of the new one would make up the proxy.
     std::optional<Failure> sourceChange() const;
+    // The finished file given its source's permissions (ProxyAccess).
+    std::optional<Failure> narrowedAccess() const;
     // What the finished file lacks of its source: length, or frames.
     std::optional<Failure> proxyShortfall() const;
     // The shortfall's failure once the finished file is kept aside, its detail saying where.

@@ -6,9 +6,11 @@
 #include "platform/LinesFromEnd.h"
 #include "platform/LockHolder.h"
 #include "platform/NoFollow.h"
+#include "platform/SharedAccess.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -190,10 +192,11 @@ QString lockExclusive(int fd, const StopToken* stop)
 FileDescriptor openLocked(const QString& folder, const QString& path, const StopToken* stop, QString& problem)
 {
     for (;;) {
-        // Not blocking: a FIFO in the log's place must not hold the run.
-        FileDescriptor log = NoFollow::open(folder, path, O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK);
+        // Not blocking: a FIFO in the log's place must not hold the run. Open
+        // to everyone who may write to the folder: they all log their work.
+        FileDescriptor log = SharedAccess::open(folder, path, O_RDWR | O_APPEND | O_NONBLOCK);
         if (!log.isOpen()) {
-            problem = errno == ELOOP ? u"it is a symbolic link"_s : SystemError::text(errno);
+            problem = errno == ELOOP ? u"it is a symbolic link"_s : SharedAccess::whyRefused(path, errno);
             return FileDescriptor();
         }
         struct stat info {};
@@ -224,7 +227,9 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// Replaces the log with content in one step, keeping its permissions.
+// Replaces the log with content in one step, keeping its permissions (the
+// umask aside, which would close it to the others who log there; and never
+// a set-user-ID or set-group-ID bit that someone gave the file).
 bool replaceLog(const QString& folder, const QString& path, int logFd, const QByteArray& content)
 {
     const QString rewritePath = QDir(folder).filePath(rewriteName);
@@ -233,8 +238,10 @@ bool replaceLog(const QString& folder, const QString& path, int logFd, const QBy
     struct stat info {};
     if (::fstat(logFd, &info) != 0)
         return false;
-    const FileDescriptor rewrite = NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, info.st_mode & 07777);
-    const bool written = rewrite.isOpen() && writeAll(rewrite.get(), content) && ::fsync(rewrite.get()) == 0
+    const mode_t mode = info.st_mode & 0777;
+    const FileDescriptor rewrite = NoFollow::open(folder, rewritePath, O_WRONLY | O_CREAT | O_EXCL, mode);
+    const bool written = rewrite.isOpen() && ::fchmod(rewrite.get(), mode) == 0
+        && writeAll(rewrite.get(), content) && ::fsync(rewrite.get()) == 0
         && NoFollow::rename(folder, rewritePath, path).isEmpty();
     if (!written)
         NoFollow::removeFile(folder, rewritePath);
@@ -281,6 +288,17 @@ bool holdsLine(int fd, qint64 size, const QByteArray& line)
     return found;
 }
 
+// A log of the runner's own from before its folder was shared, opened to
+// everyone who may write to the folder now. Only a log that begins with its
+// header: any other file of the runner's that someone renamed to the log's
+// name stays as closed as it is.
+void openUpOwnLog(int fd, const QByteArray& start, const QString& folder)
+{
+    struct stat info {};
+    if (hasHeader(start, headerLine().toUtf8()) && ::stat(QFile::encodeName(folder).constData(), &info) == 0)
+        SharedAccess::openUp(fd, info);
+}
+
 bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unlessPresent, const StopToken* stop,
                   QString& problem)
 {
@@ -296,6 +314,7 @@ bool appendLocked(const QString& outputFolder, const QByteArray& line, bool unle
     const qint64 size = info.st_size;
     // A log can be of any size: only its start and its end are read.
     const QByteArray start = NoFollow::readAt(log.get(), 0, startBytes);
+    openUpOwnLog(log.get(), start, outputFolder);
     const QByteArray lineEnd = lineEndOf(start);
     const QByteArray header = withLineEnd(headerLine().toUtf8(), lineEnd);
     const QByteArray ownLine = withLineEnd(line, lineEnd);

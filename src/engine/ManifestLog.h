@@ -45,7 +45,8 @@ QString dataLine(const QString& sourceFileName, const QString& proxyFileName,
                  const std::optional<ProbedMetadata>& meta, Outcome outcome, const QDateTime& processedAt);
 
 // Appends line (UTF-8, with its line feed) to outputFolder/manifest.csv,
-// creating the log when there is none. Every writer, in this program or in
+// creating the log when there is none, as open as the folder for everyone
+// who may write to it (SharedAccess). Every writer, in this program or in
 // others sharing the folder, appends under an exclusive flock of the log, so
 // the header is written once and no line is lost or mixed with another. A log
 // that is empty gets the header first; one that does not begin with it gets

@@ -69,14 +69,21 @@ void reportUnnamable(const QDir& folder, const QList<QByteArray>& names, Enqueue
     }
 }
 
+// Whether a folder was named by the user or found inside one.
+enum class Reached { named, found };
+
 // The video files of one folder in name order, and with depth subfolders
-// those of its sub-folders after them, each folder's in name order.
-QStringList inFolder(const QString& path, const Search& search)
+// those of its sub-folders after them, each folder's in name order. A
+// sub-folder that goes while the tree is searched was never there; one the
+// user named fails with its reason.
+QStringList inFolder(const QString& path, const Search& search, Reached reached = Reached::found)
 {
     if (search.isStopped() || !isFirstVisit(path, search))
         return {};
     const QDir folder(path);
     FolderListing listing = FolderListing::of(path);
+    if (listing.isGone && reached == Reached::found)
+        return {};
     if (!listing.error.isEmpty()) {
         ++search.outcome.unlistable;
         search.outcome.problems.append(u"cannot list %1: %2"_s.arg(path, listing.error));
@@ -153,7 +160,7 @@ Found find(const QStringList& paths, Depth depth, const std::optional<QString>& 
                 ++outcome.notVideo;
             continue;
         }
-        const QStringList own = inFolder(path, search);
+        const QStringList own = inFolder(path, search, Reached::named);
         found += own;
         if (depth == Depth::ownFiles && own.isEmpty()) {
             if (const qsizetype nested = inSubfolders(path, search)) {

@@ -2,6 +2,7 @@
 
 #include "engine/LockWaits.h"
 #include "platform/NoFollow.h"
+#include "platform/SharedAccess.h"
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
@@ -23,20 +24,6 @@ namespace {
 std::mutex heldMutex;
 std::set<std::pair<dev_t, ino_t>> held;
 
-// An existing claim file is opened without O_CREAT: in a shared sticky work
-// area the system refuses O_CREAT on another user's file (protected_regular).
-FileDescriptor openOrCreate(const QString& outputFolder, const QString& claimFile)
-{
-    for (;;) {
-        FileDescriptor existing = NoFollow::open(outputFolder, claimFile, O_RDWR | O_NONBLOCK);
-        if (existing.isOpen() || errno != ENOENT)
-            return existing;
-        FileDescriptor created = NoFollow::open(outputFolder, claimFile, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK);
-        if (created.isOpen() || errno != EEXIST)
-            return created;
-    }
-}
-
 } // namespace
 
 WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
@@ -47,9 +34,10 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
     // A holder that is just giving the claim up removes the file under us;
     // a lock on a removed file claims nothing, so that is tried again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        FileDescriptor file = openOrCreate(outputFolder, claimFile);
+        // Open to everyone who may work in the work area: they claim work there too.
+        FileDescriptor file = SharedAccess::open(outputFolder, claimFile, O_RDWR | O_NONBLOCK);
         if (!file.isOpen()) {
-            claim.m_problem = SystemError::text(errno);
+            claim.m_problem = SharedAccess::whyRefused(claimFile, errno);
             return claim;
         }
         struct stat opened {};

@@ -31,7 +31,8 @@ public:
 
     // Never waits: busy when someone else holds it. The claim file is not
     // followed if it is a symbolic link, and a file with more than one link
-    // is refused.
+    // is refused. A new one is as open as the work area, so that everyone
+    // who may work there can take it in turn (SharedAccess).
     static WorkClaim take(const QString& outputFolder, const QString& claimFile);
 
     WorkClaim() = default;

@@ -10,5 +10,6 @@ std::optional<SourceIdentity> SourceIdentity::of(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
     return SourceIdentity{info.st_dev,         info.st_ino,         info.st_size,       info.st_mtim.tv_sec,
-                          info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+                          info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec,
+                          info.st_mode,        info.st_gid};
 }

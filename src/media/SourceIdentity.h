@@ -9,7 +9,9 @@
 // starts and again before its proxy is kept, so a source replaced, grown or
 // rewritten meanwhile never passes for the one that was planned. The status
 // change time is kept too: a file rewritten in place with its size and
-// modification time put back (touch -r) cannot put that back.
+// modification time put back (touch -r) cannot put that back. Its
+// permissions and group are kept for the proxy (a change of them changes the
+// status change time too).
 struct SourceIdentity {
     dev_t device = 0;
     ino_t inode = 0;
@@ -18,6 +20,8 @@ struct SourceIdentity {
     qint64 modifiedNanoseconds = 0;
     qint64 changedSeconds = 0;
     qint64 changedNanoseconds = 0;
+    mode_t mode = 0;
+    gid_t group = 0;
 
     // Following a symbolic link, as the tools read it; nothing when it cannot be read.
     static std::optional<SourceIdentity> of(const QString& path);

@@ -12,13 +12,13 @@
 
 namespace {
 
-enum class EntryKind { file, folder, linkedFolder };
+enum class EntryKind { file, folder, linkedFolder, gone };
 
 EntryKind kindOf(int folderFd, const char* name)
 {
     struct stat info {};
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return EntryKind::file;
+        return errno == ENOENT ? EntryKind::gone : EntryKind::file;
     if (S_ISDIR(info.st_mode))
         return EntryKind::folder;
     if (S_ISLNK(info.st_mode) && ::fstatat(folderFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode))
@@ -33,7 +33,9 @@ FolderListing FolderListing::of(const QString& folder)
     FolderListing listing;
     DIR* stream = ::opendir(QFile::encodeName(folder).constData());
     if (!stream) {
-        listing.error = SystemError::text(errno);
+        const int error = errno;
+        listing.error = SystemError::text(error);
+        listing.isGone = error == ENOENT || error == ENOTDIR;
         return listing;
     }
     const int fd = ::dirfd(stream);
@@ -59,6 +61,8 @@ FolderListing FolderListing::of(const QString& folder)
             break;
         case EntryKind::linkedFolder:
             listing.linkedFolders.append(name);
+            break;
+        case EntryKind::gone:
             break;
         }
     }
