@@ -1,10 +1,10 @@
 #include "engine/FailureMark.h"
 
 #include "platform/NoFollow.h"
+#include "platform/SharedAccess.h"
 
 #include <QFileInfo>
 
-#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -62,9 +62,8 @@ FailureMark FailureMark::hold(const OutputLocations& out)
     FailureMark mark;
     const QString path = markPath(out);
     for (int attempt = 0; attempt < holdAttempts; ++attempt) {
-        FileDescriptor file = openExisting(out.outDir, path);
-        if (!file.isOpen() && errno == ENOENT)
-            file = NoFollow::open(out.outDir, path, O_RDONLY | O_CREAT | O_NONBLOCK);
+        // Open to everyone who may work in the work area: they mark failures there too.
+        FileDescriptor file = SharedAccess::open(out.outDir, path, O_RDONLY | O_NONBLOCK);
         if (!file.isOpen() || !isRegularFile(file.get()))
             return mark;
         // A lock on a mark removed meanwhile marks nothing: tried again.
