@@ -47,8 +47,8 @@ void LockReachTest::mountsByTypeAndOptions()
     QCOMPARE(LockReach::staysOnThisMachine(type, superOptions).value_or(QString()), staysHere);
 }
 
-// Known by the file system's statfs type and its mount, also for an output
-// folder not made yet.
+// Known by the mount that holds it, also for an output folder not made yet,
+// under a mount point whose name holds a space.
 void LockReachTest::folderOnAMount()
 {
     QTemporaryDir folder;

@@ -1,50 +1,66 @@
 #include "platform/LockReach.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QList>
 #include <QStringList>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/vfs.h>
 
 namespace LockReach {
 
 namespace {
 
-// statfs's f_type of FUSE and NFS file systems (linux/magic.h).
-constexpr unsigned long fuseMagic = 0x65735546;
-constexpr unsigned long nfsMagic = 0x6969;
-
 // FUSE file systems that take no part in locking: the kernel keeps their locks on this machine.
 const QStringList lockLessFuseTypes = {QStringLiteral("sshfs"), QStringLiteral("rclone"), QStringLiteral("s3fs"),
                                        QStringLiteral("gcsfuse"), QStringLiteral("goofys")};
 
-// The existing folder or file nearest to path, path itself included.
-QString nearestExisting(const QString& path)
+// A mount point as /proc/self/mountinfo writes it: a space as "\040", a tab
+// as "\011", a line break as "\012", a backslash as "\134".
+QByteArray unescaped(const QByteArray& field)
 {
-    QString current = QDir::cleanPath(path);
-    while (!QFileInfo::exists(current) && current != QDir::rootPath())
-        current = QFileInfo(current).path();
-    return current;
+    QByteArray plain;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const bool escape = field[i] == '\\' && i + 3 < field.size();
+        bool isOctal = false;
+        const int code = escape ? field.mid(i + 1, 3).toInt(&isOctal, 8) : 0;
+        if (escape && isOctal) {
+            plain.append(static_cast<char>(code));
+            i += 3;
+        } else {
+            plain.append(field[i]);
+        }
+    }
+    return plain;
 }
 
-// The type and file-system options of the mount whose device is device, from
-// /proc/self/mountinfo: "36 35 0:52 / /mnt rw - fuse.sshfs user@host:/ rw,...".
-std::optional<QStringList> mountOf(dev_t device)
+struct Mount {
+    QByteArray point;
+    QString type;
+    QString superOptions;
+};
+
+// The mount that holds path: of those whose mount point path lies in, the
+// last one of the longest point (a later mount hides an earlier one there).
+// Read from the mount table alone, so that a mount that stops answering
+// holds nobody up.
+std::optional<Mount> mountHolding(const QByteArray& path)
 {
-    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
-    if (!mounts.open(QIODevice::ReadOnly))
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString wanted = QStringLiteral("%1:%2").arg(major(device)).arg(minor(device));
-    for (const QByteArray& line : mounts.readAll().split('\n')) {
-        const QStringList fields = QString::fromUtf8(line).split(u' ');
-        const qsizetype separator = fields.indexOf(QStringLiteral("-"));
-        if (fields.size() > 2 && fields.at(2) == wanted && separator > 0 && separator + 3 < fields.size())
-            return QStringList{fields.at(separator + 1), fields.at(separator + 3)};
+    std::optional<Mount> holding;
+    // "36 35 0:52 / /mnt/shoot rw,relatime - fuse.sshfs render@storage:/srv rw,user_id=0"
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (separator < 5 || separator + 3 >= fields.size())
+            continue;
+        const QByteArray point = unescaped(fields.at(4));
+        const bool inside = path == point || point == "/" || path.startsWith(point + '/');
+        if (inside && (!holding || point.size() >= holding->point.size()))
+            holding = Mount{point, QString::fromUtf8(fields.at(separator + 1)), QString::fromUtf8(fields.at(separator + 3))};
     }
-    return std::nullopt;
+    return holding;
 }
 
 } // namespace
@@ -66,18 +82,10 @@ std::optional<QString> staysOnThisMachine(const QString& type, const QString& su
 
 std::optional<QString> staysOnThisMachine(const QString& path)
 {
-    const QByteArray existing = QFile::encodeName(nearestExisting(path));
-    struct statfs fileSystem {};
-    struct stat info {};
-    if (::statfs(existing.constData(), &fileSystem) != 0 || ::stat(existing.constData(), &info) != 0)
-        return std::nullopt;
-    const auto magic = static_cast<unsigned long>(fileSystem.f_type);
-    if (magic != fuseMagic && magic != nfsMagic)
-        return std::nullopt;
-    const std::optional<QStringList> mount = mountOf(info.st_dev);
+    const std::optional<Mount> mount = mountHolding(QFile::encodeName(QDir::cleanPath(path)));
     if (!mount)
         return std::nullopt;
-    return staysOnThisMachine(mount->at(0), mount->at(1));
+    return staysOnThisMachine(mount->type, mount->superOptions);
 }
 
 } // namespace LockReach

@@ -13,10 +13,11 @@
 // hold the same claim.
 namespace LockReach {
 
-// What path's file system is (as "sshfs" or "NFS mounted with nolock") when
-// its locks are known to stay on this machine; nothing when they reach the
-// others or nothing is known against them. path need not exist: its nearest
-// existing folder is asked.
+// What the file system holding path is (as "sshfs" or "NFS mounted with
+// nolock") when its locks are known to stay on this machine; nothing when
+// they reach the others or nothing is known against them. Known from the
+// mount table alone, never asking the storage, so that a mount that stops
+// answering holds nobody up; path need not exist.
 std::optional<QString> staysOnThisMachine(const QString& path);
 
 // The same from a mount's type ("fuse.sshfs", "nfs4") and its file system's

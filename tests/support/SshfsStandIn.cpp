@@ -35,8 +35,8 @@ SshfsStandIn::~SshfsStandIn()
 bool SshfsStandIn::isMounted() const
 {
     QFile mounts(QStringLiteral("/proc/self/mounts"));
-    return mounts.open(QIODevice::ReadOnly)
-        && mounts.readAll().contains(' ' + QFile::encodeName(m_mountPoint.path()) + " fuse.sshfs ");
+    const QByteArray point = QFile::encodeName(m_mountPoint.path()).replace(" ", "\\040");
+    return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(' ' + point + " fuse.sshfs ");
 }
 
 void SshfsStandIn::release()

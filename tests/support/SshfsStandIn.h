@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -21,7 +22,8 @@ private:
     bool isMounted() const;
     void release();
 
-    QTemporaryDir m_mountPoint;
+    // With a space in its name, as the mount table writes escaped.
+    QTemporaryDir m_mountPoint{QDir::tempPath() + QStringLiteral("/sshfs stand-in-XXXXXX")};
     QProcess m_fileSystem;
     bool m_mounted = false;
     QString m_unavailable;
