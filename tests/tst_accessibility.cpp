@@ -17,6 +17,7 @@ namespace {
 struct Element {
     QString role;
     QString name;
+    QString description;
     QStringList states;
     std::optional<double> value;
 
@@ -31,7 +32,8 @@ QList<Element> parseTree(const QByteArray& output)
         if (object.isEmpty())
             continue;
         Element element{object.value("role").toString(), object.value("name").toString(),
-                        object.value("states").toVariant().toStringList(), std::nullopt};
+                        object.value("description").toString(), object.value("states").toVariant().toStringList(),
+                        std::nullopt};
         if (object.contains("value"))
             element.value = object.value("value").toDouble();
         elements.append(element);
@@ -101,7 +103,13 @@ void AccessibilityTest::screenReaderSeesTheRowsControls()
     QVERIFY(find("frame", "Frameloom").is("showing"));
     const Element standard = find("radio button", "standard");
     QVERIFY(standard.is("showing") && standard.is("checked"));
-    QVERIFY(find("push button", "Retry A001.MOV").is("showing"));
+    const Element retry = find("push button", "Retry A001.MOV");
+    QVERIFY(retry.is("showing"));
+    // Why it failed, with its Retry and in its row's description.
+    QVERIFY2(retry.description.startsWith("Failed: "), qPrintable(retry.description));
+    const Element failedRow = find("list item", "A001.MOV");
+    QCOMPARE(failedRow.description, retry.description);
+    QCOMPARE(find("list item", "A002.MOV").description, QString("Queued"));
     const Element include = find("check box", "Include A002.MOV");
     QVERIFY(include.is("showing") && include.is("focusable"));
     QVERIFY(!include.is("checked"));

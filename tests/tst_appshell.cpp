@@ -163,16 +163,21 @@ private slots:
     void menus()
     {
         QCOMPARE(actionTexts(m_window->menuBar()->actions()),
-                 (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+                 (QStringList{QStringLiteral("File"), QStringLiteral("Queue"), QStringLiteral("Help")}));
         QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("File"))->actions()),
                  (QStringList{QStringLiteral("Add Files\u2026"), QStringLiteral("Add Folder\u2026"),
                               QStringLiteral("Export To"), QStringLiteral("Quit")}));
         QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Help"))->actions()),
                  (QStringList{QStringLiteral("Frameloom Help"), QStringLiteral("Report a Problem\u2026"),
                               QStringLiteral("About Frameloom")}));
+        QCOMPARE(actionTexts(menuTitled(*m_window, QStringLiteral("Queue"))->actions()),
+                 (QStringList{QStringLiteral("Show Detail\u2026"), QStringLiteral("Remove Selected"),
+                              QStringLiteral("Remove Unticked"), QStringLiteral("Clear Completed and Failed"),
+                              QStringLiteral("Remove All\u2026")}));
+        // The queue's items wait for rows to act on; the others always work.
         for (QAction* action : m_window->menuBar()->actions())
             for (const QAction* item : action->menu()->actions())
-                QVERIFY(item->isSeparator() || item->isEnabled());
+                QVERIFY(item->isSeparator() || item->isEnabled() == (titleOf(action) != QStringLiteral("Queue")));
     }
 
     // The File menu offers where proxies go, as the button beside "Exporting to:" does.
@@ -198,6 +203,13 @@ private slots:
                                     << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
         QTest::newRow("Export To") << "Export To" << "E&xport To" << QKeySequence();
         QTest::newRow("Quit") << "Quit" << "&Quit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+        QTest::newRow("Queue menu") << "Queue" << "&Queue" << QKeySequence();
+        QTest::newRow("Show Detail") << "Show Detail\u2026" << "Show &Detail\u2026" << QKeySequence(Qt::CTRL | Qt::Key_I);
+        QTest::newRow("Remove Selected") << "Remove Selected" << "&Remove Selected" << QKeySequence(QKeySequence::Delete);
+        QTest::newRow("Remove Unticked") << "Remove Unticked" << "Remove &Unticked" << QKeySequence();
+        QTest::newRow("Clear Completed and Failed") << "Clear Completed and Failed" << "Clear Completed and &Failed"
+                                                    << QKeySequence();
+        QTest::newRow("Remove All") << "Remove All\u2026" << "Remove &All\u2026" << QKeySequence();
         QTest::newRow("Help window") << "Frameloom Help" << "Frameloom &Help" << QKeySequence(Qt::Key_F1);
         QTest::newRow("Report") << "Report a Problem\u2026" << "&Report a Problem\u2026" << QKeySequence();
         QTest::newRow("About") << "About Frameloom" << "&About Frameloom" << QKeySequence();

@@ -16,6 +16,7 @@
 #include "ui/NoticeBanner.h"
 #include "ui/PlainButton.h"
 #include "ui/PlainLinkText.h"
+#include "ui/QueueActions.h"
 #include "ui/RunEstimate.h"
 #include "ui/SearchNotice.h"
 #include "ui/SegmentedControl.h"
@@ -23,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -246,7 +248,13 @@ void ContentViewTest::finishedJobs()
     QVERIFY(!window.isShown("selectionToggle"));
     QVERIFY(!window.isShown("go"));
 
+    // The failure stays, with its reason, until it is asked to go.
     window.find<QPushButton>("clearCompleted")->click();
+    WindowFixture::settle();
+    QCOMPARE(window.engine().jobs().size(), 1);
+    QCOMPARE(window.engine().jobs().first().id, ids[1]);
+    QVERIFY(!window.isShown("clearCompleted"));
+    window.view().queueActions()->clearFinishedAction()->trigger();
     WindowFixture::settle();
     QVERIFY(window.engine().jobs().isEmpty());
     QVERIFY(window.isShown("dropZone"));
@@ -587,7 +595,7 @@ void ContentViewTest::showInFolderOpensWhereTheLastProxyWent()
     QCOMPARE(window.view().revealFolder(), std::optional<QString>(window.path("Card B/burnin_proxies")));
     window.setRunning(false);
     // Clearing the list forgets it.
-    window.find<QPushButton>("clearCompleted")->click();
+    window.view().queueActions()->clearFinishedAction()->trigger();
     WindowFixture::settle();
     QCOMPARE(window.view().revealFolder(), std::nullopt);
 }
@@ -818,10 +826,12 @@ void ContentViewTest::tabFollowsTheScreenTopToBottom()
     WindowFixture::settle();
 
     const QList<QWidget*> cycle = tabCycle(window.view());
-    // Every control is reached: the help button, three segments, the burn-in
-    // header and Advanced, Retry, the waiting row's three controls, the
-    // control bar's three buttons, Add…, Show in Folder and the output folder choice.
-    QCOMPARE(cycle.size(), 16);
+    // Every control is reached: the help button, the chosen quality segment
+    // (the arrows move between the three), the burn-in header and Advanced,
+    // the done row's status, Retry, the waiting row's three controls, the
+    // control bar's three buttons, Add…, Show in Folder and the output folder
+    // choice.
+    QCOMPARE(cycle.size(), 15);
     for (qsizetype i = 1; i < cycle.size(); ++i) {
         const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
         const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());

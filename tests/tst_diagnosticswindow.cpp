@@ -2,10 +2,12 @@
 #include "TestEnvironment.h"
 
 #include "app/DiagnosticsDialog.h"
+#include "ui/WebLinks.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -72,6 +74,22 @@ private slots:
         QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
         const QFontMetrics metrics(view->font());
         QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
+    }
+
+    // The note says how to send the report: with the button that is there,
+    // and where to find the maker.
+    void noteSaysHowToSendTheReport()
+    {
+        DiagnosticsDialog dialog({});
+        QVERIFY(buttonTitled(&dialog, QStringLiteral("Copy to Clipboard")));
+        bool found = false;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            found = found
+                || (label->text().contains(QStringLiteral("press \u201cCopy to Clipboard\u201d"))
+                    && label->text().contains(QStringLiteral("email"))
+                    && label->text().contains(WebLinks::title(WebLinks::makerSite())));
+        }
+        QVERIFY(found);
     }
 
     void copyPutsTheFreshReportOnTheClipboard()

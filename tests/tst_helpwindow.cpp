@@ -214,8 +214,8 @@ private slots:
         QCOMPARE(dialog.size(), QSize(420, 480));
         for (const QString& text :
              {QStringLiteral("How Frameloom works"),
-              QStringLiteral("Drop camera footage (MXF, MOV, MP4) onto the window. You can drop one file or a whole "
-                             "folder at a time."),
+              QStringLiteral("Drop camera footage (MXF, MOV, MP4) onto the window. You can drop several files "
+                             "and folders at once."),
               QStringLiteral("Frameloom will create smaller versions of each file (called a \"proxy\") with the "
                              "filename and timecode burned into the top right of the picture."),
               QStringLiteral("(this is a mockup; text is much smaller on the actual video)"),

@@ -6,6 +6,7 @@
 #include "engine/RunController.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -103,6 +104,8 @@ private slots:
     void retryRequeues();
     void changesArePublishedAsWhatTheyWere();
     void clearCompletedKeepsWaitingAndRunning();
+    void removalsKeepJobsBeingWorkedOn_data();
+    void removalsKeepJobsBeingWorkedOn();
     void unknownIdsChangeNothing();
     void queuedQueries();
 
@@ -503,20 +506,81 @@ void JobQueueTest::clearCompletedKeepsWaitingAndRunning()
 
     QSignalSpy changed(&engine, &BurnInEngine::jobsChanged);
     QSignalSpy removed(&engine, &BurnInEngine::jobsRemoved);
+    // Failures stay, so their reasons stay in view, until asked for.
     engine.clearCompleted();
+    QCOMPARE(fileNames(engine.jobs()), (QStringList{"queued.mov", "encoding.mov", "failed.mov"}));
+    engine.clearCompleted(true);
     QCOMPARE(fileNames(engine.jobs()), (QStringList{"queued.mov", "encoding.mov"}));
-    QCOMPARE(changed.size(), 1);
-    QCOMPARE(removed.size(), 2); // two runs of neighbours: 3..4, then 1..1
-    QCOMPARE(removed.at(0), (QList<QVariant>{3, 4}));
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(removed.size(), 3); // runs of neighbours from the back: 3..3, 1..1, then 2..2
+    QCOMPARE(removed.at(0), (QList<QVariant>{3, 3}));
     QCOMPARE(removed.at(1), (QList<QVariant>{1, 1}));
+    QCOMPARE(removed.at(2), (QList<QVariant>{2, 2}));
     QCOMPARE(engine.indexOf(engine.jobs().at(1).id), 1);
 
     // A cleared source can be queued again.
     engine.enqueue({folder.url("done.mov")});
     QCOMPARE(engine.jobs().size(), 3);
 
-    engine.clearCompleted(); // nothing finished: nothing published
-    QCOMPARE(changed.size(), 2);
+    engine.clearCompleted(true); // nothing finished: nothing published
+    QCOMPARE(changed.size(), 3);
+}
+
+void JobQueueTest::removalsKeepJobsBeingWorkedOn_data()
+{
+    // How rows are removed, which jobs are asked for (all, or by name), and
+    // which stay. Jobs being read or encoded always stay, with their run.
+    QTest::addColumn<QString>("removal");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QStringList>("staying");
+    const QStringList all{"ticked.mov", "unticked.mov", "probing.mov", "encoding.mov",
+                          "done.mov",   "skipped.mov",  "failed.mov"};
+    QTest::newRow("chosen: all") << "chosen" << all << QStringList{"probing.mov", "encoding.mov"};
+    QTest::newRow("chosen: some") << "chosen" << QStringList{"unticked.mov", "encoding.mov", "failed.mov"}
+                                  << QStringList{"ticked.mov", "probing.mov", "encoding.mov", "done.mov", "skipped.mov"};
+    QTest::newRow("unticked") << "unticked" << QStringList()
+                              << QStringList{"ticked.mov", "probing.mov", "encoding.mov", "done.mov", "skipped.mov",
+                                             "failed.mov"};
+    QTest::newRow("all") << "all" << QStringList() << QStringList{"probing.mov", "encoding.mov"};
+}
+
+void JobQueueTest::removalsKeepJobsBeingWorkedOn()
+{
+    QFETCH(QString, removal);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, staying);
+    SourceFolder folder({"ticked.mov", "unticked.mov", "probing.mov", "encoding.mov", "done.mov", "skipped.mov",
+                         "failed.mov"});
+    BurnInEngine engine;
+    for (const char* name : {"ticked.mov", "unticked.mov", "probing.mov", "encoding.mov", "done.mov", "skipped.mov",
+                             "failed.mov"})
+        engine.enqueue({folder.url(name)});
+    engine.toggleSelected(engine.jobs().at(1).id);
+    engine.setRunning(true);
+    EngineStates::setJobStatus(engine, engine.jobs().at(2).id, JobStatus::probing(), 0.0);
+    markEncoding(engine, 3);
+    EngineStates::setJobStatus(engine, engine.jobs().at(4).id, JobStatus::done(), 1.0);
+    EngineStates::setJobStatus(engine, engine.jobs().at(5).id, JobStatus::skipped(), 1.0);
+    EngineStates::setJobStatus(engine, engine.jobs().at(6).id, JobStatus::failed("encode error"), 0.3);
+
+    QList<QUuid> ids;
+    QHash<QUuid, QString> names;
+    for (const ProxyJob& job : engine.jobs()) {
+        names[job.id] = job.sourceName();
+        if (asked.contains(job.sourceName()))
+            ids.append(job.id);
+    }
+    if (removal == "chosen")
+        engine.removeJobs(ids);
+    else if (removal == "unticked")
+        engine.removeUnticked();
+    else
+        engine.removeAll();
+    QCOMPARE(fileNames(engine.jobs()), staying);
+    // A removed job is out of the run too.
+    for (auto name = names.cbegin(); name != names.cend(); ++name)
+        QCOMPARE(engine.isInRun(name.key()) && !staying.contains(name.value()), false);
+    engine.setRunning(false);
 }
 
 void JobQueueTest::unknownIdsChangeNothing()

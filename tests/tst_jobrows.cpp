@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -560,14 +561,19 @@ void JobRowsTest::tabReachesRowsBelowTheScreen()
         WindowFixture::settle();
         QVERIFY2(reached.size() < 40, qPrintable(reached.join(", ")));
     }
+    // The done row has no control; Tab stops on its status.
     QStringList expected;
-    for (int i : {0, 1, 2, 3, 5, 6, 7})
-        expected << "Include " + names[i] << "Remove " + names[i];
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7}) {
+        if (i == 4)
+            expected << "Done";
+        else
+            expected << "Include " + names[i] << "Remove " + names[i];
+    }
     QCOMPARE(reached, expected);
     // And back up from the control bar.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->accessibleName(), "Remove " + names[7]);
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < 14; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->accessibleName(), "Include " + names[0]);
 }
@@ -599,6 +605,18 @@ void JobRowsTest::controlsTellAssistiveTechnologyTheirNamesAndStates()
     QCOMPARE(accessible(part<PlainButton>(window.row(ids[1]), "remove"))->role(), QAccessible::Button);
     QAccessibleInterface* retry = accessible(part<QPushButton>(window.row(ids[0]), "retry"));
     QCOMPARE(retry->text(QAccessible::Name), QString("Retry A001.MOV"));
+    // Why it failed, with its "Retry" and with its row, whose name is the file's.
+    QCOMPARE(retry->text(QAccessible::Description), QString("Failed: encode error"));
+    QAccessibleInterface* failedRow = accessible(window.row(ids[0]));
+    QCOMPARE(failedRow->role(), QAccessible::ListItem);
+    QCOMPARE(failedRow->text(QAccessible::Name), QString("A001.MOV"));
+    QCOMPARE(failedRow->text(QAccessible::Description), QString("Failed: encode error"));
+    QCOMPARE(accessible(window.row(ids[1]))->text(QAccessible::Description), QString("Queued"));
+    // A chosen row says so.
+    QVERIFY(failedRow->state().selectable && !failedRow->state().selected);
+    window.listView()->selectionModel()->select(window.listView()->model()->index(0, 0), QItemSelectionModel::Select);
+    QVERIFY(failedRow->state().selected);
+    QVERIFY(!accessible(window.row(ids[1]))->state().selected);
     QVERIFY(retry->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
     // Bars say how far they are, as a share of 100.

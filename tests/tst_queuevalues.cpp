@@ -96,7 +96,8 @@ void QueueValuesTest::derivedValues_data()
     QTest::newRow("nothing waiting") << "ed" << 1 << true << false << 0.75;
     QTest::newRow("done and failed") << "df" << 1 << true << false << 1.0;
     QTest::newRow("skipped counts as done") << "sdq" << 2 << true << true << 2.0 / 3.0;
-    QTest::newRow("waiting, encoding, failed") << "qef" << 0 << true << true << 0.5;
+    // "Clear Completed" keeps failures: they alone leave nothing to clear.
+    QTest::newRow("waiting, encoding, failed") << "qef" << 0 << false << true << 0.5;
     QTest::newRow("probing counts its progress") << "pu" << 0 << false << false << 0.25;
 }
 

@@ -7,6 +7,8 @@
 #include "engine/RunController.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
+#include "ui/JobListView.h"
+#include "ui/JobRowWidget.h"
 
 #include <QApplication>
 #include <QFile>
@@ -120,6 +122,45 @@ private slots:
         QTRY_VERIFY(!m_window->helpDialog());
     }
 
+    // Rows are chosen with clicks and Shift, Delete removes them, and a
+    // right click or the menu key opens a row's menu, all through the
+    // display and the window manager as a user's hands would.
+    void rowsAreChosenRemovedAndHaveMenus()
+    {
+        QTemporaryDir folder;
+        for (const char* name : {"A001.MOV", "A002.MOV", "A003.MOV", "A004.MOV"}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            m_engine->enqueue({QUrl::fromLocalFile(file.fileName())});
+        }
+        showActive();
+        auto* list = m_window->contentView()->findChild<JobListView*>(QStringLiteral("jobListView"));
+        QTRY_COMPARE(list->rowWidgets().size(), 4);
+        clickOn(nameOf(list->rowWidgets()[0]), Qt::LeftButton);
+        clickOn(nameOf(list->rowWidgets()[2]), Qt::LeftButton, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Delete);
+        QTRY_COMPARE(m_engine->jobs().size(), 1);
+        QCOMPARE(m_engine->jobs().first().sourceName(), QStringLiteral("A004.MOV"));
+
+        clickOn(nameOf(list->rowWidgets()[0]), Qt::RightButton);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = list->findChild<QMenu*>(QStringLiteral("jobRowMenu"))) && menu->isVisible());
+        QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!list->findChild<QMenu*>(QStringLiteral("jobRowMenu")));
+
+        // From the keyboard: Shift+F10 in the row (the menu key's event comes
+        // from the display itself), then Remove.
+        QWidget* include = list->rowWidgets()[0]->focusableControls().first();
+        include->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), include);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY((menu = list->findChild<QMenu*>(QStringLiteral("jobRowMenu"))) && menu->isVisible());
+        QTest::keyClick(menu, Qt::Key_R);
+        QTRY_VERIFY(m_engine->jobs().isEmpty());
+    }
+
     void geometryAndMaximisedStateAreRemembered()
     {
         if (m_windowManager.state() != QProcess::Running)
@@ -182,6 +223,15 @@ private slots:
     }
 
 private:
+    static QWidget* nameOf(const JobRowWidget* row) { return row->findChild<QWidget*>(QStringLiteral("name")); }
+
+    // A click on widget's middle, sent to the window as the display sends it.
+    void clickOn(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QPoint inWindow = widget->mapTo(m_window.get(), widget->rect().center());
+        QTest::mouseClick(m_window->windowHandle(), button, modifiers, inWindow);
+    }
+
     void showActive()
     {
         m_window->show();

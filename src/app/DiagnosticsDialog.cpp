@@ -6,6 +6,7 @@
 #include "app/SystemDescription.h"
 #include "app/VersionInfo.h"
 #include "ui/TextStyle.h"
+#include "ui/WebLinks.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,8 +28,11 @@ QWidget* heading(QWidget* parent)
 
     auto* title = new QLabel(QStringLiteral("Report a Problem"), block);
     title->setFont(TextStyle::headlineFont());
-    auto* note = new QLabel(QStringLiteral("Copy this and send it to @tovarin (or paste it into an email) if "
-                                           "something's not working right."),
+    // Where and how to send it, in steps a first-time user can follow.
+    auto* note = new QLabel(QStringLiteral("If something's not working right: press \u201cCopy to Clipboard\u201d, "
+                                           "then paste the report into an email or a message to @tovarin (%1 "
+                                           "says how to reach them) and say what you did.")
+                                .arg(WebLinks::title(WebLinks::makerSite())),
                             block);
     note->setWordWrap(true);
     TextStyle::applyCaption(note, 11);

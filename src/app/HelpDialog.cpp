@@ -68,8 +68,8 @@ QWidget* HelpDialog::content()
     auto* title = new QLabel(QStringLiteral("How Frameloom works"), column);
     title->setFont(TextStyle::headlineFont());
     layout->addWidget(title);
-    layout->addWidget(paragraph(QStringLiteral("Drop camera footage (MXF, MOV, MP4) onto the window. You can drop one "
-                                               "file or a whole folder at a time."),
+    layout->addWidget(paragraph(QStringLiteral("Drop camera footage (MXF, MOV, MP4) onto the window. You can drop "
+                                               "several files and folders at once."),
                                 column));
     layout->addWidget(paragraph(QStringLiteral("Frameloom will create smaller versions of each file (called a "
                                                "\"proxy\") with the filename and timecode burned into the top right "

@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
+#include "ui/QueueActions.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -78,6 +79,14 @@ void MainWindow::buildMenus()
     QAction* quit = fileMenu->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     // Keys spelled out: some platform themes bind no key to the standard ones.
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* queueMenu = menuBar()->addMenu(QStringLiteral("&Queue"));
+    for (QAction* action : m_contentView->queueActions()->menuActions()) {
+        if (action)
+            queueMenu->addAction(action);
+        else
+            queueMenu->addSeparator();
+    }
 
     QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* help = helpMenu->addAction(QStringLiteral("Frameloom &Help"), this,

@@ -119,9 +119,32 @@ void BurnInEngine::removeFromQueue(const QUuid& id)
     removeJobsWhere([&id](const ProxyJob& job) { return job.id == id; });
 }
 
-void BurnInEngine::clearCompleted()
+void BurnInEngine::removeJobs(const QList<QUuid>& ids)
 {
-    removeJobsWhere([](const ProxyJob& job) { return job.status.isFinished(); });
+    const QSet<QUuid> chosen(ids.cbegin(), ids.cend());
+    removeJobsWhere([&chosen](const ProxyJob& job) { return isRemovable(job) && chosen.contains(job.id); });
+}
+
+void BurnInEngine::removeUnticked()
+{
+    removeJobsWhere([](const ProxyJob& job) { return job.status.isWaiting() && !job.isSelected; });
+}
+
+void BurnInEngine::removeAll()
+{
+    removeJobsWhere(&BurnInEngine::isRemovable);
+}
+
+bool BurnInEngine::isRemovable(const ProxyJob& job)
+{
+    return job.status.isWaiting() || job.status.isFinished();
+}
+
+void BurnInEngine::clearCompleted(bool alsoFailed)
+{
+    removeJobsWhere([alsoFailed](const ProxyJob& job) {
+        return job.status.isDoneOrSkipped() || (alsoFailed && job.status.isFailed());
+    });
 }
 
 void BurnInEngine::setAllSelected(bool value)

@@ -69,13 +69,24 @@ public:
     // not in the list yet, in order.
     EnqueueOutcome enqueueFound(const SourceSearch::Found& found);
     void removeFromQueue(const QUuid& id);
+    // Removes each of these jobs that is not being read or encoded (waiting
+    // or finished); the others stay.
+    void removeJobs(const QList<QUuid>& ids);
+    // Removes the waiting jobs that are not ticked.
+    void removeUnticked();
+    // Removes every job not being read or encoded.
+    void removeAll();
     void setAllSelected(bool value);
     void toggleSelected(const QUuid& id);
     void toggleBurnIn(const QUuid& id);
     void retry(const QUuid& id);
-    void clearCompleted();
+    // Removes the jobs that are done or found done; failed jobs stay, so their
+    // reasons stay in view, unless alsoFailed.
+    void clearCompleted(bool alsoFailed = false);
     bool hasQueuedJobs() const;
     bool hasSelectedQueuedJobs() const;
+    // A job that removeJobs takes out: one not being read or encoded.
+    static bool isRemovable(const ProxyJob& job);
 
     // The job with this id, or nothing.
     std::optional<ProxyJob> job(const QUuid& id) const;

@@ -4,9 +4,12 @@
 #include "engine/PendingLine.h"
 #include "engine/WorkAreaSafety.h"
 #include "media/ProxyOrigin.h"
+#include "media/StopToken.h"
+#include "media/StorageFailure.h"
 #include "platform/NoFollow.h"
 #include "platform/PlantedLinks.h"
 #include "platform/SharedAccess.h"
+#include "platform/StorageQuery.h"
 #include "platform/SystemError.h"
 #include "platform/UserName.h"
 #include "platform/WorkFolder.h"
@@ -21,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 
 using NoFollow::Kind;
 
@@ -345,7 +349,15 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         const std::optional<ProxyOrigin::Facts> plainFacts =
             plainExists ? std::optional(ProxyOrigin::inspect(plain.finalOutput, stop)) : std::nullopt;
         const std::optional<QString> plainOrigin = plainFacts ? plainFacts->origin : std::nullopt;
-        const QStringList siblings = sourceInfo.dir().entryList(QDir::Files | QDir::Hidden);
+        // Listed where a storage that stops answering cannot hold the run.
+        const auto listed =
+            StorageQuery::fileNames(sourceInfo.path(), [stop] { return stop && stop->stopRequested(); });
+        if (std::holds_alternative<StorageQuery::Unanswered>(listed)) {
+            JobOutputs outputs = withState(State::failed, plain);
+            outputs.failure = StorageFailure::notResponding(sourceInfo.path());
+            return outputs;
+        }
+        const QStringList siblings = std::get<StorageQuery::Names>(listed).files;
         const OutputLocations out =
             OutputLocations::forProxyName(source, proxyNameFor(sourceInfo, target, plainOrigin), target.folder);
         if (std::optional<JobOutputs> blocked = anythingInTheWay(out))

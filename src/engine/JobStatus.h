@@ -25,7 +25,7 @@ public:
 
     // waiting: picked up by a run, removable, changed by select all / none.
     bool isWaiting() const { return m_state == State::queued; }
-    // finished: removed by "Clear Completed".
+    // finished: done, skipped or failed; it can be removed again.
     bool isFinished() const { return isDoneOrSkipped() || m_state == State::failed; }
     bool isDoneOrSkipped() const { return m_state == State::done || m_state == State::skipped; }
     bool isFailed() const { return m_state == State::failed; }

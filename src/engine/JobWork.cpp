@@ -14,6 +14,7 @@
 #include "media/ProxyLength.h"
 #include "media/SeekCheck.h"
 #include "media/SourceKind.h"
+#include "media/SourceStatus.h"
 #include "media/VideoFrames.h"
 #include "platform/PlantedLinks.h"
 #include "platform/UserName.h"
@@ -63,6 +64,15 @@ QString keptDetail(const QString& checkDetail, const QString& keptPath, const QS
     return QStringLiteral("%1 What it holds is kept as %2, not at the proxy's name, so the next run encodes the "
                           "source again.")
         .arg(checkDetail, keptPath);
+}
+
+// Whether the source's status now shows the file it was before: both
+// unreadable counts as unchanged, as the tools said what they met.
+bool isUnchanged(const std::optional<struct stat>& now, const std::optional<SourceIdentity>& before)
+{
+    if (!now || !before)
+        return !now && !before;
+    return SourceIdentity::from(*now) == *before;
 }
 
 } // namespace
@@ -133,8 +143,17 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         }
     }
 
+    // Asked where a storage that stops answering cannot hold the run.
+    const SourceStatus status = SourceStatus::of(source, &run.toolStop);
+    if (status.state == SourceStatus::State::stopped)
+        return JobEnd::putBack();
+    if (status.state == SourceStatus::State::storageFailed)
+        return JobEnd::failed(status.failure,
+                              RunContext::failureLine(out, source, std::nullopt, ManifestLog::Outcome::metadataFailed));
+
     // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.
-    if (const std::optional<QString> kind = SourceKind::notARegularFile(source)) {
+    const std::optional<QString> kind = status.info ? SourceKind::notARegularFile(*status.info) : std::nullopt;
+    if (kind) {
         const QString detail = QStringLiteral("%1 is %2, not a regular file: only files are encoded.")
                                    .arg(source, *kind);
         return JobEnd::failed({FailureKind::notARegularFile, QStringLiteral("not a regular file"), detail},
@@ -146,7 +165,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     if (readingShown && !run.showReading(id))
         return JobEnd::putBack();
 
-    const std::optional<SourceIdentity> identity = SourceIdentity::of(source);
+    const std::optional<SourceIdentity> identity =
+        status.info ? std::optional(SourceIdentity::from(*status.info)) : std::nullopt;
 
     const MetadataProbe::Result probeResult = MetadataProbe::probe(source, &run.toolStop);
     if (run.toolStop.stopRequested())
@@ -288,6 +308,8 @@ std::optional<JobEnd> JobWork::endOfWork()
     // A step that failed may have failed on a new file (a chunk that starts
     // past its end), so a changed source is the reason either way.
     std::optional<Failure> failed = sourceChange();
+    if (m_run->toolStop.stopRequested())
+        return std::nullopt;
     if (!failed)
         failed = encodeFailure;
     // Kept aside or put in place, it is never more readable than its source.
@@ -327,7 +349,10 @@ std::optional<Failure> JobWork::joinParts()
 
 std::optional<Failure> JobWork::sourceChange() const
 {
-    if (SourceIdentity::of(m_source) == m_identity)
+    const SourceStatus status = SourceStatus::of(m_source, &m_run->toolStop);
+    if (status.state == SourceStatus::State::storageFailed)
+        return status.failure;
+    if (status.state == SourceStatus::State::stopped || isUnchanged(status.info, m_identity))
         return std::nullopt;
     return Failure{FailureKind::sourceChanged, QStringLiteral("source changed during encode"),
                    QStringLiteral("%1 was replaced or changed while it was encoded, so nothing made from it is "

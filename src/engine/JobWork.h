@@ -106,7 +106,8 @@ private:
     bool isFinishedByItsStep() const;
     // The finish's steps, in their order.
     std::optional<Failure> joinParts();
-    // Parts of the old file and of the new one would make up the proxy.
+    // Parts of the old file and of the new one would make up the proxy, or
+    // its storage failed meanwhile. Nothing when the run stopped first.
     std::optional<Failure> sourceChange() const;
     // The finished file given its source's permissions (ProxyAccess).
     std::optional<Failure> narrowedAccess() const;

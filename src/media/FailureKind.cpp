@@ -27,6 +27,8 @@ QString name(FailureKind kind)
         return QStringLiteral("tool-failed");
     case FailureKind::toolStuck:
         return QStringLiteral("tool-stuck");
+    case FailureKind::storageFailed:
+        return QStringLiteral("storage-failed");
     case FailureKind::proxyIncomplete:
         return QStringLiteral("proxy-incomplete");
     case FailureKind::failedElsewhere:

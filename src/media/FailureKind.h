@@ -19,6 +19,8 @@ enum class FailureKind {
     toolMissing,
     toolFailed,
     toolStuck,
+    // The storage that holds the source stopped answering, or failed.
+    storageFailed,
     // The proxy is not whole: shorter than its source, or frames lost.
     proxyIncomplete,
     // Another process failed this source during this run.

@@ -6,8 +6,8 @@
 #include "media/ProcessRunner.h"
 #include "media/StopToken.h"
 #include "media/VideoFrames.h"
+#include "platform/StorageQuery.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,16 +158,19 @@ QString noVideoDetail(const SourceFacts& facts)
 
 const QString stoppedDetail = u"The probe was stopped before it was done."_s;
 
-// The first bytes of a source, which tell what kind of file it is.
-QByteArray fileStart(const QString& sourcePath)
+// The first bytes of a source, which tell what kind of file it is; read
+// where a storage that stops answering cannot hold the run.
+QByteArray fileStart(const QString& sourcePath, const StopToken* stop)
 {
-    QFile file(sourcePath);
-    return file.open(QIODevice::ReadOnly) ? file.read(12) : QByteArray();
+    const auto answer = StorageQuery::start(sourcePath, 12, [stop] { return stop && stop->stopRequested(); });
+    const auto* start = std::get_if<StorageQuery::Start>(&answer);
+    return start ? start->bytes : QByteArray();
 }
 
-Failure unreadable(ToolRun::Ending ending, const QString& detail, const QString& sourcePath = QString())
+Failure unreadable(ToolRun::Ending ending, const QString& detail, const QString& sourcePath = QString(),
+                   const StopToken* stop = nullptr)
 {
-    return FailureCause::ofProbe(ending, detail, sourcePath.isEmpty() ? QByteArray() : fileStart(sourcePath));
+    return FailureCause::ofProbe(ending, detail, sourcePath.isEmpty() ? QByteArray() : fileStart(sourcePath, stop));
 }
 
 // Where the earliest sound starts, in the file's own seconds: the mix
@@ -219,7 +222,7 @@ Result probe(const QString& sourcePath, const StopToken* stop)
     if (stop && stop->stopRequested())
         return unreadable(ToolRun::Ending::stopped, stoppedDetail);
     if (meta.rate.isEmpty())
-        return unreadable(facts.ending, noVideoDetail(facts), sourcePath);
+        return unreadable(facts.ending, noVideoDetail(facts), sourcePath, stop);
     const VideoFrames::Header header{meta.videoStream, meta.rate,
                                      video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
                                      number(field(facts.format, u"start_time"_s)).value_or(0.0)};

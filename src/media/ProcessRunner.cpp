@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
@@ -28,6 +29,10 @@ constexpr int terminateGraceMilliseconds = 2000;
 // How long a killed tool may take to go. Only a tool stuck in uninterruptible
 // I/O (a hung network or FUSE volume) takes longer.
 std::atomic<int> killGraceMilliseconds{10000};
+// A stop waits no longer than this: a tool stuck in its storage is let go
+// sooner, so that the stop ends the run promptly. Killed, it runs none of
+// its own code any more.
+constexpr int stopKillGraceMilliseconds = 3000;
 
 // Runs in the child between fork and exec: the child is killed when the thread
 // that started it exits. That thread is the caller of run/runStreaming, which
@@ -84,13 +89,13 @@ bool startTool(QProcess& process, const QString& path, const QStringList& argume
 }
 
 // False when the tool is still there after the kill's grace.
-bool endTool(QProcess& process)
+bool endTool(QProcess& process, int killGrace)
 {
     process.terminate();
     if (process.waitForFinished(terminateGraceMilliseconds))
         return true;
     process.kill();
-    return process.waitForFinished(killGraceMilliseconds.load());
+    return process.waitForFinished(killGrace);
 }
 
 // The size and last change of the tool's output, which change as it writes.
@@ -120,9 +125,12 @@ ToolRun::Ending waitForEnd(QProcess& process, const StopToken* stop, const std::
     OutputState output = OutputState::of(outputPath);
     while (process.state() != QProcess::NotRunning) {
         if (stop && stop->stopRequested())
-            return endTool(process) ? ToolRun::Ending::stopped : ToolRun::Ending::didNotEnd;
+            return endTool(process, std::min(killGraceMilliseconds.load(), stopKillGraceMilliseconds))
+                ? ToolRun::Ending::stopped
+                : ToolRun::Ending::didNotEnd;
         if (silence.elapsed() >= qint64(stallLimitSeconds.load()) * 1000)
-            return endTool(process) ? ToolRun::Ending::madeNoProgress : ToolRun::Ending::didNotEnd;
+            return endTool(process, killGraceMilliseconds.load()) ? ToolRun::Ending::madeNoProgress
+                                                                  : ToolRun::Ending::didNotEnd;
         process.waitForReadyRead(pollMilliseconds);
         const OutputState now = OutputState::of(outputPath);
         if (drainOutput() || now != output)

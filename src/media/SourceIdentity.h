@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <optional>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 // Which file a source path names and in what state: taken when its job
@@ -23,8 +23,8 @@ struct SourceIdentity {
     mode_t mode = 0;
     gid_t group = 0;
 
-    // Following a symbolic link, as the tools read it; nothing when it cannot be read.
-    static std::optional<SourceIdentity> of(const QString& path);
+    // From the source's status, taken following a symbolic link, as the tools read it.
+    static SourceIdentity from(const struct stat& info);
 
     bool operator==(const SourceIdentity&) const = default;
 };

@@ -13,10 +13,9 @@
 
 namespace SourceKind {
 
-std::optional<QString> notARegularFile(const QString& path)
+std::optional<QString> notARegularFile(const struct stat& info)
 {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+    if (S_ISREG(info.st_mode))
         return std::nullopt;
     if (S_ISFIFO(info.st_mode))
         return QStringLiteral("a FIFO (named pipe)");

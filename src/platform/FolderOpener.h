@@ -4,7 +4,7 @@
 
 #include <functional>
 
-// Opens a folder with the desktop's default handler, xdg-open.
+// Opens a folder, or a file, with the desktop's default handler, xdg-open.
 namespace FolderOpener {
 
 // Runs xdg-open on folder and returns at once. When it cannot be started, or

@@ -48,9 +48,28 @@ AccessibleJobRow::AccessibleJobRow(JobRowWidget* row)
 // A row lives in the list's viewport; to assistive technology it is an item of the list.
 QAccessibleInterface* AccessibleJobRow::parent() const
 {
-    for (QWidget* ancestor = widget()->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (qobject_cast<JobListView*>(ancestor))
-            return QAccessible::queryAccessibleInterface(ancestor);
-    }
+    if (JobListView* shownIn = list())
+        return QAccessible::queryAccessibleInterface(shownIn);
     return QAccessibleWidget::parent();
+}
+
+QAccessible::State AccessibleJobRow::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    const JobListView* shownIn = list();
+    if (!shownIn)
+        return state;
+    state.selectable = true;
+    const QModelIndex index = shownIn->indexAt(widget()->geometry().center());
+    state.selected = index.isValid() && shownIn->selectionModel()->isRowSelected(index.row());
+    return state;
+}
+
+JobListView* AccessibleJobRow::list() const
+{
+    for (QWidget* ancestor = widget()->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* found = qobject_cast<JobListView*>(ancestor))
+            return found;
+    }
+    return nullptr;
 }

@@ -24,10 +24,15 @@ private:
     QList<JobRowWidget*> rows() const;
 };
 
-// One row of the job list: a list item named by its file, holding its controls.
+// One row of the job list: a list item named by its file, described by its
+// status, chosen or not, holding its controls.
 class AccessibleJobRow : public QAccessibleWidget {
 public:
     explicit AccessibleJobRow(JobRowWidget* row);
 
     QAccessibleInterface* parent() const override;
+    QAccessible::State state() const override;
+
+private:
+    JobListView* list() const;
 };

@@ -21,6 +21,7 @@
 #include "ui/NoticeBanner.h"
 #include "ui/OutputFolderChoice.h"
 #include "ui/PlainButton.h"
+#include "ui/QueueActions.h"
 #include "ui/QueueValues.h"
 #include "ui/RunBar.h"
 #include "ui/RunEstimate.h"
@@ -29,6 +30,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -151,6 +153,14 @@ QWidget* ContentView::makeJobList()
     m_controlBar->setObjectName(QStringLiteral("controlBar"));
     m_runBar = new RunBar(block);
     m_runBar->setObjectName(QStringLiteral("runBar"));
+    m_queueActions = new QueueActions(m_engine, m_listView, this);
+    connect(m_queueActions, &QueueActions::nothingOpened, this, [this](const QString& path) {
+        showNotice(QStringLiteral("Nothing could open it. The proxy is ") + path, std::chrono::seconds(20));
+    });
+    connect(m_queueActions, &QueueActions::keptAtWork, this, [this](const QStringList& names) {
+        const QString which = names.size() == 1 ? names.first() : QStringLiteral("%1 files").arg(names.size());
+        showNotice(QStringLiteral("%1 stayed: files being made are not removed; Stop ends the run.").arg(which));
+    });
 
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(6, 0, 6, 0);
@@ -228,6 +238,7 @@ void ContentView::connectControls()
     connect(m_runner, &RunController::runFinished, this, [this](bool stopped) {
         m_runWasStopped = stopped;
         scheduleRefresh();
+        announceRunEnd(stopped);
     });
     connect(m_summaryBar, &SummaryBar::revealClicked, this, &ContentView::revealOutputDir);
     connect(m_searches, &SearchQueue::currentChanged, this,
@@ -249,11 +260,21 @@ void ContentView::clearCompleted()
 {
     setFocus();
     m_engine->clearCompleted();
-    // What is left waits: "Go" runs it, or else a row is ticked.
-    if (m_engine->hasSelectedQueuedJobs())
+    // What is left waits: "Go" runs it, or else a waiting row is ticked.
+    if (m_engine->hasSelectedQueuedJobs()) {
         focusGoWhenShown();
-    else
-        m_listView->focusTopRow();
+        return;
+    }
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    const auto waiting = std::find_if(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isWaiting(); });
+    m_listView->focusRow(waiting == jobs.cend() ? 0 : static_cast<int>(waiting - jobs.cbegin()));
+}
+
+void ContentView::announceRunEnd(bool stopped)
+{
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    const QString count = QueueValues::countText(QueueValues::summarize(jobs), jobs.size(), stopped);
+    showNotice(stopped ? count : QStringLiteral("Run ended: ") + count);
 }
 
 void ContentView::focusGoWhenShown()
@@ -478,6 +499,10 @@ void ContentView::chooseItems(QFileDialog::FileMode mode)
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setFileMode(mode);
     dialog->setSupportedSchemes({QStringLiteral("file")});
+    // Where the footage is: the last queued file's folder, else home; never
+    // the folder some other dialog of the program saw last.
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    dialog->setDirectory(jobs.isEmpty() ? QDir::homePath() : QFileInfo(jobs.last().sourcePath).path());
     if (folder) {
         dialog->setOption(QFileDialog::ShowDirsOnly);
     } else {

@@ -26,6 +26,7 @@ class LastProxy;
 class NoticeBanner;
 class QAction;
 class QMenu;
+class QueueActions;
 class QVariantAnimation;
 class RunBar;
 class SearchNotice;
@@ -79,6 +80,8 @@ public:
     // file dialog, whose choice goes through addItems like a drop.
     QAction* addFilesAction() const { return m_addFiles; }
     QAction* addFolderAction() const { return m_addFolder; }
+    // Removing rows and each row's menu and detail window.
+    QueueActions* queueActions() const { return m_queueActions; }
 
     QSize sizeHint() const override;
 
@@ -106,8 +109,11 @@ private:
     // otherwise "Go" while it is shown.
     void pressFocusedButtonOrGo();
     // "Clear Completed", after which the focus goes where the next step is:
-    // "Go", or else the top row, never the button that follows in Tab order.
+    // "Go", or else the first waiting row, never the button that follows in
+    // Tab order.
     void clearCompleted();
+    // Says in a notice, which screen readers speak, how the run ended.
+    void announceRunEnd(bool stopped);
     // Gives "Go" the focus once the next redraw shows it.
     void focusGoWhenShown();
     // Redraws once per turn of the event loop, however many changes came in.
@@ -152,6 +158,7 @@ private:
     LastProxy* m_lastProxy;
     QAction* m_addFiles;
     QAction* m_addFolder;
+    QueueActions* m_queueActions;
     // Slides the burn-in column in and out.
     QVariantAnimation* m_burnInColumn;
 };

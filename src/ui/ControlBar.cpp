@@ -19,11 +19,16 @@ ControlBar::ControlBar(QWidget* parent)
     m_selectionToggle->setFont(Fonts::system(11));
     m_clearCompleted->setObjectName(QStringLiteral("clearCompleted"));
     m_clearCompleted->setFont(Fonts::system(11));
+    m_clearCompleted->setToolTip(
+        QStringLiteral("Removes the files that are done; failed files stay (Queue \u25B8 Clear Completed and Failed)"));
     m_hint->setObjectName(QStringLiteral("hint"));
     m_hint->setFont(Fonts::system(11));
     ColorRoles::tintText(m_hint, ColorRole::secondary);
 
     m_go->setObjectName(QStringLiteral("go"));
+    // From anywhere in the window, however far the rows are from Go in Tab order.
+    m_go->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    m_go->setToolTip(QStringLiteral("Start the run (Ctrl+Return)"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);

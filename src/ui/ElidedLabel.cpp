@@ -2,6 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QtMath>
 
 ElidedLabel::ElidedLabel(QWidget* parent)
@@ -62,4 +64,10 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(ColorRoles::textColor(m_role, palette()));
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, displayedText());
+    // Where it takes the keyboard focus, it shows it has it.
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }

@@ -3,10 +3,11 @@
 #include <QWidget>
 
 class PlainButton;
+class QLabel;
 
-// The row above the job list, shown while some job is waiting: the burn-in
-// column's header (while the advanced options are shown) and the "Advanced"
-// toggle.
+// The row above the job list, shown while some job is waiting: the headers of
+// the tick and burn-in columns (while the advanced options are shown) and the
+// "Advanced" toggle.
 class JobListHeader : public QWidget {
     Q_OBJECT
 
@@ -26,4 +27,6 @@ signals:
 private:
     PlainButton* m_burnInHeader;
     PlainButton* m_advancedToggle;
+    // Empty while the tick column is the only one, so it keeps its width.
+    QLabel* m_includeHeader;
 };

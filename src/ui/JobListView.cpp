@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -19,7 +21,7 @@ const qreal panelRadius = 8.0;
 
 bool isReachable(const QWidget* control)
 {
-    return control->isVisibleTo(control->window()) && control->isEnabled();
+    return control->isVisibleTo(control->window()) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
 }
 
 // The first reachable control of the row, going forwards, or the last, going
@@ -47,12 +49,12 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     Q_UNUSED(accessible);
     setModel(model);
     setItemDelegate(delegate);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::NoDragDrop);
-    setContextMenuPolicy(Qt::NoContextMenu);
-    // Keyboard users move between the rows' controls, not between rows.
-    setFocusPolicy(Qt::NoFocus);
+    // Tab moves between the rows' controls; a click on a row gives the list
+    // the focus, where the arrows move between rows.
+    setFocusPolicy(Qt::ClickFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -63,10 +65,62 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_userScrolled = true; });
 }
 
-void JobListView::focusTopRow()
+void JobListView::focusRow(int row)
 {
-    m_focusToRestore = FocusPlace{0, 0};
+    if (row < 0 || row >= model()->rowCount())
+        return;
+    m_focusToRestore = FocusPlace{row, 0};
+    scrollTo(model()->index(row, 0));
     scheduleDelayedItemsLayout();
+}
+
+QList<QUuid> JobListView::selectedJobIds() const
+{
+    QModelIndexList chosen = selectionModel()->selectedRows();
+    std::sort(chosen.begin(), chosen.end());
+    QList<QUuid> ids;
+    for (const QModelIndex& index : std::as_const(chosen))
+        ids.append(index.data(JobListModel::JobIdRole).toUuid());
+    return ids;
+}
+
+QList<QUuid> JobListView::jobIdsToActOn() const
+{
+    const int focused = focusedRow();
+    if (focused < 0 || selectionModel()->isRowSelected(focused))
+        return selectedJobIds();
+    return {model()->index(focused, 0).data(JobListModel::JobIdRole).toUuid()};
+}
+
+int JobListView::focusedRow() const
+{
+    const qsizetype open = openRowHolding(QApplication::focusWidget());
+    if (open >= 0)
+        return m_openRows[open].row();
+    return hasFocus() && currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void JobListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // From the keyboard, the menu is that of the focused row, under it.
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    const int row = byKey ? focusedRow() : indexAt(event->pos()).row();
+    if (row >= 0)
+        emit rowMenuRequested(row, byKey ? menuPlace(row) : event->globalPos());
+}
+
+QPoint JobListView::menuPlace(int row) const
+{
+    return viewport()->mapToGlobal(visualRect(model()->index(row, 0)).bottomLeft());
+}
+
+void JobListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The list's own signal does not come for rows whose controls are open.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid())
+        emit rowDoubleClicked(index.row());
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void JobListView::followRun()
@@ -239,14 +293,17 @@ void JobListView::refocus(FocusPlace place)
     QList<JobRowWidget*> candidates = rows.mid(first);
     for (qsizetype i = first - 1; i >= 0; --i)
         candidates.append(rows[i]);
+    // A row with the same control first, so a keyboard user removing row
+    // after row keeps pressing the same key; else any control.
     for (JobRowWidget* row : candidates) {
-        const QList<QWidget*> controls = row->focusableControls();
-        QWidget* same = controls.value(place.control);
+        QWidget* same = row->focusableControls().value(place.control);
         if (same && isReachable(same)) {
             same->setFocus(Qt::TabFocusReason);
             return;
         }
-        for (QWidget* control : controls) {
+    }
+    for (JobRowWidget* row : candidates) {
+        for (QWidget* control : row->focusableControls()) {
             if (isReachable(control)) {
                 control->setFocus(Qt::TabFocusReason);
                 return;
@@ -260,6 +317,9 @@ void JobListView::chainTabOrder()
     QWidget* previous = m_tabPredecessor;
     for (JobRowWidget* row : rowWidgets()) {
         for (QWidget* control : row->focusableControls()) {
+            // Qt leaves a control without focus out of the order.
+            if (control->focusPolicy() == Qt::NoFocus)
+                continue;
             if (previous)
                 setTabOrder(previous, control);
             previous = control;

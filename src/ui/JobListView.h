@@ -2,6 +2,7 @@
 
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QUuid>
 
 #include <optional>
 
@@ -12,7 +13,8 @@ class JobRowWidget;
 // The list of jobs, one row per job in queue order, in an inset panel. Only
 // the rows on screen have controls (real widgets, so they work with mouse and
 // keyboard and carry accessible names); they are opened and closed as the
-// list scrolls, so thousands of jobs cost no more than a screenful.
+// list scrolls, so thousands of jobs cost no more than a screenful. Rows are
+// chosen as in any list: a click, Shift and Ctrl with a click or the arrows.
 class JobListView : public QListView {
     Q_OBJECT
 
@@ -27,9 +29,9 @@ public:
     // rows sit in the window's tab order where they sit on the screen.
     void setTabPredecessor(QWidget* widget);
 
-    // Gives the focus to the first control of the top row on screen, once
+    // Brings row into view and gives the focus to its first control, once
     // the rows are laid out.
-    void focusTopRow();
+    void focusRow(int row);
 
     // A run starts: the list follows its work again, until the user scrolls.
     void followRun();
@@ -37,11 +39,30 @@ public:
     // has scrolled since the run started.
     void keepInView(int row);
 
+    // The ids of the chosen rows, in list order.
+    QList<QUuid> selectedJobIds() const;
+    // The rows a key acts on: the chosen ones when the row holding the focus
+    // is among them or no row holds it, else the row holding the focus.
+    QList<QUuid> jobIdsToActOn() const;
+    // The row holding the keyboard focus, or the list's current row while
+    // the list itself has it; -1 for none.
+    int focusedRow() const;
+    // Where a row's menu opens when the keyboard asks for it: under the row.
+    QPoint menuPlace(int row) const;
+
     // The list takes whatever height the window's other parts leave it, and
     // always at least one row's.
     QSize minimumSizeHint() const override;
 
+signals:
+    // The user asked for a row's menu: right-click or the menu key.
+    void rowMenuRequested(int row, const QPoint& globalPos);
+    // A double click on a row, beside its controls.
+    void rowDoubleClicked(int row);
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
     void updateGeometries() override;
@@ -54,7 +75,7 @@ protected:
 private:
     // Where the keyboard focus goes once the rows are laid out again: a row's
     // place and which of its controls (where a removed row had the focus, or
-    // the top row).
+    // a row to be focused).
     struct FocusPlace {
         int row;
         qsizetype control;

@@ -4,6 +4,8 @@
 #include "ui/ContentView.h"
 #include "ui/JobListModel.h"
 
+#include <QPainter>
+
 #include <algorithm>
 
 namespace {
@@ -34,8 +36,15 @@ JobRowDelegate::JobRowDelegate(BurnInEngine* engine, QObject* parent)
 {
 }
 
-void JobRowDelegate::paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const
+void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const
 {
+    // The row's controls lie over it; a chosen row shows through them, in a
+    // tint light enough for every text of the row to stay readable.
+    if (!(option.state & QStyle::State_Selected))
+        return;
+    QColor tint = option.palette.color(QPalette::Highlight);
+    tint.setAlphaF(0.25f);
+    painter->fillRect(option.rect, tint);
 }
 
 QSize JobRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const

@@ -10,8 +10,9 @@ class BurnInEngine;
 
 // Gives each visible row of the job list its row of real controls (opened by
 // the list as persistent editors), keeps it up to date from the model and
-// sends its clicks to the engine. Rows without controls are not drawn, so a
-// change to a job off screen costs nothing to draw.
+// sends its clicks to the engine. Only a chosen row has a background of its
+// own; rows without controls are not drawn, so a change to a job off screen
+// costs nothing to draw.
 class JobRowDelegate : public QAbstractItemDelegate {
     Q_OBJECT
 

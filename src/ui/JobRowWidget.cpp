@@ -149,14 +149,23 @@ void JobRowWidget::showControlsFor(const ProxyJob& job)
     m_burnIn->setActive(job.isSelected);
     m_remove->setVisible(m_isWaiting);
     m_retry->setVisible(job.status.isFailed());
+    // A row with no control of its own, being worked on or done, is still
+    // reached with Tab: on its status.
+    m_status->setFocusPolicy(shapeFor(job.status) == Shape::progress ? Qt::TabFocus : Qt::NoFocus);
     if (retryHadFocus && m_isWaiting)
         m_include->setFocus(Qt::OtherFocusReason);
 }
 
 void JobRowWidget::showTexts(const ProxyJob& job, const JobRowContext& context)
 {
-    m_status->setText(JobRowText::statusLabel(job));
+    const QString status = JobRowText::statusLabel(job);
+    m_status->setText(status);
     m_status->setColorRole(job.status.isFailed() ? ColorRole::failure : ColorRole::secondary);
+    // Screen readers hear the status with the row's name, and why a job
+    // failed with its "Retry".
+    if (accessibleDescription() != status)
+        setAccessibleDescription(status);
+    m_retry->setAccessibleDescription(job.status.isFailed() ? status : QString());
     const QString tip = JobRowText::toolTip(job);
     if (toolTip() != tip)
         setToolTip(tip);
@@ -210,5 +219,5 @@ void JobRowWidget::setBurnInColumnWidth(int width)
 
 QList<QWidget*> JobRowWidget::focusableControls() const
 {
-    return {m_include, m_burnIn->checkBox(), m_remove, m_retry};
+    return {m_include, m_burnIn->checkBox(), m_remove, m_retry, m_status};
 }

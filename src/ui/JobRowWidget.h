@@ -44,7 +44,8 @@ public:
     void setJob(const ProxyJob& job, const JobRowContext& context = JobRowContext());
     // The burn-in column's current width; 0 hides it.
     void setBurnInColumnWidth(int width);
-    // The controls a keyboard user reaches with Tab, in row order.
+    // The controls a keyboard user may reach with Tab, in row order; those
+    // hidden or without Tab focus in the row's state are passed by.
     QList<QWidget*> focusableControls() const;
 
 protected:

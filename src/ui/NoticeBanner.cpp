@@ -1,14 +1,17 @@
 #include "ui/NoticeBanner.h"
 
+#include "ui/AccessibleNotice.h"
 #include "ui/Fonts.h"
 #include "ui/NoticeFrame.h"
 
+#include <QAccessible>
 #include <QTimer>
 
 NoticeBanner::NoticeBanner(QWidget* parent)
     : QLabel(parent)
     , m_hideTimer(new QTimer(this))
 {
+    AccessibleNotice::install();
     setObjectName(QStringLiteral("notice"));
     setFont(Fonts::system(11));
     setWordWrap(true);
@@ -24,11 +27,16 @@ NoticeBanner::NoticeBanner(QWidget* parent)
 
 void NoticeBanner::showMessage(const QString& text, std::chrono::milliseconds duration)
 {
+    const bool replaces = isVisible();
     setText(text);
-    setAccessibleName(text);
     place();
     show();
     raise();
+    // A new message in a notice already shown is an alert of its own.
+    if (replaces) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
     m_hideTimer->start(duration);
 }
 

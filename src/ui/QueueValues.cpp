@@ -15,7 +15,7 @@ Summary summarize(const QList<ProxyJob>& jobs)
             ++summary.doneCount;
         else if (job.status.isFailed())
             ++summary.failedCount;
-        if (job.status.isFinished())
+        if (job.status.isDoneOrSkipped())
             summary.hasCompletedJobs = true;
         if (job.status.isWaiting()) {
             ++summary.waitingCount;

@@ -10,7 +10,7 @@ namespace QueueValues {
 
 // Jobs that are done or skipped; failed jobs do not count.
 int doneCount(const QList<ProxyJob>& jobs);
-// At least one job is done, skipped or failed.
+// At least one job is done or skipped, which "Clear Completed" removes.
 bool hasCompletedJobs(const QList<ProxyJob>& jobs);
 // Some job is waiting, and every waiting job is selected.
 bool allQueuedSelected(const QList<ProxyJob>& jobs);

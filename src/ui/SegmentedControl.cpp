@@ -4,6 +4,8 @@
 #include "ui/ColorRoles.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -42,8 +44,25 @@ public:
         return QSize(metrics.horizontalAdvance(text()) + 24, metrics.height() + 10);
     }
 
+signals:
+    // An arrow key asks for the segment before (-1) or after (1) this one.
+    void stepped(int step);
+
 protected:
     void nextCheckState() override {}
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up;
+        const bool forth = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
+        if (!back && !forth) {
+            QAbstractButton::keyPressEvent(event);
+            return;
+        }
+        // The row reads the same way in a right-to-left layout.
+        const int step = (forth ? 1 : -1) * (isRightToLeft() ? -1 : 1);
+        emit stepped(step);
+    }
 
     void paintEvent(QPaintEvent*) override
     {
@@ -79,6 +98,11 @@ SegmentedControl::SegmentedControl(const QStringList& titles, QWidget* parent)
     for (int index = 0; index < titles.size(); ++index) {
         auto* segment = new SegmentButton(titles[index], this);
         connect(segment, &QAbstractButton::clicked, this, [this, index] { emit segmentClicked(index); });
+        connect(segment, &SegmentButton::stepped, this, [this](int step) {
+            const int next = m_currentIndex + step;
+            if (next >= 0 && next < m_segments.size())
+                emit segmentClicked(next);
+        });
         layout->addWidget(segment, 1);
         m_segments.append(segment);
     }
@@ -90,8 +114,15 @@ void SegmentedControl::setCurrentIndex(int index)
     if (index == m_currentIndex)
         return;
     m_currentIndex = index;
-    for (int i = 0; i < m_segments.size(); ++i)
+    // One Tab stop for the whole row, on the chosen segment; the arrows move
+    // the choice, and the focus with it.
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    for (int i = 0; i < m_segments.size(); ++i) {
         m_segments[i]->setChecked(i == index);
+        m_segments[i]->setFocusPolicy(i == index ? Qt::TabFocus : Qt::NoFocus);
+    }
+    if (hadFocus && m_segments.value(index))
+        m_segments[index]->setFocus(Qt::TabFocusReason);
     update();
 }
 

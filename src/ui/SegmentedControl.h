@@ -5,8 +5,9 @@
 class QAbstractButton;
 
 // A row of joined segments of which exactly one is shown as chosen. A click
-// on a segment only reports it: the owner of the choice decides and then
-// sets the current index, so the control always shows the owner's value.
+// on a segment, or an arrow key, only reports it: the owner of the choice
+// decides and then sets the current index, so the control always shows the
+// owner's value. The row is one Tab stop, on its chosen segment.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 

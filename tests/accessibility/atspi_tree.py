@@ -7,7 +7,8 @@ would, and prints what the tree holds.
 Starts PROGRAM with FILE... on the current display, waits for its window in
 the tree, unticks "Include" of the last file, presses "Go", waits for the
 first file's "Retry" button, and prints one JSON object per element of the
-window: role, name, states and, for elements with a value, the value. Exits
+window: role, name, description, states and, for elements with a value, the
+value. Exits
 with 2 when the accessibility bus cannot be reached, 1 when the program does
 not show up or does not get that far.
 """
@@ -73,6 +74,7 @@ def describe(element):
     described = {
         "role": element.getRoleName(),
         "name": element.name,
+        "description": element.description,
         "states": sorted(pyatspi.stateToString(state) for state in states.getStates()),
     }
     try:

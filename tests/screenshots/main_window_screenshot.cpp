@@ -7,16 +7,19 @@
 #include "WindowFixture.h"
 
 #include "engine/BurnInEngine.h"
+#include "ui/JobListView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QTest>
 
 namespace {
 
 // One job in each status, the way a card looks midway through a run's
 // queue, with the burn-in column open; a long failure reason, and a clip of
-// the same name from another day, whose rows show their folders.
+// the same name from another day, whose rows show their folders; the failed
+// row chosen.
 void fillQueue(WindowFixture& window)
 {
     const QList<QUuid> ids = window.enqueue({
@@ -38,6 +41,9 @@ void fillQueue(WindowFixture& window)
     window.setStatus(ids[4], JobStatus::probing(), 0.0);
     window.engine().toggleSelected(ids[6]);
     window.view().setShowAdvancedOptions(true);
+    // The failed row is chosen, as a click on it chooses it.
+    JobListView* list = window.listView();
+    list->selectionModel()->select(list->model()->index(2, 0), QItemSelectionModel::Select);
 }
 
 } // namespace

@@ -9,6 +9,24 @@
 
 StuckStorage::StuckStorage()
 {
+    mount({});
+}
+
+StuckStorage::StuckStorage(const QString& clip, ClipStall stall)
+{
+    const QString way = stall == ClipStall::statusAfterListing ? QStringLiteral("status-after-listing")
+        : stall == ClipStall::encoderReads                     ? QStringLiteral("encoder-reads")
+                                                               : QStringLiteral("encoder-closes");
+    mount({QFileInfo(clip).absoluteFilePath(), way});
+}
+
+StuckStorage::~StuckStorage()
+{
+    release();
+}
+
+void StuckStorage::mount(const QStringList& arguments)
+{
     if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
         m_unavailable = QStringLiteral("FUSE is missing here (/dev/fuse)");
         return;
@@ -21,7 +39,7 @@ StuckStorage::StuckStorage()
     }
     m_storage.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_storage.start(QStringLiteral("/usr/bin/python3"),
-                    {testSourceDir() + QStringLiteral("/helpers/stuck_fuse.py"), m_dir.path()});
+                    QStringList{testSourceDir() + QStringLiteral("/helpers/stuck_fuse.py"), m_dir.path()} + arguments);
     const QDeadlineTimer deadline(10000);
     while (m_storage.waitForStarted() && !isMounted() && m_storage.state() == QProcess::Running
            && !deadline.hasExpired())
@@ -33,27 +51,40 @@ StuckStorage::StuckStorage()
     }
 }
 
-StuckStorage::~StuckStorage()
-{
-    release();
-}
-
 bool StuckStorage::waitForSilentListing(int milliseconds)
 {
+    return waitForOutput("listing /silent", milliseconds);
+}
+
+bool StuckStorage::heldClip()
+{
+    m_output += m_storage.readAllStandardOutput();
+    return m_output.contains("waiting ") || m_output.contains("listing /silent");
+}
+
+bool StuckStorage::waitForOutput(const QByteArray& text, int milliseconds)
+{
     const QDeadlineTimer deadline(milliseconds);
-    while (!m_storage.readAllStandardOutput().contains("listing /silent")) {
+    m_output += m_storage.readAllStandardOutput();
+    while (!m_output.contains(text)) {
         if (!m_storage.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
             return false;
+        m_output += m_storage.readAllStandardOutput();
     }
     return true;
 }
 
-void StuckStorage::release()
+void StuckStorage::abortConnection()
 {
     if (m_storage.state() != QProcess::NotRunning) {
         m_storage.kill();
         m_storage.waitForFinished();
     }
+}
+
+void StuckStorage::release()
+{
+    abortConnection();
     if (m_mounted)
         QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir.path()});
     m_mounted = false;

@@ -9,7 +9,20 @@
 // lives, a minute at most. Where FUSE cannot be had, unavailable() says why.
 class StuckStorage {
 public:
+    // How its clip stops answering.
+    enum class ClipStall {
+        // Once its folder was listed, nobody learns the clip's status any more.
+        statusAfterListing,
+        // ffmpeg's reads of it never answer; all else does.
+        encoderReads,
+        // ffmpeg reads it, but its closing never answers: ffmpeg cannot be
+        // killed until the storage goes.
+        encoderCloses,
+    };
+
     StuckStorage();
+    // With clipFile(), a copy of the clip at clip that stops answering so.
+    StuckStorage(const QString& clip, ClipStall stall);
     ~StuckStorage();
 
     // Why the file system could not be mounted, or empty once it is.
@@ -18,18 +31,33 @@ public:
     QString stuckFile() const { return m_dir.filePath(QStringLiteral("stuck")); }
     // A folder that is never listed.
     QString silentFolder() const { return m_dir.filePath(QStringLiteral("silent")); }
+    // The clip, when one was given.
+    QString clipFile() const { return m_dir.filePath(QStringLiteral("clip.mov")); }
+    // The clip in the folder that is never listed.
+    QString clipInSilentFolder() const { return m_dir.filePath(QStringLiteral("silent/clip.mov")); }
+    // Whether a request for the clip, or the silent folder's listing, is
+    // held, or was. Never waits: the event loop turning meanwhile brings the news.
+    bool heldClip();
     // Waits until some process asks for the silent folder's listing; false
     // when none did within the time.
     bool waitForSilentListing(int milliseconds = 10000);
     // Ends the file system: whoever waits on it is answered with an error at
     // once, and the mount goes.
     void release();
+    // Ends the file system, as a crash of its server does, and leaves it
+    // mounted: every request, waiting or new, fails with "Transport endpoint
+    // is not connected" until release().
+    void abortConnection();
 
 private:
+    void mount(const QStringList& arguments);
     bool isMounted() const;
+    // Waits until the file system printed text.
+    bool waitForOutput(const QByteArray& text, int milliseconds);
 
     QTemporaryDir m_dir;
     QProcess m_storage;
+    QByteArray m_output;
     bool m_mounted = false;
     QString m_unavailable;
 };

@@ -1,0 +1,193 @@
+#include "CliProcess.h"
+#include "RunnerFixtures.h"
+#include "StuckStorage.h"
+
+#include "engine/BurnInEngine.h"
+#include "engine/RunController.h"
+#include "media/FailureKind.h"
+#include "media/ProcessRunner.h"
+#include "platform/StorageQuery.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/file.h>
+
+using namespace RunnerFixtures;
+
+Q_DECLARE_METATYPE(JobStatus)
+Q_DECLARE_METATYPE(StuckStorage::ClipStall)
+
+// A source whose storage stops answering (a hung network share or FUSE
+// volume) or fails under the run: the run's control never waits on it. A
+// stop ends the run at once, a storage that does not answer fails the job
+// once its time is up, and a storage gone is named as the cause.
+class StalledStorageTest : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Then { waitForGiveUp, stop, abortConnection };
+    Q_ENUM(Then)
+
+private slots:
+    void jobEndsWhileItsSourceDoesNotAnswer_data();
+    void jobEndsWhileItsSourceDoesNotAnswer();
+    void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer_data();
+    void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer();
+    void questionLeftToTheStorageHoldsNoLockOfTheProgram();
+};
+
+namespace {
+
+// Far longer than any test waits: only what the test does ends the wait.
+const QByteArray noGiveUp = "600";
+
+// A short clip with sound, as a camera card holds one.
+QString clipIn(const QTemporaryDir& folder)
+{
+    const QString path = folder.filePath(QStringLiteral("source.mov"));
+    return makeClip(path, 2.0) ? path : QString();
+}
+
+} // namespace
+
+void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer_data()
+{
+    QTest::addColumn<StuckStorage::ClipStall>("stall");
+    QTest::addColumn<bool>("inSilentFolder");
+    QTest::addColumn<Then>("then");
+    QTest::addColumn<JobStatus>("status");
+    QTest::addColumn<bool>("storageNamed");
+
+    QTest::newRow("status never answered, given up")
+        << StuckStorage::ClipStall::statusAfterListing << false << Then::waitForGiveUp
+        << JobStatus::failed(QStringLiteral("storage not responding")) << true;
+    // As the window's Stop does.
+    QTest::newRow("status never answered, stopped")
+        << StuckStorage::ClipStall::statusAfterListing << false << Then::stop << JobStatus::queued() << false;
+    // The clip's status answers there; its folder's listing never does.
+    QTest::newRow("folder never listed, given up")
+        << StuckStorage::ClipStall::encoderReads << true << Then::waitForGiveUp
+        << JobStatus::failed(QStringLiteral("storage not responding")) << true;
+    QTest::newRow("folder never listed, stopped")
+        << StuckStorage::ClipStall::encoderReads << true << Then::stop << JobStatus::queued() << false;
+    // The encoder, stuck in the storage, outlives its kill; the stop walks
+    // away from it however long a tool is given to go otherwise.
+    QTest::newRow("encoder's closing never answered, stopped")
+        << StuckStorage::ClipStall::encoderCloses << false << Then::stop << JobStatus::queued() << false;
+    QTest::newRow("connection aborted while encoding")
+        << StuckStorage::ClipStall::encoderReads << false << Then::abortConnection
+        << JobStatus::failed(QStringLiteral("storage failed: Transport endpoint is not connected")) << true;
+}
+
+void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer()
+{
+    QFETCH(StuckStorage::ClipStall, stall);
+    QFETCH(bool, inSilentFolder);
+    QFETCH(Then, then);
+    QFETCH(JobStatus, status);
+    QFETCH(bool, storageNamed);
+    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", then == Then::waitForGiveUp ? "2" : noGiveUp);
+    ProcessRunner::setKillGraceMillisecondsForTesting(noGiveUp.toInt() * 1000);
+    const auto restoreKillGrace = qScopeGuard([] { ProcessRunner::setKillGraceMillisecondsForTesting(10000); });
+    QTemporaryDir sources;
+    const QString clip = clipIn(sources);
+    QVERIFY(!clip.isEmpty());
+    QTemporaryDir output;
+    BurnInEngine engine;
+    engine.setOutputFolder(output.path());
+    auto runner = std::make_unique<RunController>(&engine);
+    QSignalSpy finished(runner.get(), &RunController::runFinished);
+    // Gone before the runner, so that a run it holds is let go.
+    StuckStorage storage(clip, stall);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    engine.enqueuePaths({inSilentFolder ? storage.clipInSilentFolder() : storage.clipFile()});
+    QCOMPARE(engine.jobs().size(), 1);
+
+    runner->start();
+    QTRY_VERIFY_WITH_TIMEOUT(storage.heldClip(), 20000);
+    if (then == Then::stop)
+        runner->stop();
+    if (then == Then::abortConnection)
+        storage.abortConnection();
+    // Generous: the run used to wait as long as the storage did, for good.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+
+    const ProxyJob job = engine.jobs().first();
+    QCOMPARE(job.status, status);
+    QCOMPARE(job.failureKind == FailureKind::storageFailed, storageNamed);
+    QVERIFY(!QFileInfo::exists(output.filePath(QStringLiteral("clip_proxy.mp4"))));
+}
+
+void StalledStorageTest::commandLineEndsOnSignalWhileItsSourceDoesNotAnswer_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+void StalledStorageTest::commandLineEndsOnSignalWhileItsSourceDoesNotAnswer()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir sources;
+    const QString clip = clipIn(sources);
+    QVERIFY(!clip.isEmpty());
+    QTemporaryDir output;
+    QProcess program;
+    // Gone before the program, so that a program it holds is let go.
+    StuckStorage storage(clip, StuckStorage::ClipStall::statusAfterListing);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    QProcessEnvironment environment = CliProcess::headlessEnvironment();
+    environment.insert(QStringLiteral("FRAMELOOM_STORAGE_WAIT_SECONDS"), QString::fromLatin1(noGiveUp));
+    CliProcess::start(program, QStringLiteral(FRAMELOOM_CLI_PROGRAM),
+                      {storage.clipFile(), QStringLiteral("-o"), output.path()}, output.path(), environment);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(storage.heldClip(), 20000);
+
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    // Generous: the program used to wait as long as the storage did.
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signalNumber);
+    const QByteArray said = program.readAllStandardOutput();
+    QVERIFY2(said.contains("clip.mov: stopped"), said.constData());
+    QVERIFY(!QFileInfo::exists(output.filePath(QStringLiteral("clip_proxy.mp4"))));
+}
+
+// The helper that waits for the storage in the program's place outlives the
+// question; it must not keep the program's locks (nor pipes, nor terminal)
+// with it, or another run would wait for a lock nobody uses.
+void StalledStorageTest::questionLeftToTheStorageHoldsNoLockOfTheProgram()
+{
+    QTemporaryDir sources;
+    const QString clip = clipIn(sources);
+    QVERIFY(!clip.isEmpty());
+    StuckStorage storage(clip, StuckStorage::ClipStall::statusAfterListing);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    QVERIFY(QDir(QFileInfo(storage.clipFile()).path()).entryList().contains(QStringLiteral("clip.mov")));
+    QFile lock(sources.filePath(QStringLiteral("manifest.csv")));
+    QVERIFY(lock.open(QIODevice::WriteOnly));
+    QCOMPARE(::flock(lock.handle(), LOCK_EX), 0);
+    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", "1");
+
+    const auto answer = StorageQuery::status(storage.clipFile(), {});
+    QVERIFY(std::holds_alternative<StorageQuery::Unanswered>(answer));
+    QCOMPARE(std::get<StorageQuery::Unanswered>(answer), StorageQuery::Unanswered::notResponding);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.heldClip(), 10000);
+
+    lock.close();
+    QCOMPARE(QProcess::execute(QStringLiteral("flock"), {QStringLiteral("--nonblock"), lock.fileName(),
+                                                          QStringLiteral("true")}),
+             0);
+}
+
+QTEST_GUILESS_MAIN(StalledStorageTest)
+#include "tst_stalledstorage.moc"
