@@ -1,4 +1,5 @@
 #include "AuxWindowTesting.h"
+#include "EngineStates.h"
 #include "FakeTool.h"
 #include "MediaFixtures.h"
 #include "StuckStorage.h"
@@ -553,6 +554,53 @@ private slots:
         delete m_runner;
         m_runner = nullptr;
         QVERIFY(allEnded(encoders));
+    }
+
+    // Without a run, quitting asks only while files still wait for a proxy,
+    // and says how many.
+    void quittingWithFilesWaitingAsksFirst_data()
+    {
+        QTest::addColumn<QStringList>("finished");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("none waiting") << QStringList{"a.mov", "b.mov"} << QString();
+        QTest::newRow("one waiting") << QStringList{"a.mov"} << "1 file is still waiting for a proxy.";
+        QTest::newRow("two waiting") << QStringList() << "2 files are still waiting for a proxy.";
+    }
+
+    void quittingWithFilesWaitingAsksFirst()
+    {
+        QFETCH(QStringList, finished);
+        QFETCH(QString, question);
+        QTemporaryDir folder;
+        for (const char* name : {"a.mov", "b.mov"}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            m_engine->enqueue({QUrl::fromLocalFile(file.fileName())});
+        }
+        // An unticked file waits too.
+        m_engine->toggleSelected(m_engine->jobs().at(1).id);
+        for (const QString& name : finished) {
+            const ProxyJob& job = m_engine->jobs().at(name == QLatin1String("a.mov") ? 0 : 1);
+            EngineStates::setJobStatus(*m_engine, job.id, JobStatus::done(), 1.0);
+        }
+
+        m_window->close();
+        if (question.isEmpty()) {
+            QVERIFY(!m_window->quitQuestion());
+            QVERIFY(!m_window->isVisible());
+            return;
+        }
+        QVERIFY(m_window->quitQuestion());
+        QCOMPARE(m_window->quitQuestion()->text(), question);
+        QVERIFY(m_window->isVisible());
+        // Return keeps the window, where "Go" is.
+        m_window->quitQuestion()->defaultButton()->click();
+        QTRY_VERIFY(!m_window->quitQuestion());
+        QVERIFY(m_window->isVisible());
+
+        m_window->close();
+        buttonTitled(m_window->quitQuestion(), QStringLiteral("Quit"))->click();
+        QTRY_VERIFY(!m_window->isVisible());
     }
 
     // A signal to quit mid-run quits as "Stop Encodes and Quit" does,

@@ -187,14 +187,20 @@ void EncoderPartsTest::joinArguments()
 {
     const QString list = "/out/.chunks_A001/concat.txt";
     const QString joined = "/out/.chunks_A001/.tmp_A001_proxy.mp4";
-    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", "A001.MOV", std::nullopt, joined),
+    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", "A001.MOV", "", std::nullopt, joined),
              QStringList({"-y", "-loglevel", "warning", "-progress", "pipe:1", "-f", "concat", "-safe", "0", "-i", list,
                           "-c", "copy",
                           "-timecode", "01:00:00:00", "-metadata", "comment=Frameloom proxy of A001.MOV",
                           "-movflags", "+faststart", joined}));
+    // The joined proxy keeps the settings it was made with.
+    QCOMPARE(EncoderArguments::join(list, std::nullopt, "01:00:00:00", "A001.MOV", "tiny, no burn-in", std::nullopt,
+                                    joined)
+                 .mid(13, 6),
+             QStringList({"-timecode", "01:00:00:00", "-metadata", "comment=Frameloom proxy of A001.MOV",
+                          "-metadata", "description=Frameloom settings: tiny, no burn-in"}));
     const QString audio = "/out/.chunks_A001/audio.m4a";
     QCOMPARE(EncoderArguments::join(list, EncoderArguments::SoundPlace{audio, 0.5, -10.0}, "01:00:00:00", "A001.MOV",
-                                    std::nullopt, joined),
+                                    "", std::nullopt, joined),
              QStringList({"-y", "-loglevel", "warning", "-progress", "pipe:1", "-copyts", "-itsoffset", "0.5", "-f",
                           "concat", "-safe", "0", "-i", list, "-itsoffset", "-10.0", "-i", audio, "-map", "0:v:0",
                           "-map", "1:a:0", "-c", "copy", "-timecode", "01:00:00:00", "-metadata",

@@ -170,8 +170,13 @@ void JobQueueTest::folderIsExpandedOneLevel()
     names.sort();
     // Hidden entries count, and a folder named like a video is taken by its name.
     QCOMPARE(names, (QStringList{"._a.mov", "a.MOV", "b.mp4", "folder.mov"}));
-    // The other files are reported as skipped; the sub-folder is not.
-    QCOMPARE(outcome, (EnqueueOutcome{.added = 4, .notVideo = 2}));
+    // The other files are reported as skipped; the sub-folder's video is offered.
+    QCOMPARE(outcome, (EnqueueOutcome{.added = 4,
+                                      .notVideo = 2,
+                                      .inSubfolders = 1,
+                                      .foldersWithNestedVideos = {folder.url().toLocalFile()},
+                                      .nestedSources = {folder.path("sub/deep.mov")},
+                                      .foldersAlsoWithOwnVideos = 1}));
 }
 
 void JobQueueTest::unreadableFolderAddsNothing()

@@ -409,7 +409,8 @@ void JobRowsTest::rowsTellTheirPath()
                                                   "\nNote: The source's timecode is not a time of day.");
     window.engine().endJob(ids[0], JobEnd::done("/out/A001_proxy.mp4", {}, {"A note."}));
     WindowFixture::settle();
-    QCOMPARE(window.row(ids[0])->toolTip(), window.path("Card A/A001.MOV") + "\nNote: A note.");
+    QCOMPARE(window.row(ids[0])->toolTip(),
+             window.path("Card A/A001.MOV") + "\nNote: A note.\nProxy: /out/A001_proxy.mp4");
     // Only namesakes carry a folder line.
     QVERIFY(!isShownIn(window.row(ids[0]), "folder"));
 }

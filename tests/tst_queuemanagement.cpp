@@ -241,16 +241,17 @@ void QueueManagementTest::deleteRemovesTheChosenRowsButNotThoseAtWork()
 void QueueManagementTest::rowMenuOffersWhatTheRowAllows_data()
 {
     // The row's state, whether the menu key asks for it, and which items
-    // work: Show in Folder, Open Proxy, Show Detail, Retry, Remove.
+    // work: Show in Folder, Open Proxy, Show Detail, Retry, Make Again, Remove.
     QTest::addColumn<QString>("state");
     QTest::addColumn<bool>("byKey");
     QTest::addColumn<QList<bool>>("enabled");
-    QTest::newRow("waiting") << "waiting" << false << QList<bool>{false, false, true, false, true};
-    QTest::newRow("waiting, by key") << "waiting" << true << QList<bool>{false, false, true, false, true};
-    QTest::newRow("encoding") << "encoding" << false << QList<bool>{false, false, true, false, false};
-    QTest::newRow("done") << "done" << false << QList<bool>{true, true, true, false, true};
-    QTest::newRow("failed") << "failed" << false << QList<bool>{false, false, true, true, true};
-    QTest::newRow("failed, by key") << "failed" << true << QList<bool>{false, false, true, true, true};
+    QTest::newRow("waiting") << "waiting" << false << QList<bool>{false, false, true, false, false, true};
+    QTest::newRow("waiting, by key") << "waiting" << true << QList<bool>{false, false, true, false, false, true};
+    QTest::newRow("encoding") << "encoding" << false << QList<bool>{false, false, true, false, false, false};
+    QTest::newRow("done") << "done" << false << QList<bool>{true, true, true, false, false, true};
+    QTest::newRow("made otherwise") << "made otherwise" << false << QList<bool>{true, true, true, false, true, true};
+    QTest::newRow("failed") << "failed" << false << QList<bool>{false, false, true, true, false, true};
+    QTest::newRow("failed, by key") << "failed" << true << QList<bool>{false, false, true, true, false, true};
 }
 
 void QueueManagementTest::rowMenuOffersWhatTheRowAllows()
@@ -266,6 +267,8 @@ void QueueManagementTest::rowMenuOffersWhatTheRowAllows()
         window.setStatus(ids[1], JobStatus::encoding(), 0.4);
     } else if (state == "done") {
         window.engine().endJob(ids[1], JobEnd::done(window.path("burnin_proxies/A002_proxy.mp4"), {}, {}));
+    } else if (state == "made otherwise") {
+        window.engine().endJob(ids[1], JobEnd::alreadyDone(window.path("burnin_proxies/A002_proxy.mp4"), "standard"));
     } else if (state == "failed") {
         window.setStatus(ids[1], JobStatus::failed("encode error"), 0.2);
     }
@@ -273,7 +276,7 @@ void QueueManagementTest::rowMenuOffersWhatTheRowAllows()
     QMenu* menu = openRowMenu(window, ids[1], byKey);
     QVERIFY(menu);
     QList<bool> shown;
-    for (const char* name : {"showInFolder", "openProxy", "showDetail", "retry", "remove"}) {
+    for (const char* name : {"showInFolder", "openProxy", "showDetail", "retry", "makeAgain", "remove"}) {
         QAction* action = item(menu, name);
         QVERIFY2(action, name);
         shown.append(action->isEnabled());

@@ -184,7 +184,8 @@ void SearchQueueTest::dropsAreAddedInTheOrderTheyCame()
     QCOMPARE(sourcesOf(engine), QStringList({sources.path("A001.MOV"), sources.path("B/B001.MOV"),
                                              sources.path("B/B002.MOV"), sources.path("C001.MOV")}));
     QCOMPARE(outcomes.told.at(0), (EnqueueOutcome{.added = 1, .inSubfolders = 100,
-                                                  .foldersWithNestedVideos = {folderTree().path()}}));
+                                                  .foldersWithNestedVideos = {folderTree().path()},
+                                                  .nestedSources = folderTree().clips()}));
     QCOMPARE(outcomes.told.at(1), (EnqueueOutcome{.added = 2}));
     QCOMPARE(outcomes.told.at(2), (EnqueueOutcome{.added = 1, .alreadyQueued = 1}));
     QVERIFY(!queue.isSearching());
@@ -215,7 +216,8 @@ void SearchQueueTest::cancelledSearchAddsNothing()
     queue.search(cancelled, SourceSearch::Depth::ownFiles, outcomes.recorder());
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.told.size(), 2, 60000);
     QCOMPARE(outcomes.told.last(), (EnqueueOutcome{.added = 1, .inSubfolders = 100,
-                                                   .foldersWithNestedVideos = {folderTree().path()}}));
+                                                   .foldersWithNestedVideos = {folderTree().path()},
+                                                   .nestedSources = folderTree().clips()}));
     QTest::qWait(static_cast<int>(searching.elapsed()));
     QCOMPARE(outcomes.told.size(), 2);
     QCOMPARE(sourcesOf(engine), QStringList({sources.path("B001.MOV"), sources.path("A001.MOV")}));

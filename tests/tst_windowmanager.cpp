@@ -4,6 +4,7 @@
 #include "app/HelpDialog.h"
 #include "app/MainWindow.h"
 #include "engine/BurnInEngine.h"
+#include "engine/QueueKeeper.h"
 #include "engine/RunController.h"
 #include "ui/ContentView.h"
 #include "ui/HelpState.h"
@@ -222,6 +223,53 @@ private slots:
         QVERIFY(!settings.value(QStringLiteral("windowGeometry")).toString().isEmpty());
     }
 
+    // The program killed outright, as a crash ends it, keeps its queue: the
+    // next launch has it back, ahead of the files that launch is handed.
+    void theQueueSurvivesAKill()
+    {
+        QTemporaryDir home;
+        QTemporaryDir sources;
+        QStringList paths;
+        for (const char* name : {"a.mov", "b.mov", "c.mov"}) {
+            QFile file(sources.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            paths.append(file.fileName());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.remove(QStringLiteral("FRAMELOOM_ON_XVFB"));
+        BurnInEngine engine;
+        const QueueKeeper store(&engine, home.filePath(QStringLiteral("data/Frameloom/Frameloom/queue.json")));
+        const auto keptPaths = [&store] {
+            QStringList kept;
+            for (const KeptJob& job : store.kept())
+                kept.append(job.sourcePath);
+            return kept;
+        };
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(programPath(), paths.mid(0, 2));
+        QVERIFY(first.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(keptPaths(), paths.mid(0, 2), 20000);
+        first.kill();
+        QVERIFY(first.waitForFinished(10000));
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(programPath(), paths.mid(2));
+        QVERIFY(second.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(keptPaths(), paths, 20000);
+        // Quitting on a signal keeps them too.
+        QCOMPARE(::kill(pid_t(second.processId()), SIGTERM), 0);
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(keptPaths(), paths);
+    }
+
 private:
     static QWidget* nameOf(const JobRowWidget* row) { return row->findChild<QWidget*>(QStringLiteral("name")); }
 
@@ -230,6 +278,11 @@ private:
     {
         const QPoint inWindow = widget->mapTo(m_window.get(), widget->rect().center());
         QTest::mouseClick(m_window->windowHandle(), button, modifiers, inWindow);
+    }
+
+    static QString programPath()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/frameloom");
     }
 
     void showActive()

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSessionManager>
 
+#include <algorithm>
 #include <functional>
 
 MainWindow::MainWindow(BurnInEngine* engine, RunController* runner, HelpState* helpState, QWidget* parent)
@@ -140,13 +141,21 @@ void MainWindow::present(Sheet& sheet, bool shown)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_quitConfirmed || !m_runner->isRunning()) {
+    const int waiting = waitingCount();
+    if (m_quitConfirmed || (!m_runner->isRunning() && waiting == 0)) {
         rememberGeometry();
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    askBeforeQuitting();
+    askBeforeQuitting(m_runner->isRunning() ? makeQuitQuestion() : makeWaitingQuestion(waiting));
+}
+
+int MainWindow::waitingCount() const
+{
+    const QList<ProxyJob>& jobs = m_engine->jobs();
+    return static_cast<int>(
+        std::count_if(jobs.cbegin(), jobs.cend(), [](const ProxyJob& job) { return job.status.isWaiting(); }));
 }
 
 QMessageBox* MainWindow::makeQuitQuestion()
@@ -154,7 +163,7 @@ QMessageBox* MainWindow::makeQuitQuestion()
     auto* question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quit Frameloom"),
                                      QStringLiteral("Frameloom is still encoding."), QMessageBox::NoButton, this);
     question->setInformativeText(QStringLiteral("Quitting stops every encode now; the files not finished yet get "
-                                                "no proxy."));
+                                                "no proxy, and wait in the queue for the next launch."));
     question->addButton(QStringLiteral("Stop Encodes and Quit"), QMessageBox::DestructiveRole);
     QPushButton* keepGoing = question->addButton(QStringLiteral("Keep Going"), QMessageBox::RejectRole);
     // Return and Escape both keep the run going: quitting takes a deliberate choice.
@@ -164,11 +173,28 @@ QMessageBox* MainWindow::makeQuitQuestion()
     return question;
 }
 
-void MainWindow::askBeforeQuitting()
+QMessageBox* MainWindow::makeWaitingQuestion(int waiting)
 {
-    if (m_quitQuestion)
+    const QString files = waiting == 1 ? QStringLiteral("1 file is") : QStringLiteral("%1 files are").arg(waiting);
+    auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Quit Frameloom"),
+                                     files + QStringLiteral(" still waiting for a proxy."), QMessageBox::NoButton,
+                                     this);
+    question->setInformativeText(QStringLiteral("They stay in the queue and are back when Frameloom opens again."));
+    question->addButton(QStringLiteral("Quit"), QMessageBox::DestructiveRole);
+    QPushButton* stay = question->addButton(QStringLiteral("Don\u2019t Quit"), QMessageBox::RejectRole);
+    // As with a run going: Return and Escape keep the window, so "Go" is one step away.
+    question->setDefaultButton(stay);
+    question->setEscapeButton(stay);
+    question->setWindowModality(Qt::WindowModal);
+    return question;
+}
+
+void MainWindow::askBeforeQuitting(QMessageBox* question)
+{
+    if (m_quitQuestion) {
+        delete question;
         return;
-    QMessageBox* question = makeQuitQuestion();
+    }
     question->setAttribute(Qt::WA_DeleteOnClose);
     connect(question, &QMessageBox::finished, this, [this, question] {
         if (question->buttonRole(question->clickedButton()) != QMessageBox::DestructiveRole)

@@ -37,7 +37,8 @@ public:
     QMessageBox* quitQuestion() const { return m_quitQuestion; }
 
 protected:
-    // Quitting (the menu, Ctrl+Q, the close button) during a run asks first.
+    // Quitting (the menu, Ctrl+Q, the close button) during a run, or with
+    // files still waiting, asks first.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -60,7 +61,13 @@ private:
     void present(Sheet& sheet, bool shown);
     // "Stop the encodes and quit, or keep going?", over this window.
     QMessageBox* makeQuitQuestion();
-    void askBeforeQuitting();
+    // "Quit with files still waiting?", over this window.
+    QMessageBox* makeWaitingQuestion(int waiting);
+    // Shows the question unless one is shown already; its destructive
+    // button quits.
+    void askBeforeQuitting(QMessageBox* question);
+    // The jobs waiting for a run.
+    int waitingCount() const;
     // The session is ending (logout): during a run, asks while it may.
     void commitData(QSessionManager& manager);
 

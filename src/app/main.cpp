@@ -6,6 +6,7 @@
 #include "app/RunIndicators.h"
 #include "app/VersionInfo.h"
 #include "engine/BurnInEngine.h"
+#include "engine/QueueKeeper.h"
 #include "engine/RunController.h"
 #include "platform/SessionInstance.h"
 #include "ui/ContentView.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
     // Keeps the session awake and the taskbar informed while a run is going.
     RunIndicators indicators(&engine);
     MainWindow window(&engine, &runner, &helpState);
+    // The queue outlives the window: kept as it changes, restored at launch.
+    QueueKeeper keeper(&engine, QueueKeeper::defaultFile());
     // A click on the run's end notice does what "Show in Folder" does.
     RunEndNotice runEndNotice(&engine, &runner, [&window] { window.contentView()->revealOutputDir(); });
     QuitSignals quitSignals;
@@ -84,6 +87,8 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&instance, &SessionInstance::openRequested, window.contentView(), &ContentView::addItems);
     window.show();
+    // Before the files named at launch, so the queue keeps its order.
+    window.contentView()->restoreQueue(keeper.kept());
     if (!files.isEmpty())
         window.contentView()->addItems(files);
     return app.exec();

@@ -63,7 +63,29 @@ EnqueueOutcome BurnInEngine::enqueueFound(const SourceSearch::Found& found)
     outcome.added = static_cast<int>(newJobs.size());
     if (!newJobs.isEmpty())
         appendJobs(newJobs);
+    countNotQueued(found.nested, outcome);
     return outcome;
+}
+
+void BurnInEngine::countNotQueued(const QList<SourceSearch::Nested>& nested, EnqueueOutcome& outcome) const
+{
+    QSet<QString> counted;
+    for (const SourceSearch::Nested& folder : nested) {
+        QStringList notQueued;
+        for (const QString& source : folder.sources) {
+            if (!m_sourcePaths.contains(source) && !counted.contains(source)) {
+                counted.insert(source);
+                notQueued.append(source);
+            }
+        }
+        if (notQueued.isEmpty())
+            continue;
+        outcome.inSubfolders += static_cast<int>(notQueued.size());
+        outcome.nestedSources += notQueued;
+        outcome.foldersWithNestedVideos.append(folder.folder);
+        if (folder.hasOwnVideos)
+            ++outcome.foldersAlsoWithOwnVideos;
+    }
 }
 
 void BurnInEngine::appendJobs(const QList<ProxyJob>& newJobs)
@@ -208,7 +230,24 @@ void BurnInEngine::retry(const QUuid& id)
         job.failureKind.reset();
         job.notes.clear();
         job.proxyPath.reset();
+        job.madeDifferently.reset();
         job.waitsForClaim = false;
+        takeIntoRun(job);
+    });
+}
+
+void BurnInEngine::makeAgain(const QUuid& id)
+{
+    const std::optional<ProxyJob> found = job(id);
+    if (!found || !found->madeDifferently)
+        return;
+    changeJob(id, [this](ProxyJob& job) {
+        job.status = JobStatus::queued();
+        job.progress = 0.0;
+        job.isSelected = true;
+        job.proxyPath.reset();
+        job.madeDifferently.reset();
+        job.replacesProxy = true;
         takeIntoRun(job);
     });
 }
@@ -286,6 +325,7 @@ void BurnInEngine::setRunning(bool running)
     if (m_isRunning == running)
         return;
     m_isRunning = running;
+    m_runOutputFolder = m_outputFolder;
     m_jobsInRun.clear();
     for (const ProxyJob& job : m_jobs)
         takeIntoRun(job);

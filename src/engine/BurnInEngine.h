@@ -54,6 +54,13 @@ public:
     void setOutputFolder(const std::optional<QString>& folder);
     // The output folder of one source, as a run would use it now.
     QString outputFolderFor(const QString& source) const;
+    // Where the proxies go now: the output folder the run in progress
+    // started with (a choice made during the run is for the next one), else
+    // the chosen one.
+    const std::optional<QString>& outputFolderInUse() const
+    {
+        return m_isRunning ? m_runOutputFolder : m_outputFolder;
+    }
 
     // Adds a job for every video file among urls (SourceSearch: folders one
     // level deep unless depth says otherwise), and says what it added and
@@ -66,8 +73,11 @@ public:
     // The same for paths that are clean and absolute already (AbsolutePath).
     EnqueueOutcome enqueuePaths(const QStringList& paths, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
     // What enqueue does with what its search found: a job for each source
-    // not in the list yet, in order.
+    // not in the list yet, in order; then the videos in sub-folders that are
+    // not in the list either are counted.
     EnqueueOutcome enqueueFound(const SourceSearch::Found& found);
+    // Counts into outcome the videos in sub-folders that are not in the list.
+    void countNotQueued(const QList<SourceSearch::Nested>& nested, EnqueueOutcome& outcome) const;
     void removeFromQueue(const QUuid& id);
     // Removes each of these jobs that is not being read or encoded (waiting
     // or finished); the others stay.
@@ -80,6 +90,10 @@ public:
     void toggleSelected(const QUuid& id);
     void toggleBurnIn(const QUuid& id);
     void retry(const QUuid& id);
+    // A job whose proxy was found made otherwise (madeDifferently) waits to
+    // be made again with today's settings; its proxy is replaced only once
+    // the new one is whole, and the manifest gets a new line.
+    void makeAgain(const QUuid& id);
     // Removes the jobs that are done or found done; failed jobs stay, so their
     // reasons stay in view, unless alsoFailed.
     void clearCompleted(bool alsoFailed = false);
@@ -158,4 +172,5 @@ private:
     QSet<QUuid> m_jobsInRun;
     QualityPreset m_qualityPreset;
     std::optional<QString> m_outputFolder;
+    std::optional<QString> m_runOutputFolder;
 };

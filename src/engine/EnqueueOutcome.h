@@ -19,10 +19,15 @@ struct EnqueueOutcome {
     int unlistable = 0;
     // One line for each unnamable file and unlistable folder, saying which and why.
     QStringList problems = {};
-    // Video files in the sub-folders of folders that have none of their own,
-    // and the paths of those folders: a search through sub-folders would find them.
+    // Video files in the sub-folders of folders searched one level deep that
+    // are not in the queue, and the paths of those folders: a search through
+    // sub-folders would add them.
     int inSubfolders = 0;
     QStringList foldersWithNestedVideos = {};
+    // Those files, in order (as many as inSubfolders).
+    QStringList nestedSources = {};
+    // How many of those folders have video files of their own too.
+    int foldersAlsoWithOwnVideos = 0;
 
     int skipped() const { return notVideo + alreadyQueued + missing + unnamable + unlistable; }
 
@@ -37,6 +42,8 @@ struct EnqueueOutcome {
         problems += other.problems;
         inSubfolders += other.inSubfolders;
         foldersWithNestedVideos += other.foldersWithNestedVideos;
+        nestedSources += other.nestedSources;
+        foldersAlsoWithOwnVideos += other.foldersAlsoWithOwnVideos;
         return *this;
     }
 

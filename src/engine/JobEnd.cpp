@@ -5,9 +5,9 @@ JobEnd JobEnd::done(const QString& proxyPath, LogLine log, const QStringList& no
     return {Outcome::done, std::nullopt, notes, proxyPath, std::move(log)};
 }
 
-JobEnd JobEnd::alreadyDone(const QString& proxyPath)
+JobEnd JobEnd::alreadyDone(const QString& proxyPath, const std::optional<QString>& madeDifferently)
 {
-    return {Outcome::alreadyDone, std::nullopt, {}, proxyPath, std::nullopt};
+    return {Outcome::alreadyDone, std::nullopt, {}, proxyPath, std::nullopt, madeDifferently};
 }
 
 JobEnd JobEnd::failed(const Failure& failure, std::optional<LogLine> log, const QStringList& notes)

@@ -43,9 +43,12 @@ struct JobEnd {
     std::optional<QString> proxyPath;
     // None for a skip, a put back, a wait, and a failure before the source was read.
     std::optional<LogLine> log;
+    // With alreadyDone: how the proxy there was made otherwise than this
+    // run would make it ("Made at standard").
+    std::optional<QString> madeDifferently = std::nullopt;
 
     static JobEnd done(const QString& proxyPath, LogLine log, const QStringList& notes);
-    static JobEnd alreadyDone(const QString& proxyPath);
+    static JobEnd alreadyDone(const QString& proxyPath, const std::optional<QString>& madeDifferently = std::nullopt);
     static JobEnd failed(const Failure& failure, std::optional<LogLine> log = std::nullopt,
                          const QStringList& notes = {});
     static JobEnd putBack();

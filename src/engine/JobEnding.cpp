@@ -9,6 +9,8 @@ void finish(ProxyJob& job, const JobStatus& status, const std::optional<QString>
     job.status = status;
     job.progress = 1.0;
     job.proxyPath = proxyPath;
+    job.madeDifferently.reset();
+    job.replacesProxy = false;
     job.errorDetail.reset();
     job.failureKind.reset();
 }
@@ -55,6 +57,7 @@ void apply(const JobEnd& end, ProxyJob& job)
         break;
     case JobEnd::Outcome::alreadyDone:
         finish(job, JobStatus::skipped(), end.proxyPath);
+        job.madeDifferently = end.madeDifferently;
         break;
     case JobEnd::Outcome::failed:
         fail(job, *end.failure, end.proxyPath);

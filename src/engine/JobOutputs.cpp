@@ -224,6 +224,16 @@ QString ownerOf(const QString& path)
     return UserName::of(info.st_uid);
 }
 
+// The source's own proxy is there already: with the settings it says it was
+// made with (known when given, else it is asked).
+JobOutputs alreadyDone(const OutputLocations& out, const std::optional<ProxyOrigin::Facts>& known,
+                       const StopToken* stop)
+{
+    JobOutputs outputs = withState(JobOutputs::State::alreadyDone, out);
+    outputs.madeWith = (known ? *known : ProxyOrigin::inspect(out.finalOutput, stop)).madeWith;
+    return outputs;
+}
+
 // The paths of the video files beside the source and of every other source
 // whose proxy shares the chosen folder.
 QStringList sharingSources(const QFileInfo& sourceInfo, const OutputTarget& target)
@@ -323,7 +333,8 @@ std::optional<ClaimSighting> removeLeftovers(const OutputLocations& out, const Q
 
 } // namespace
 
-JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target, const StopToken* stop)
+JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target, const StopToken* stop,
+                               bool makeAgain)
 {
     const QFileInfo sourceInfo(source);
     const QString sourcePath = sourceInfo.filePath();
@@ -380,8 +391,8 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         }
         if (claim.state() == WorkClaim::State::failed) {
             // A read-only card whose proxies were made elsewhere.
-            if (existing == Existing::ours)
-                return withState(State::alreadyDone, out);
+            if (existing == Existing::ours && !makeAgain)
+                return alreadyDone(out, isPlain && plainExists ? plainFacts : std::nullopt, stop);
             return cannotWrite(out, areaProblem.isEmpty() ? claim.problem() : areaProblem);
         }
         const bool proxyIsOurs = existing == Existing::ours;
@@ -410,8 +421,8 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
                                           "It is left as it is; move it away to encode this source.")
                                .arg(out.finalOutput));
         }
-        if (existing == Existing::ours)
-            return withState(State::alreadyDone, out);
+        if (existing == Existing::ours && !makeAgain)
+            return alreadyDone(out, isPlain && plainExists ? plainFacts : std::nullopt, stop);
 
         JobOutputs outputs = withState(State::ready, out);
         outputs.claim = std::move(claim);

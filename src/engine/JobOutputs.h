@@ -37,7 +37,12 @@ struct JobOutputs {
     Failure failure;
     // With busy: what is seen of the claim and its holder.
     ClaimSighting busyClaim;
+    // With alreadyDone: the settings the proxy says it was made with.
+    std::optional<QString> madeWith;
 
-    // Into target's folder when one is chosen, else beside the source.
-    static JobOutputs takeFor(const QString& source, const OutputTarget& target, const StopToken* stop);
+    // Into target's folder when one is chosen, else beside the source. With
+    // makeAgain, the source's own proxy there is made again: ready, not
+    // alreadyDone (unless the work area cannot be written).
+    static JobOutputs takeFor(const QString& source, const OutputTarget& target, const StopToken* stop,
+                              bool makeAgain = false);
 };

@@ -4,6 +4,7 @@
 #include "engine/JobOutputs.h"
 #include "engine/LockWaits.h"
 #include "engine/PresetFormat.h"
+#include "engine/ProxySettings.h"
 #include "engine/RecentFailure.h"
 #include "engine/RunContext.h"
 #include "engine/TimecodeInRange.h"
@@ -112,7 +113,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     // Before anything is written beside it, or into the folder a link leads to.
     if (const std::optional<Failure> refused = refusedLink(source))
         return JobEnd::failed(*refused);
-    JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop);
+    JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop, job.replacesProxy);
     claim = std::move(outputs.claim);
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
@@ -126,7 +127,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
             return JobEnd::failed(*given);
         return JobEnd::waitsForClaim();
     case JobOutputs::State::alreadyDone:
-        return JobEnd::alreadyDone(out.finalOutput);
+        return JobEnd::alreadyDone(out.finalOutput,
+                                   ProxySettings::differenceLabel(outputs.madeWith, run.preset, job.burnInEnabled));
     case JobOutputs::State::failed:
         // Nothing was read and nothing written: like a skip, no log line.
         return JobEnd::failed(outputs.failure);
@@ -196,6 +198,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     prepared->m_source = source;
     prepared->m_out = out;
     prepared->m_finalPath = out.finalOutput;
+    prepared->m_replacesProxy = job.replacesProxy;
     prepared->m_claim = std::move(claim);
     prepared->m_identity = identity;
     prepared->m_meta = probed;
@@ -206,7 +209,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         ? std::optional<double>(static_cast<double>(identity->size) * 8.0 / 1000.0 / probed.duration)
         : std::nullopt;
     const EncodeRequest request{source, probed, proxyFormatFor(run.preset, sourceKbps), job.burnInEnabled,
-                                proxyOriginFor(source, run.target.isShared())};
+                                proxyOriginFor(source, run.target.isShared()),
+                                ProxySettings::text(run.preset, job.burnInEnabled)};
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
                           work.descriptor()};
@@ -412,7 +416,7 @@ std::optional<Failure> JobWork::keepPendingLine(const QByteArray& line)
 
 std::optional<Failure> JobWork::place()
 {
-    std::optional<Failure> notPlaced = EncodeSteps::putInPlace(m_plan, m_finalPath);
+    std::optional<Failure> notPlaced = EncodeSteps::putInPlace(m_plan, m_finalPath, m_replacesProxy);
     if (notPlaced)
         m_claim.clearPending();
     return notPlaced;

@@ -127,6 +127,8 @@ private:
     QString m_source;
     OutputLocations m_out;
     QString m_finalPath;
+    // Made again: the proxy at m_finalPath is replaced once this one is whole.
+    bool m_replacesProxy = false;
     WorkClaim m_claim;
     // Every file of the job but the proxy; removed with the job.
     WorkFolder m_work;

@@ -28,6 +28,10 @@ struct ProxyJob {
     QStringList notes;
     // The proxy, once the job is done or found it made.
     std::optional<QString> proxyPath;
+    // Found made otherwise than the run would make it: "Made at standard".
+    std::optional<QString> madeDifferently;
+    // Waits to be made again: its proxy is replaced once the new one is whole.
+    bool replacesProxy = false;
     // Queued while another process holds the claim on its proxy.
     bool waitsForClaim = false;
 

@@ -68,7 +68,7 @@ void RunController::startWithPreset(QualityPreset preset)
 
 OutputTarget RunController::outputTarget() const
 {
-    OutputTarget target{m_engine->outputFolder(), {}};
+    OutputTarget target{m_engine->outputFolderInUse(), {}};
     if (target.isShared()) {
         for (const ProxyJob& job : m_engine->jobs())
             target.sharingSources.append(job.sourcePath);

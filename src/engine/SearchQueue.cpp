@@ -6,6 +6,7 @@
 #include <QPromise>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -84,9 +85,15 @@ void SearchQueue::add(const Finds& finds)
 {
     const Added added = m_current->added;
     release();
+    // The videos in sub-folders are counted once every item is in: one that
+    // another item of the drop added is not still to add.
     EnqueueOutcome outcome;
-    for (const SourceSearch::Found& found : finds)
+    QList<SourceSearch::Nested> nested;
+    for (SourceSearch::Found found : finds) {
+        nested += std::exchange(found.nested, {});
         outcome += m_engine->enqueueFound(found);
+    }
+    m_engine->countNotQueued(nested, outcome);
     emit currentChanged();
     added(outcome);
     startNext();

@@ -114,20 +114,21 @@ QStringList inFolder(const QString& path, const Search& search, Reached reached 
     return found;
 }
 
-// How many video files a search through the sub-folders would find; what it
+// The video files a search through the sub-folders would find; what it
 // leaves out is not counted.
-qsizetype inSubfolders(const QString& path, const Search& search)
+QStringList inSubfolders(const QString& path, const Search& search)
 {
     EnqueueOutcome ignored;
     std::set<FolderIdentity> seen = search.seen;
     const Search below{Depth::subfolders, search.outputFolder, ignored, search.stop, seen};
-    const FolderListing listing = FolderListing::of(path);
-    qsizetype count = 0;
+    FolderListing listing = FolderListing::of(path);
+    NameOrder::sort(listing.folders);
+    QStringList found;
     for (const QString& name : listing.folders) {
         if (!isPassedOver(QDir(path), name, search.outputFolder))
-            count += inFolder(QDir(path).filePath(name), below).size();
+            found += inFolder(QDir(path).filePath(name), below);
     }
-    return count;
+    return found;
 }
 
 } // namespace
@@ -136,6 +137,7 @@ Found find(const QStringList& paths, Depth depth, const std::optional<QString>& 
 {
     EnqueueOutcome outcome;
     QStringList found;
+    QList<Nested> nested;
     for (const QString& path : paths) {
         // Each item is a tree of its own: one named twice is counted as queued already.
         std::set<FolderIdentity> seen;
@@ -162,14 +164,13 @@ Found find(const QStringList& paths, Depth depth, const std::optional<QString>& 
         }
         const QStringList own = inFolder(path, search, Reached::named);
         found += own;
-        if (depth == Depth::ownFiles && own.isEmpty()) {
-            if (const qsizetype nested = inSubfolders(path, search)) {
-                outcome.inSubfolders += static_cast<int>(nested);
-                outcome.foldersWithNestedVideos.append(path);
-            }
+        if (depth == Depth::ownFiles) {
+            const QStringList below = inSubfolders(path, search);
+            if (!below.isEmpty())
+                nested.append({path, !own.isEmpty(), below});
         }
     }
-    return {found, outcome};
+    return {found, outcome, nested};
 }
 
 Found find(const QList<QUrl>& urls, Depth depth, const std::optional<QString>& outputFolder, const StopToken* stop)

@@ -28,11 +28,21 @@ enum class Depth {
     subfolders,
 };
 
-// What a search found, in order, and what it left out, and why (added and
-// alreadyQueued are for the engine to count).
+// A folder searched one level deep whose sub-folders hold video files, with
+// those files in the order a search through them finds them.
+struct Nested {
+    QString folder;
+    bool hasOwnVideos = false;
+    QStringList sources;
+};
+
+// What a search found, in order, and what it left out, and why (added,
+// alreadyQueued and the videos in sub-folders not queued yet are for the
+// engine to count).
 struct Found {
     QStringList sources;
     EnqueueOutcome outcome;
+    QList<Nested> nested;
 };
 
 // Once stop is requested the search looks into no further folder, and what

@@ -200,7 +200,8 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
     plan.finishedPath = folder.filePath(u"joined.mp4"_s);
     plan.joinArguments =
         EncoderArguments::join(plan.concatListPath, soundPlace(request.meta, audioPath), request.meta.tc,
-                               request.originName(), request.pictureTimes().trackTimescale, plan.finishedPath);
+                               request.originName(), request.madeWith, request.pictureTimes().trackTimescale,
+                               plan.finishedPath);
     return plan;
 }
 

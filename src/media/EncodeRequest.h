@@ -14,6 +14,8 @@ struct EncodeRequest {
     bool burnInEnabled;
     // What the proxy's origin tag names: empty for the source's file name.
     QString origin = QString();
+    // The settings it is made with, for its description tag; none when empty.
+    QString madeWith = QString();
 
     // The origin tag's text.
     QString originName() const;

@@ -93,9 +93,10 @@ std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop)
     return FailureCause::ofEncode(run.ending, tail.text(), plan.outputFolder);
 }
 
-std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPath)
+std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPath, bool replacing)
 {
-    const QString moveProblem = moveIntoPlace(plan.outputFolder, plan.finishedPath, finalPath);
+    const QString moveProblem = replacing ? moveOverInPlace(plan.outputFolder, plan.finishedPath, finalPath)
+                                          : moveIntoPlace(plan.outputFolder, plan.finishedPath, finalPath);
     if (moveProblem.isEmpty())
         return std::nullopt;
     return FailureCause::ofEncode(ToolRun::Ending::exited, moveProblem, plan.outputFolder);

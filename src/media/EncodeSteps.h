@@ -39,6 +39,6 @@ std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop);
 // Then: moves the finished file to finalPath in one step, never replacing
 // anything there and following no symbolic link on the way from the output
 // folder. Succeeds when the proxy is at finalPath.
-std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPath);
+std::optional<Failure> putInPlace(const EncodePlan& plan, const QString& finalPath, bool replacing = false);
 
 } // namespace EncodeSteps

@@ -58,7 +58,7 @@ QStringList singlePass(const EncodeInput& input, const QString& timecode, const 
     arguments << videoCodec(input.format) << framesAsTheyCome(input.times);
     if (hasAudio)
         arguments << audioCodec(input.format);
-    arguments << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(input.originName)
+    arguments << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(input.originName, input.madeWith)
               << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }
@@ -95,7 +95,8 @@ QStringList audioOnly(const QString& sourcePath, const QString& soundFilter, con
 // put it. Left to ffmpeg, each input would start at 0 and the proxy would
 // lose a sound that starts before or after the picture.
 QStringList join(const QString& concatListPath, const std::optional<SoundPlace>& sound, const QString& timecode,
-                 const QString& originName, const std::optional<qint64>& trackTimescale, const QString& outputPath)
+                 const QString& originName, const QString& madeWith, const std::optional<qint64>& trackTimescale,
+                 const QString& outputPath)
 {
     // A copy prints nothing at this log level; its progress on standard
     // output shows it is alive while a slow disk takes its time.
@@ -107,7 +108,7 @@ QStringList join(const QString& concatListPath, const std::optional<SoundPlace>&
         arguments << u"-itsoffset"_s << DecimalText::shortest(sound->soundOffset) << u"-i"_s << sound->path
                   << u"-map"_s << u"0:v:0"_s << u"-map"_s << u"1:a:0"_s;
     arguments << u"-c"_s << u"copy"_s << timescaleOption(trackTimescale) << u"-timecode"_s << timecode
-              << ProxyOrigin::tagArguments(originName)
+              << ProxyOrigin::tagArguments(originName, madeWith)
               << u"-movflags"_s << u"+faststart"_s << outputPath;
     return arguments;
 }

@@ -28,6 +28,8 @@ struct EncodeInput {
     // What the origin tag names.
     QString originName;
     PictureTimes times = {};
+    // The settings the proxy is made with, for its description tag; none when empty.
+    QString madeWith = QString();
 };
 
 // The whole source into one file that carries the source's start timecode
@@ -53,8 +55,9 @@ struct SoundPlace {
 
 // The part files named in a concat list, with the sound when there is some,
 // copied into one file without re-encoding, that names the source it was
-// made from.
+// made from and the settings it was made with (none when madeWith is empty).
 QStringList join(const QString& concatListPath, const std::optional<SoundPlace>& sound, const QString& timecode,
-                 const QString& originName, const std::optional<qint64>& trackTimescale, const QString& outputPath);
+                 const QString& originName, const QString& madeWith, const std::optional<qint64>& trackTimescale,
+                 const QString& outputPath);
 
 } // namespace EncoderArguments

@@ -29,14 +29,18 @@ bool moveWithoutReplacing(const QByteArray& from, int toFolder, const QByteArray
     return true;
 }
 
-} // namespace
+bool moveReplacing(const QByteArray& from, int toFolder, const QByteArray& to)
+{
+    return ::renameat(AT_FDCWD, from.constData(), toFolder, to.constData()) == 0;
+}
 
-QString moveIntoPlace(const QString& outputFolder, const QString& finishedPath, const QString& finalPath)
+QString move(const QString& outputFolder, const QString& finishedPath, const QString& finalPath, bool replacing)
 {
     FileDescriptor folder = NoFollow::open(outputFolder, QFileInfo(finalPath).path(), O_RDONLY | O_DIRECTORY);
+    const QByteArray from = QFile::encodeName(finishedPath);
+    const QByteArray to = QFile::encodeName(QFileInfo(finalPath).fileName());
     const bool moved = folder.isOpen()
-        && moveWithoutReplacing(QFile::encodeName(finishedPath), folder.get(),
-                                QFile::encodeName(QFileInfo(finalPath).fileName()));
+        && (replacing ? moveReplacing(from, folder.get(), to) : moveWithoutReplacing(from, folder.get(), to));
     const int error = errno;
     folder.close();
     if (moved)
@@ -46,4 +50,16 @@ QString moveIntoPlace(const QString& outputFolder, const QString& finishedPath, 
         ? QStringLiteral("something else was put at that name meanwhile, and is left there")
         : SystemError::text(error);
     return QStringLiteral("Could not move the proxy to %1: %2").arg(finalPath, reason);
+}
+
+} // namespace
+
+QString moveIntoPlace(const QString& outputFolder, const QString& finishedPath, const QString& finalPath)
+{
+    return move(outputFolder, finishedPath, finalPath, false);
+}
+
+QString moveOverInPlace(const QString& outputFolder, const QString& finishedPath, const QString& finalPath)
+{
+    return move(outputFolder, finishedPath, finalPath, true);
 }

@@ -12,17 +12,21 @@ class StopToken;
 // made from another source of the same name never passes for this one's.
 namespace ProxyOrigin {
 
-// The ffmpeg arguments that write the tag into an output.
-QStringList tagArguments(const QString& sourceFileName);
+// The ffmpeg arguments that write the tag into an output; with madeWith, the
+// settings it is made with go into its description tag
+// ("Frameloom settings: standard, burn-in").
+QStringList tagArguments(const QString& sourceFileName, const QString& madeWith = QString());
 
 // The source file name a comment tag names; nothing for any other comment.
 std::optional<QString> fromComment(const QString& comment);
 
 // What the file at path is: a proxy is an MP4 file ffprobe can read with a
-// video stream in it; origin is the source file name its tag names.
+// video stream in it; origin is the source file name its tag names, madeWith
+// the settings its description tag names.
 struct Facts {
     bool isProxy = false;
     std::optional<QString> origin;
+    std::optional<QString> madeWith;
 };
 Facts inspect(const QString& path, const StopToken* stop);
 

@@ -210,6 +210,7 @@ void ContentView::connectControls()
 {
     connect(m_engine, &BurnInEngine::jobsChanged, this, &ContentView::scheduleRefresh);
     connect(m_engine, &BurnInEngine::outputFolderChanged, this, &ContentView::scheduleRefresh);
+    connect(m_engine, &BurnInEngine::outputFolderChanged, this, &ContentView::sayWhenTheChoiceWaitsForTheNextRun);
     connect(m_engine, &BurnInEngine::isRunningChanged, this, &ContentView::scheduleRefresh);
     // A longer description takes more of the window's height.
     connect(m_engine, &BurnInEngine::qualityPresetChanged, this, &ContentView::scheduleRefresh);
@@ -349,10 +350,30 @@ void ContentView::refresh()
     m_summaryBar->showValues({summary.overallProgress,
                               QueueValues::countText(summary, jobs.size(), m_runWasStopped),
                               runTimeLeft(jobs),
-                              ExportFolders::of(jobs, m_engine->jobsInRun(), m_engine->outputFolder())});
+                              ExportFolders::of(jobs, m_engine->jobsInRun(), m_engine->outputFolderInUse()),
+                              nextRunFolder()});
     QPushButton* go = m_controlBar->goButton();
     if (std::exchange(m_focusGo, false) && go->isVisibleTo(this))
         go->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> ContentView::nextRunFolder() const
+{
+    if (m_engine->outputFolderInUse() == m_engine->outputFolder())
+        return std::nullopt;
+    return m_engine->outputFolder().value_or(QStringLiteral("beside each source"));
+}
+
+void ContentView::sayWhenTheChoiceWaitsForTheNextRun()
+{
+    const std::optional<QString> next = nextRunFolder();
+    if (!next)
+        return;
+    const QStringList folders =
+        ExportFolders::of(m_engine->jobs(), m_engine->jobsInRun(), m_engine->outputFolderInUse());
+    showNotice(QStringLiteral("This run goes on exporting to %1. The new choice (%2) applies from the next run.")
+                   .arg(ExportFolders::lineText(folders), *next),
+               std::chrono::seconds(10));
 }
 
 int ContentView::firstEncodingRow(const QList<ProxyJob>& jobs)
@@ -388,7 +409,8 @@ std::optional<QString> ContentView::revealFolder() const
 {
     if (const std::optional<QString> proxy = m_lastProxy->path())
         return QFileInfo(*proxy).path();
-    const QStringList folders = ExportFolders::of(m_engine->jobs(), m_engine->jobsInRun(), m_engine->outputFolder());
+    const QStringList folders =
+        ExportFolders::of(m_engine->jobs(), m_engine->jobsInRun(), m_engine->outputFolderInUse());
     if (folders.isEmpty())
         return std::nullopt;
     return folders.first();
@@ -462,6 +484,20 @@ void ContentView::addItems(const QList<QUrl>& urls)
     m_searches->search(urls, SourceSearch::Depth::ownFiles, [this](const EnqueueOutcome& outcome) {
         showOutcome(outcome);
         NestedVideosOffer::show(this, m_searches, outcome, [this](const EnqueueOutcome& added) { showOutcome(added); });
+    });
+}
+
+void ContentView::restoreQueue(const QList<KeptJob>& kept)
+{
+    if (kept.isEmpty())
+        return;
+    QList<QUrl> files;
+    for (const KeptJob& job : kept)
+        files.append(QUrl::fromLocalFile(job.sourcePath));
+    m_searches->search(files, SourceSearch::Depth::ownFiles, [this, kept](const EnqueueOutcome& outcome) {
+        QueueKeeper::applyChoices(*m_engine, kept);
+        if (const std::optional<QString> text = EnqueueNotice::restoredText(outcome))
+            showNotice(*text, std::chrono::seconds(10));
     });
 }
 

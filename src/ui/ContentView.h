@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ProxyJob.h"
+#include "engine/QueueKeeper.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -65,6 +66,9 @@ public:
     // cancel; then hands each item's finds to the engine by a call of its
     // own and says what was left out, if anything.
     void addItems(const QList<QUrl>& urls);
+    // Adds the jobs kept from the last launch again, as a drop of their files
+    // would, with the choices kept for them, and says how many came back.
+    void restoreQueue(const QList<KeptJob>& kept);
     bool isSearching() const;
     SearchNotice* searchNotice() const { return m_searchNotice; }
     // Says briefly, at the bottom of the window, what just happened.
@@ -123,6 +127,11 @@ private:
     // A run starts: from when its rate is measured.
     void runStarted();
     std::optional<QString> runTimeLeft(const QList<ProxyJob>& jobs) const;
+    // Where the next run exports, when a choice made during this run differs
+    // from the folder this run goes on exporting to.
+    std::optional<QString> nextRunFolder() const;
+    // A choice made during a run: says that the run keeps its folder.
+    void sayWhenTheChoiceWaitsForTheNextRun();
     // The first job being encoded, or -1.
     static int firstEncodingRow(const QList<ProxyJob>& jobs);
     // The desktop's file dialog, for files (mode ExistingFiles) or a folder.

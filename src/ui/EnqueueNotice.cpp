@@ -60,4 +60,20 @@ std::optional<QString> text(const EnqueueOutcome& outcome)
         + reasonsPart(outcome);
 }
 
+std::optional<QString> restoredText(const EnqueueOutcome& outcome)
+{
+    const int lost = outcome.skipped();
+    if (outcome.added == 0 && lost == 0)
+        return std::nullopt;
+    const QString back = outcome.added == 1
+        ? QStringLiteral("1 file waiting from last time is back in the queue")
+        : QStringLiteral("%1 files waiting from last time are back in the queue").arg(outcome.added);
+    if (lost == 0)
+        return back;
+    if (outcome.added == 0)
+        return lost == 1 ? QStringLiteral("The file waiting from last time could not be found again")
+                         : QStringLiteral("The %1 files waiting from last time could not be found again").arg(lost);
+    return back + QStringLiteral("; %1 could not be found again").arg(lost);
+}
+
 } // namespace EnqueueNotice

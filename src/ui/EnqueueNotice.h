@@ -14,5 +14,9 @@ namespace EnqueueNotice {
 // 3 items skipped: 2 not video files, 1 already in the queue", "No video files
 // found"; nothing when every item became a job.
 std::optional<QString> text(const EnqueueOutcome& outcome);
+// What the window says at launch after adding again the jobs kept from last
+// time: "3 files waiting from last time are back in the queue; 1 could not be
+// found again"; nothing when there were none.
+std::optional<QString> restoredText(const EnqueueOutcome& outcome);
 
 } // namespace EnqueueNotice

@@ -82,6 +82,7 @@ QWidget* JobRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     connect(row, &JobRowWidget::burnInClicked, engine, &BurnInEngine::toggleBurnIn);
     connect(row, &JobRowWidget::removeClicked, engine, &BurnInEngine::removeFromQueue);
     connect(row, &JobRowWidget::retryClicked, engine, &BurnInEngine::retry);
+    connect(row, &JobRowWidget::makeAgainClicked, engine, &BurnInEngine::makeAgain);
     return row;
 }
 

@@ -11,6 +11,8 @@ namespace JobRowText {
 
 QString statusLabel(const ProxyJob& job)
 {
+    if (job.status.state() == JobStatus::State::skipped && job.madeDifferently)
+        return *job.madeDifferently;
     return job.status.label();
 }
 
@@ -55,6 +57,9 @@ QString toolTip(const ProxyJob& job)
     }
     for (const QString& note : job.notes)
         lines.append(QStringLiteral("Note: ") + note);
+    // Namesakes sent to one folder get proxy names of their own.
+    if (job.proxyPath)
+        lines.append(QStringLiteral("Proxy: ") + *job.proxyPath);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -9,7 +9,8 @@
 // The texts of a job's row.
 namespace JobRowText {
 
-// The status text: the status's own label ("Failed: " and the reason for a failure).
+// The status text: the status's own label ("Failed: " and the reason for a
+// failure), or for a proxy found made otherwise than now, how ("Made at tiny").
 QString statusLabel(const ProxyJob& job);
 
 // Remaining time: "45s left", "1m left", "1h 2m left", from whole seconds cut
@@ -30,7 +31,8 @@ std::optional<QString> remainingTimeText(const ProxyJob& job, double encodingSec
 QString folderText(const ProxyJob& job);
 
 // What the pointer over a row shows: the source's full path and, for a
-// failure, the whole status text.
+// failure, the whole status text; its notes; and its proxy's path, once it
+// is made or found made.
 QString toolTip(const ProxyJob& job);
 
 } // namespace JobRowText

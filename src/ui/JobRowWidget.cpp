@@ -46,6 +46,7 @@ JobRowWidget::JobRowWidget(QWidget* parent)
     , m_progress(new LinearProgressBar(this))
     , m_remove(new PlainButton(QString(), this))
     , m_retry(new QPushButton(QStringLiteral("Retry"), this))
+    , m_makeAgain(new QPushButton(QStringLiteral("Make Again"), this))
 {
     m_include->setObjectName(QStringLiteral("include"));
     m_include->setToolTip(QStringLiteral("Include in the next run"));
@@ -64,6 +65,9 @@ JobRowWidget::JobRowWidget(QWidget* parent)
 
     m_retry->setObjectName(QStringLiteral("retry"));
     m_retry->setFont(Fonts::system(11));
+    m_makeAgain->setObjectName(QStringLiteral("makeAgain"));
+    m_makeAgain->setFont(Fonts::system(11));
+    m_makeAgain->hide();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -73,11 +77,13 @@ JobRowWidget::JobRowWidget(QWidget* parent)
     layout->addWidget(makeJobColumn(), 1, Qt::AlignVCenter);
     layout->addWidget(m_remove, 0, Qt::AlignVCenter);
     layout->addWidget(m_retry, 0, Qt::AlignVCenter);
+    layout->addWidget(m_makeAgain, 0, Qt::AlignVCenter);
 
     connect(m_include, &QAbstractButton::clicked, this, [this] { emit includeClicked(m_jobId); });
     connect(m_burnIn->checkBox(), &QAbstractButton::clicked, this, [this] { emit burnInClicked(m_jobId); });
     connect(m_remove, &QAbstractButton::clicked, this, [this] { emit removeClicked(m_jobId); });
     connect(m_retry, &QAbstractButton::clicked, this, [this] { emit retryClicked(m_jobId); });
+    connect(m_makeAgain, &QAbstractButton::clicked, this, [this] { emit makeAgainClicked(m_jobId); });
 }
 
 QWidget* JobRowWidget::makeJobColumn()
@@ -133,14 +139,16 @@ void JobRowWidget::nameControls(const QString& fileName)
     m_burnIn->checkBox()->setAccessibleName(QStringLiteral("Burn in filename and timecode for %1").arg(fileName));
     m_remove->setAccessibleName(QStringLiteral("Remove %1").arg(fileName));
     m_retry->setAccessibleName(QStringLiteral("Retry %1").arg(fileName));
+    m_makeAgain->setAccessibleName(QStringLiteral("Make %1 Again").arg(fileName));
     m_progress->setAccessibleName(QStringLiteral("Progress of %1").arg(fileName));
 }
 
 void JobRowWidget::showControlsFor(const ProxyJob& job)
 {
-    // A retried job's row keeps the keyboard focus its "Retry" had, on the
-    // include box it now shows, rather than handing it to the next row.
-    const bool retryHadFocus = m_retry->hasFocus();
+    // A retried job's row (or one made again) keeps the keyboard focus its
+    // button had, on the include box it now shows, rather than handing it to
+    // the next row.
+    const bool retryHadFocus = m_retry->hasFocus() || m_makeAgain->hasFocus();
     m_isWaiting = job.status.isWaiting();
     m_includeColumn->setVisible(m_isWaiting);
     m_include->setChecked(job.isSelected);
@@ -152,6 +160,7 @@ void JobRowWidget::showControlsFor(const ProxyJob& job)
     // A row with no control of its own, being worked on or done, is still
     // reached with Tab: on its status.
     m_status->setFocusPolicy(shapeFor(job.status) == Shape::progress ? Qt::TabFocus : Qt::NoFocus);
+    m_makeAgain->setVisible(job.madeDifferently.has_value() && job.status.isDoneOrSkipped());
     if (retryHadFocus && m_isWaiting)
         m_include->setFocus(Qt::OtherFocusReason);
 }
@@ -219,5 +228,5 @@ void JobRowWidget::setBurnInColumnWidth(int width)
 
 QList<QWidget*> JobRowWidget::focusableControls() const
 {
-    return {m_include, m_burnIn->checkBox(), m_remove, m_retry, m_status};
+    return {m_include, m_burnIn->checkBox(), m_remove, m_retry, m_makeAgain, m_status};
 }

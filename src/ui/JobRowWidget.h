@@ -56,6 +56,7 @@ signals:
     void burnInClicked(const QUuid& jobId);
     void removeClicked(const QUuid& jobId);
     void retryClicked(const QUuid& jobId);
+    void makeAgainClicked(const QUuid& jobId);
 
 private:
     QWidget* makeJobColumn();
@@ -80,4 +81,6 @@ private:
     LinearProgressBar* m_progress;
     PlainButton* m_remove;
     QPushButton* m_retry;
+    // For a proxy found made otherwise than now.
+    QPushButton* m_makeAgain;
 };

@@ -13,11 +13,15 @@ namespace {
 QString question(const EnqueueOutcome& outcome)
 {
     const QStringList& folders = outcome.foldersWithNestedVideos;
-    const QString where = folders.size() == 1
-        ? u"“%1” has no video files of its own"_s.arg(QFileInfo(folders.first()).fileName())
-        : u"These folders have no video files of their own"_s;
     const QString count =
         outcome.inSubfolders == 1 ? u"1 video file"_s : u"%1 video files"_s.arg(outcome.inSubfolders);
+    const QString name = u"“%1”"_s.arg(QFileInfo(folders.first()).fileName());
+    if (outcome.foldersAlsoWithOwnVideos > 0) {
+        const QString which = folders.size() == 1 ? name + u" also has"_s : u"These folders also have"_s;
+        return u"%1 %2 in sub-folders, not in the queue."_s.arg(which, count);
+    }
+    const QString where = folders.size() == 1 ? name + u" has no video files of its own"_s
+                                              : u"These folders have no video files of their own"_s;
     return u"%1, but %2 in sub-folders."_s.arg(where, count);
 }
 
@@ -37,11 +41,12 @@ void show(QWidget* parent, SearchQueue* searches, const EnqueueOutcome& outcome,
         QMessageBox::AcceptRole);
     add->setObjectName(u"addNested"_s);
     box->setDefaultButton(add);
-    QList<QUrl> folders;
-    for (const QString& folder : outcome.foldersWithNestedVideos)
-        folders.append(QUrl::fromLocalFile(folder));
+    // The very files counted: the folders' own files are queued already.
+    QList<QUrl> files;
+    for (const QString& source : outcome.nestedSources)
+        files.append(QUrl::fromLocalFile(source));
     QObject::connect(add, &QPushButton::clicked, searches,
-                     [searches, folders, added] { searches->search(folders, SourceSearch::Depth::subfolders, added); });
+                     [searches, files, added] { searches->search(files, SourceSearch::Depth::ownFiles, added); });
     box->open();
 }
 

@@ -5,10 +5,10 @@
 
 class QWidget;
 
-// After a drop of folders that hold no video files of their own but some in
-// their sub-folders: says how many, and offers to add them (a window-modal
-// question that does not block the drop), searched through by searches.
-// Returns at once; nothing is shown when outcome found no such folder.
+// After a drop of folders with video files in their sub-folders that are not
+// in the queue: says how many, and offers to add them (a window-modal
+// question that does not block the drop), through searches. Returns at once;
+// nothing is shown when outcome found no such files.
 namespace NestedVideosOffer {
 
 // added is called with what adding them did, if the user agrees and the

@@ -191,6 +191,8 @@ QMenu* QueueActions::showRowMenu(int row, const QPoint& globalPos)
     menu->addSeparator();
     QAction* retry = menu->addAction(u"Re&try"_s, this, [this, id = job.id] { m_engine->retry(id); });
     retry->setEnabled(job.status.isFailed());
+    QAction* makeAgain = menu->addAction(u"Make &Again"_s, this, [this, id = job.id] { m_engine->makeAgain(id); });
+    makeAgain->setEnabled(job.madeDifferently.has_value() && job.status.isDoneOrSkipped());
     const QList<QUuid> removal = removalFor(row);
     const int removable = removableCount(removal);
     QAction* remove = menu->addAction(removeText(removable), this, [this, removal] { removeWhatMayGo(removal); });
@@ -199,6 +201,7 @@ QMenu* QueueActions::showRowMenu(int row, const QPoint& globalPos)
     open->setObjectName(u"openProxy"_s);
     detail->setObjectName(u"showDetail"_s);
     retry->setObjectName(u"retry"_s);
+    makeAgain->setObjectName(u"makeAgain"_s);
     remove->setObjectName(u"remove"_s);
     menu->popup(globalPos);
     return menu;

@@ -20,6 +20,7 @@ SummaryBar::SummaryBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
     , m_add(new AddButton(addFiles, addFolder, this))
     , m_reveal(new QPushButton(QStringLiteral("Show in Folder"), this))
     , m_exportPath(new ElidedLabel(this))
+    , m_nextRun(new ElidedLabel(this))
 {
     m_progress->setObjectName(QStringLiteral("overallProgress"));
     m_progress->setAccessibleName(QStringLiteral("Overall progress"));
@@ -48,6 +49,11 @@ SummaryBar::SummaryBar(QAction* addFiles, QAction* addFolder, QWidget* parent)
     layout->addLayout(countRow);
     m_exportRow = makeExportRow();
     layout->addWidget(m_exportRow);
+    m_nextRun->setObjectName(QStringLiteral("nextRunExport"));
+    m_nextRun->setFont(Fonts::system(10));
+    m_nextRun->setColorRole(ColorRole::tertiary);
+    m_nextRun->hide();
+    layout->addWidget(m_nextRun);
 }
 
 QWidget* SummaryBar::makeExportRow()
@@ -82,6 +88,9 @@ void SummaryBar::showValues(const Values& values)
     const bool known = !values.exportFolders.isEmpty();
     m_reveal->setVisible(known);
     m_exportRow->setVisible(known);
+    m_nextRun->setVisible(known && values.nextRunFolder);
+    if (values.nextRunFolder)
+        m_nextRun->setText(QStringLiteral("From the next run: ") + *values.nextRunFolder);
     if (!known)
         return;
     m_exportPath->setText(ExportFolders::lineText(values.exportFolders));

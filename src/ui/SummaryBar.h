@@ -15,7 +15,8 @@ class QPushButton;
 
 // The bar at the bottom while the queue is not empty, during a run too: the
 // overall progress, "2 of 5 done" with the run's time left, "Add…" to add
-// more, and where the proxies go, with "Show in Folder".
+// more, and where the proxies go, with "Show in Folder"; below it, while a
+// run keeps a folder that is no longer the choice, where the next run's go.
 class SummaryBar : public QWidget {
     Q_OBJECT
 
@@ -26,6 +27,8 @@ public:
         // "12m left", once the run's rate is known.
         std::optional<QString> timeLeft;
         QStringList exportFolders;
+        // Where the next run exports, when it differs from exportFolders.
+        std::optional<QString> nextRunFolder;
     };
 
     // addFiles and addFolder are offered by its "Add…" button.
@@ -48,4 +51,5 @@ private:
     QPushButton* m_reveal;
     QWidget* m_exportRow;
     ElidedLabel* m_exportPath;
+    ElidedLabel* m_nextRun;
 };
