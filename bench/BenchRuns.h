@@ -28,6 +28,8 @@ void runPlain(const QList<QStringList>& argumentLists);
 void programRun(const QStringList& sources);
 
 double secondsOf(const std::function<void()>& work);
+// The middle value, or the mean of the two in the middle.
+double median(QList<double> values);
 // The peak resident memory of this process so far, in MiB.
 double peakMemoryMiB();
 

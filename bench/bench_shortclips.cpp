@@ -31,13 +31,6 @@ using namespace BenchRuns;
 constexpr int clipCount = 60;
 constexpr double clipSeconds = 5.0;
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)

@@ -315,14 +315,12 @@ void EncodeTest::joinFailureKeepsThePartsAndItsWords()
     QVERIFY2(result.tail.endsWith("concat.txt: join refused"), qPrintable(result.tail));
     QCOMPARE(QDir(chunkFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              QStringList({"concat.txt", "part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}));
-    // Every part by its name beside the list, with its exact length but the last.
-    QByteArray list;
-    for (const char* part : {"part_0000.mp4", "part_0001.mp4", "part_0002.mp4"}) {
-        list += "file '" + QByteArray(part) + "'\n";
-        if (QByteArray(part) != "part_0002.mp4")
-            list += "duration 3.0\n";
-    }
-    QCOMPARE(readAll(chunkFolder + "/concat.txt"), list);
+    // Every part by its name beside the list, with its exact length but the
+    // last: 70 frames at 10 a second cut after 24 and 48, on the keyframes
+    // that follow (one a second).
+    QCOMPARE(readAll(chunkFolder + "/concat.txt"),
+             QByteArray("file 'part_0000.mp4'\nduration 3.0\nfile 'part_0001.mp4'\nduration 2.0\n"
+                        "file 'part_0002.mp4'\n"));
     QCOMPARE(readAll(finalPath), "an older proxy");
 }
 

@@ -38,10 +38,10 @@ ProbedMetadata longGop(const QString& rate, qint64 frames, qint64 gop, const QLi
     return meta;
 }
 
-EncodePlan planOf(const ProbedMetadata& meta, double chunkSeconds = 90.0)
+EncodePlan planOf(const ProbedMetadata& meta, double chunkSeconds = 90.0, int encodesAtOnce = 1)
 {
     const EncodeRequest request{"/in/A001.MOV", meta, proxyFormatFor(QualityPreset::tiny), true};
-    return EncodePlanning::plan(request, paths, chunkSeconds, "/fonts/mono.ttf");
+    return EncodePlanning::plan(request, paths, chunkSeconds, "/fonts/mono.ttf", encodesAtOnce);
 }
 
 QList<EncodeStep> chunksOf(const EncodePlan& plan)
@@ -73,6 +73,9 @@ private slots:
     void chunksHoldEveryFrameOnce();
     void shortOrUnknownSourcesAreOneStep_data();
     void shortOrUnknownSourcesAreOneStep();
+    void chunksFillTheEncodes_data();
+    void chunksFillTheEncodes();
+    void chunksOfALongGopSourceEndTogether();
     void chunksStartOnKeyframes_data();
     void chunksStartOnKeyframes();
     void variableRateChunksFollowTheFrameTimes();
@@ -96,21 +99,22 @@ void EncodePlanTest::chunksHoldEveryFrameOnce_data()
     QTest::addColumn<qint64>("perChunk");
     QTest::addColumn<QStringList>("seeks");
 
-    // 90 s of whole frames; the last chunk holds what remains, never nothing.
-    QTest::newRow("23.976, three chunks") << "24000/1001" << qint64(5000) << qint64(2158)
-                                          << QStringList{"", "90.006582", "180.013166"};
-    QTest::newRow("24") << "24/1" << qint64(4321) << qint64(2160) << QStringList{"", "89.999999", "179.999999"};
-    QTest::newRow("25, one frame left over") << "25/1" << qint64(4501) << qint64(2250)
-                                             << QStringList{"", "89.999999", "179.999999"};
+    // As few chunks as keep each within 90 s, of equal whole frames; the last
+    // holds what remains, never nothing.
+    QTest::newRow("23.976, three chunks") << "24000/1001" << qint64(5000) << qint64(1667)
+                                          << QStringList{"", "69.527791", "139.055582"};
+    QTest::newRow("24") << "24/1" << qint64(4321) << qint64(1441) << QStringList{"", "60.041666", "120.083332"};
+    QTest::newRow("25, one frame more than two chunks") << "25/1" << qint64(4501) << qint64(1501)
+                                                        << QStringList{"", "60.039999", "120.079999"};
     QTest::newRow("25, exactly two chunks") << "25/1" << qint64(4500) << qint64(2250)
                                             << QStringList{"", "89.999999"};
-    QTest::newRow("29.97, three chunks") << "30000/1001" << qint64(8000) << qint64(2697)
-                                         << QStringList{"", "89.989899", "179.979799"};
-    QTest::newRow("29.97, one frame left over") << "30000/1001" << qint64(5395) << qint64(2697)
-                                                << QStringList{"", "89.989899", "179.979799"};
-    QTest::newRow("50") << "50/1" << qint64(9001) << qint64(4500) << QStringList{"", "89.999999", "179.999999"};
-    QTest::newRow("59.94") << "60000/1001" << qint64(10791) << qint64(5395)
-                           << QStringList{"", "90.006582", "180.013166"};
+    QTest::newRow("29.97, three chunks") << "30000/1001" << qint64(8000) << qint64(2667)
+                                         << QStringList{"", "88.988899", "177.977799"};
+    QTest::newRow("29.97, one frame more than two chunks") << "30000/1001" << qint64(5395) << qint64(1799)
+                                                           << QStringList{"", "60.026632", "120.053266"};
+    QTest::newRow("50") << "50/1" << qint64(9001) << qint64(3001) << QStringList{"", "60.019999", "120.039999"};
+    QTest::newRow("59.94") << "60000/1001" << qint64(10791) << qint64(3597)
+                           << QStringList{"", "60.009949", "120.019899"};
 }
 
 void EncodePlanTest::chunksHoldEveryFrameOnce()
@@ -152,16 +156,55 @@ void EncodePlanTest::chunksHoldEveryFrameOnce()
         QCOMPARE(chunks[i].elapsedOffset, seeks[i].toDouble());
 }
 
+void EncodePlanTest::chunksFillTheEncodes_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("encodes");
+    QTest::addColumn<qint64>("chunks");
+    QTest::newRow("90 s is one step however many encodes") << 90.0 << 7 << qint64(1);
+    QTest::newRow("6 minutes, one encode at a time") << 360.0 << 1 << qint64(4);
+    QTest::newRow("6 minutes, two encodes (two cores)") << 360.0 << 2 << qint64(4);
+    QTest::newRow("6 minutes, three encodes: none left alone") << 360.0 << 3 << qint64(6);
+    QTest::newRow("6 minutes, seven encodes (15 cores)") << 360.0 << 7 << qint64(7);
+    QTest::newRow("100 s, seven encodes: chunks of 30 s at the least") << 100.0 << 7 << qint64(3);
+    QTest::newRow("91 s, two encodes") << 91.0 << 2 << qint64(2);
+    QTest::newRow("3 hours, seven encodes") << 10800.0 << 7 << qint64(126);
+}
+
+void EncodePlanTest::chunksFillTheEncodes()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, encodes);
+    QFETCH(qint64, chunks);
+    QCOMPARE(EncodePlanning::chunkCount(seconds, 90.0, encodes), chunks);
+}
+
+void EncodePlanTest::chunksOfALongGopSourceEndTogether()
+{
+    // Six minutes at 29.97, a keyframe every second, on a machine that keeps seven encodes busy.
+    const qint64 gop = 30;
+    const ProbedMetadata meta = longGop("30000/1001", 10789, gop, {});
+    const QList<EncodeStep> chunks = chunksOf(planOf(meta, 90.0, 7));
+    QCOMPARE(chunks.size(), 7);
+    const auto [shortest, longest] = std::minmax_element(
+        chunks.cbegin(), chunks.cend(),
+        [](const EncodeStep& a, const EncodeStep& b) { return a.frameCount < b.frameCount; });
+    // Each cut moves on by less than a keyframe interval.
+    QVERIFY2(longest->frameCount - shortest->frameCount < 2 * gop,
+             qPrintable(QString("chunks of %1 to %2 frames").arg(shortest->frameCount).arg(longest->frameCount)));
+}
+
 void EncodePlanTest::chunksStartOnKeyframes_data()
 {
     QTest::addColumn<qint64>("gop");
     QTest::addColumn<QList<qint64>>("extraKeys");
     QTest::addColumn<QList<qint64>>("starts");
-    // 2697 frames is 90 s at 29.97: the boundary moves on to the next keyframe.
-    QTest::newRow("keyframe one frame after the boundary") << qint64(1000) << QList<qint64>{2698, 5395}
-                                                           << QList<qint64>{0, 2698, 5395};
-    QTest::newRow("keyframes every 250 frames") << qint64(250) << QList<qint64>{} << QList<qint64>{0, 2750, 5500};
-    QTest::newRow("keyframe on the boundary") << qint64(2697) << QList<qint64>{} << QList<qint64>{0, 2697, 5394};
+    // 6000 frames at 29.97 are three chunks of 2000: each cut moves on to the next keyframe.
+    QTest::newRow("keyframes one frame after the cuts") << qint64(100000) << QList<qint64>{2001, 4001}
+                                                        << QList<qint64>{0, 2001, 4001};
+    QTest::newRow("keyframes every 250 frames") << qint64(250) << QList<qint64>{} << QList<qint64>{0, 2000, 4000};
+    QTest::newRow("keyframes every 1500 frames") << qint64(1500) << QList<qint64>{} << QList<qint64>{0, 3000, 4500};
+    QTest::newRow("keyframes on the cuts") << qint64(2000) << QList<qint64>{} << QList<qint64>{0, 2000, 4000};
     QTest::newRow("keyframes far apart make long chunks") << qint64(100000) << QList<qint64>{50, 5395}
                                                           << QList<qint64>{0, 5395};
     QTest::newRow("too few keyframes to cut") << qint64(100000) << QList<qint64>{50} << QList<qint64>{0};
@@ -237,7 +280,7 @@ void EncodePlanTest::variableRateChunksFollowTheFrameTimes()
         next += chunk.frameCount;
         if (chunk.firstFrame == 0)
             continue;
-        // The chunk starts on the first keyframe 90 s or more after the last chunk's start.
+        // The chunk starts on the first keyframe at or after its cut.
         const double start = meta.frameTimes[chunk.firstFrame];
         QCOMPARE(valueAfter(chunk.arguments, "-ss"), EncodePlanning::seekText(start));
         QVERIFY(meta.keyFrames.contains(chunk.firstFrame));
@@ -318,8 +361,8 @@ void EncodePlanTest::soundIsOnePassJoinedWithThePicture()
                      "[s0][s1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
     QVERIFY(!audio.contains("-ss"));
 
-    QCOMPARE(plan.concatList, QByteArray("file 'part_0000.mp4'\nduration 90.0\n"
-                                         "file 'part_0001.mp4'\nduration 90.0\n"
+    QCOMPARE(plan.concatList, QByteArray("file 'part_0000.mp4'\nduration 66.68\n"
+                                         "file 'part_0001.mp4'\nduration 66.68\n"
                                          "file 'part_0002.mp4'\n"));
     QCOMPARE(plan.concatListPath, QString("/out/.chunks_A001/concat.txt"));
     QCOMPARE(plan.finishedPath, QString("/out/.chunks_A001/joined.mp4"));

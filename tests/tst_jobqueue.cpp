@@ -462,7 +462,9 @@ void JobQueueTest::changesArePublishedAsWhatTheyWere()
                          "0: changed",
                          "0: progressed",
                          "0: changed",
-                         // The same report again is no change; a new time left is.
+                         // The same report again changes nothing, yet tells the
+                         // job is still at work; a new time left is a change.
+                         "0: progressed",
                          "0: progressed",
                          "0: changed",
                          "0: changed",

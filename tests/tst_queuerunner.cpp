@@ -93,6 +93,7 @@ private slots:
     void longSourcesAreChunked_data();
     void longSourcesAreChunked();
     void aJoinDoesNotHoldBackTheNextEncode();
+    void aSilentSoundPassStillReportsProgress();
     void theNextSourceIsReadWhileAnEncodeRuns();
     void killedRunLeavesNoPartialProxy();
     void soundOutlastingThePictureIsNoEmptyChunk();
@@ -651,6 +652,49 @@ void QueueRunnerTest::aJoinDoesNotHoldBackTheNextEncode()
     order.sort();
     QCOMPARE(order, QStringList({"join begins", "short encode begins"}));
     QCOMPARE(folder.manifestLines().size(), 3);
+}
+
+void QueueRunnerTest::aSilentSoundPassStillReportsProgress()
+{
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("long.mov"), 91, 2, true));
+    // The real encoder. The sound pass, once encoded, says nothing until it
+    // is let go; the chunks begin only then, so that nothing else speaks
+    // for the job meanwhile. The sound waits 30 s at the most, and is no
+    // longer silent once it stops waiting; the chunks wait twice as long.
+    const QString silent = folder.path("sound is silent");
+    const QString letGo = folder.path("let go");
+    const auto waitForLetGo = [&letGo](int seconds) {
+        return QStringLiteral("n=0; while [ ! -e '%1' ] && [ $n -lt %2 ]; do sleep 0.1; n=$((n+1)); done")
+            .arg(letGo)
+            .arg(seconds * 10);
+    };
+    const QString silentSound = writeFakeTool(
+        folder.path(), "ffmpeg",
+        QStringLiteral("case \"$*\" in\n"
+                       "*audio.m4a*) '%1' \"$@\"; code=$?; touch '%2'; %3; rm '%2'; exit $code;;\n"
+                       "*part_*) %4;;\n"
+                       "esac\n"
+                       "exec '%1' \"$@\"")
+            .arg(FFmpegLocator::ffmpegPath(), silent, waitForLetGo(30), waitForLetGo(60)));
+    FFmpegLocator::overrideToolPathsForTesting(silentSound, QString());
+    BurnInEngine engine;
+    RunController runner(&engine);
+    engine.enqueue({folder.url("long.mov")});
+    int reportsWhileSilent = 0;
+    connect(&engine, &BurnInEngine::jobProgressed, &engine, [&] {
+        if (!QFileInfo::exists(silent) || QFileInfo::exists(letGo))
+            return;
+        if (++reportsWhileSilent == 3)
+            QVERIFY(writeFile(letGo, ""));
+    });
+    QSignalSpy finished(&runner, &RunController::runFinished);
+
+    runner.start();
+    QVERIFY(finished.wait(120000));
+
+    QCOMPARE(reportsWhileSilent, 3);
+    QCOMPARE(engine.jobs().first().status, JobStatus::done());
 }
 
 bool QueueRunnerTest::chunkEncodeIsUnderWay(const RunFolder& folder)

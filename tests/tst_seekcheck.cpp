@@ -8,6 +8,8 @@
 #include "media/SeekCheck.h"
 #include "media/StopToken.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,7 @@ private slots:
 
     void chunksStayOnlyWhereEverySeekLands_data();
     void chunksStayOnlyWhereEverySeekLands();
+    void seeksAreTriedAtOnce();
     void firstFrameStart_data();
     void firstFrameStart();
 };
@@ -33,11 +36,14 @@ void SeekCheckTest::chunksStayOnlyWhereEverySeekLands_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("chunked");
-    QTest::newRow("closed GOP: every seek lands") << "closed GOP 59.94" << "" << true;
-    QTest::newRow("intra refresh: a seek shows a later frame") << "h264 intra refresh" << "" << false;
-    QTest::newRow("ffmpeg missing") << "closed GOP 59.94" << "missing" << false;
-    QTest::newRow("ffmpeg decodes no frame") << "closed GOP 59.94" << "no frame" << false;
-    QTest::newRow("stopped") << "closed GOP 59.94" << "stopped" << false;
+    QTest::addColumn<int>("encodes");
+    QTest::newRow("closed GOP: every seek lands") << "closed GOP 59.94" << "" << true << 1;
+    QTest::newRow("closed GOP, seeks tried three at once") << "closed GOP 59.94" << "" << true << 3;
+    QTest::newRow("intra refresh: a seek shows a later frame") << "h264 intra refresh" << "" << false << 1;
+    QTest::newRow("intra refresh, seeks tried three at once") << "h264 intra refresh" << "" << false << 3;
+    QTest::newRow("ffmpeg missing") << "closed GOP 59.94" << "missing" << false << 3;
+    QTest::newRow("ffmpeg decodes no frame") << "closed GOP 59.94" << "no frame" << false << 3;
+    QTest::newRow("stopped") << "closed GOP 59.94" << "stopped" << false << 3;
 }
 
 void SeekCheckTest::chunksStayOnlyWhereEverySeekLands()
@@ -45,6 +51,7 @@ void SeekCheckTest::chunksStayOnlyWhereEverySeekLands()
     QFETCH(QString, kind);
     QFETCH(QString, fault);
     QFETCH(bool, chunked);
+    QFETCH(int, encodes);
 
     QTemporaryDir dir;
     const QString source = dir.filePath("source.mov");
@@ -67,7 +74,7 @@ void SeekCheckTest::chunksStayOnlyWhereEverySeekLands()
     if (fault == "stopped")
         stop.requestStop();
 
-    const EncodePlan plan = SeekCheck::checkedPlan(request, paths, 2.0, font, &stop);
+    const EncodePlan plan = SeekCheck::checkedPlan(request, paths, 2.0, font, &stop, encodes);
     QCOMPARE(plan.isChunked, chunked);
     if (!chunked) {
         QCOMPARE(plan.steps.size(), 1);
@@ -75,6 +82,39 @@ void SeekCheckTest::chunksStayOnlyWhereEverySeekLands()
         QCOMPARE(plan.steps.first().frameCount, meta->frameCount);
         QCOMPARE(plan.finishedPath, paths.tmpPath);
     }
+}
+
+void SeekCheckTest::seeksAreTriedAtOnce()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.mov");
+    QVERIFY(CameraSources::make("closed GOP 59.94", source));
+    const MetadataProbe::Result probed = MetadataProbe::probe(source);
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probed);
+    QVERIFY(meta);
+    const EncodeRequest request{source, *meta, proxyFormatFor(QualityPreset::tiny), false};
+    const PlanPaths paths{dir.filePath("proxy.mp4"), dir.filePath(".tmp_proxy.mp4"), dir.filePath(".chunks")};
+    // The real ffmpeg; each try waits up to 5 s for another to be under way,
+    // and writes down how many it saw.
+    const QString tries = dir.filePath("tries");
+    QVERIFY(QDir().mkpath(tries));
+    FFmpegLocator::overrideToolPathsForTesting(
+        writeFakeTool(dir.path(), "ffmpeg",
+                      QStringLiteral("touch '%1'/$$; n=0; seen=1\n"
+                                     "while seen=$(ls '%1' | wc -l); [ $seen -lt 2 ] && [ $n -lt 50 ]; do "
+                                     "sleep 0.1; n=$((n+1)); done\n"
+                                     "echo $seen >> '%2'\n"
+                                     "'%3' \"$@\"; code=$?; rm '%1'/$$; exit $code")
+                          .arg(tries, dir.filePath("seen"), FFmpegLocator::ffmpegPath())),
+        QString());
+
+    const EncodePlan plan = SeekCheck::checkedPlan(request, paths, 2.0, FFmpegLocator::overlayFontPath(), nullptr, 4);
+
+    QVERIFY(plan.isChunked);
+    QFile seen(dir.filePath("seen"));
+    QVERIFY(seen.open(QIODevice::ReadOnly));
+    const QList<QByteArray> counts = seen.readAll().split('\n');
+    QVERIFY2(counts.contains("2") || counts.contains("3") || counts.contains("4"), counts.join(" ").constData());
 }
 
 void SeekCheckTest::firstFrameStart_data()

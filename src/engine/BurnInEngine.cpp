@@ -277,6 +277,13 @@ bool BurnInEngine::endJob(const QUuid& id, const JobEnd& end)
 
 void BurnInEngine::reportProgress(const QUuid& id, double progress, std::optional<double> etaSeconds)
 {
+    // The same figures again are news too: the job is still at work.
+    const std::optional<ProxyJob> before = job(id);
+    if (before && before->status == JobStatus::encoding() && before->progress == progress
+        && before->etaSeconds == etaSeconds) {
+        emit jobProgressed(static_cast<int>(indexOf(id)));
+        return;
+    }
     changeJob(id, [&](ProxyJob& job) {
         job.status = JobStatus::encoding();
         job.progress = progress;

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "engine/RepeatingCall.h"
+
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 // Shows that a claim's holder is at work: a thread of its own touches the
 // claim file's modification time at once and then every interval, however
@@ -13,17 +12,7 @@ class ClaimHeartbeat {
 public:
     // fd stays open until this is destroyed.
     ClaimHeartbeat(int fd, std::chrono::milliseconds interval);
-    ~ClaimHeartbeat();
-    ClaimHeartbeat(const ClaimHeartbeat&) = delete;
-    ClaimHeartbeat& operator=(const ClaimHeartbeat&) = delete;
 
 private:
-    void beat();
-
-    const int m_fd;
-    const std::chrono::milliseconds m_interval;
-    std::mutex m_mutex;
-    std::condition_variable m_stopped;
-    bool m_stopping = false;
-    std::thread m_thread;
+    RepeatingCall m_beats;
 };

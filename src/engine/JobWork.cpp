@@ -2,6 +2,7 @@
 
 #include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
+#include "engine/JobProgress.h"
 #include "engine/LockWaits.h"
 #include "engine/PresetFormat.h"
 #include "engine/ProxySettings.h"
@@ -215,11 +216,12 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
                           work.descriptor()};
     prepared->m_plan =
-        SeekCheck::checkedPlan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath(), &run.toolStop);
+        SeekCheck::checkedPlan(request, paths, run.chunkSeconds, FFmpegLocator::overlayFontPath(), &run.toolStop,
+                               run.encodesAtOnce);
     // Stopped while its seeks were tried: the one step it fell back to is not this source's plan.
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
-    prepared->m_framesDone.fill(0, prepared->m_plan.steps.size());
+    prepared->m_sharesDone.fill(0.0, prepared->m_plan.steps.size());
     prepared->m_work = std::move(work);
     return prepared;
 }
@@ -228,10 +230,14 @@ bool JobWork::begin()
 {
     if (!m_readingShown && !m_run->showReading(m_id))
         return false;
-    return m_run->showEncoding(m_id, m_notes);
+    if (!m_run->showEncoding(m_id, m_notes))
+        return false;
+    m_reporting = std::make_unique<RepeatingCall>(std::chrono::milliseconds(reportIntervalMilliseconds),
+                                                  [this] { reportWhenDue(); });
+    return true;
 }
 
-bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>& onFrames)
+bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& onShare)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -241,7 +247,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(qint64 frames)>&
     // A plan of one step writes the finished file itself: what its check
     // reads of it is what the finish checks.
     VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
-    const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onFrames, &m_stop, finished);
+    const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onShare, &m_stop, finished);
     const bool runStopped = m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
     if (failed && !m_failure && !runStopped) {
@@ -257,26 +263,29 @@ bool JobWork::isFinishedByItsStep() const
     return m_plan.steps.size() == 1 && m_plan.steps.front().outputPath == m_plan.finishedPath;
 }
 
-void JobWork::reportFrames(qsizetype index, qint64 frames)
+void JobWork::reportShare(qsizetype index, double share)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_sharesDone[index] = share;
+    }
+    reportWhenDue();
+}
+
+void JobWork::reportWhenDue()
 {
     std::lock_guard lock(m_mutex);
-    const EncodeStep& step = m_plan.steps[index];
-    m_framesDone[index] = std::min(frames, step.frameCount);
-    if (m_plan.totalFrames <= 0)
+    if (!m_sinceFirstStep.isValid())
         return;
     if (m_sinceReport.isValid() && m_sinceReport.elapsed() < reportIntervalMilliseconds)
         return;
-    m_sinceReport.start();
-
-    qint64 done = 0;
-    for (const qint64 stepFrames : m_framesDone)
-        done += stepFrames;
-    const double progress = std::min(1.0, static_cast<double>(done) / static_cast<double>(m_plan.totalFrames));
-    std::optional<double> eta;
     const double seconds = static_cast<double>(m_sinceFirstStep.elapsed()) / 1000.0;
-    if (done > 0 && seconds > 0.0)
-        eta = static_cast<double>(std::max<qint64>(m_plan.totalFrames - done, 0)) * seconds / static_cast<double>(done);
-    m_run->reportProgress(m_id, progress, eta);
+    const std::optional<JobProgress::Estimate> estimate =
+        JobProgress::estimate(m_plan.steps, m_sharesDone, m_plan.totalFrames, seconds);
+    if (!estimate)
+        return;
+    m_sinceReport.start();
+    m_run->reportProgress(m_id, estimate->progress, estimate->etaSeconds);
 }
 
 std::optional<Failure> JobWork::failure() const
@@ -288,6 +297,7 @@ std::optional<Failure> JobWork::failure() const
 bool JobWork::finish()
 {
     const std::optional<JobEnd> end = endOfWork();
+    m_reporting.reset();
     // Stopped before the move: the stop discards what was made.
     if (!end)
         return false;
@@ -424,6 +434,7 @@ std::optional<Failure> JobWork::place()
 
 void JobWork::putBack()
 {
+    m_reporting.reset();
     // Nothing partial stays; the final name was never written.
     m_work.remove();
     m_run->conclude(m_id, JobEnd::putBack());

@@ -4,6 +4,7 @@
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
+#include "engine/RepeatingCall.h"
 #include "engine/WorkClaim.h"
 #include "media/EncodePlan.h"
 #include "media/Failure.h"
@@ -74,9 +75,9 @@ public:
 
     // Runs step index of the plan; the first step that fails ends the
     // others and its failure becomes the job's. True when it succeeded.
-    bool runStep(qsizetype index, const std::function<void(qint64 frames)>& onFrames);
-    // The frames step index has encoded so far, as the job's progress.
-    void reportFrames(qsizetype index, qint64 frames);
+    bool runStep(qsizetype index, const std::function<void(double share)>& onShare);
+    // The share of step index done so far, as part of the job's progress.
+    void reportShare(qsizetype index, double share);
     // Ends the job's tools at once.
     void stopSteps() { m_stop.requestStop(); }
 
@@ -100,6 +101,8 @@ private:
     // How the job ends after its steps; nothing when the run stopped first.
     std::optional<JobEnd> endOfWork();
     JobEnd failedEnd(const Failure& failure) const;
+    // The job's progress and time left, unless reported less than an interval ago.
+    void reportWhenDue();
 
 
     // A plan of one step writes the finished file itself.
@@ -146,7 +149,12 @@ private:
 
     mutable std::mutex m_mutex;
     std::optional<Failure> m_failure;
-    QList<qint64> m_framesDone;
+    QList<double> m_sharesDone;
     QElapsedTimer m_sinceFirstStep;
     QElapsedTimer m_sinceReport;
+    // From the job's beginning to its finish: its progress goes on being
+    // reported while its tools print nothing (a long sound pass, a slow
+    // disk), so that whoever watches it sees it alive. Stopped before the
+    // job's end is made known, so no late report follows it.
+    std::unique_ptr<RepeatingCall> m_reporting;
 };

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
-RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds, const OutputTarget& target)
+RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds, int encodesAtOnce,
+                       const OutputTarget& target)
     : preset(preset)
     , chunkSeconds(chunkSeconds)
+    , encodesAtOnce(encodesAtOnce)
     , target(target)
     , m_engine(engine)
 {

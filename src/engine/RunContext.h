@@ -27,10 +27,13 @@ class BurnInEngine;
 // once from the run's thread and from the threads that finish jobs.
 class RunContext {
 public:
-    RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds, const OutputTarget& target);
+    RunContext(BurnInEngine* engine, QualityPreset preset, double chunkSeconds, int encodesAtOnce,
+               const OutputTarget& target);
 
     const QualityPreset preset;
     const double chunkSeconds;
+    // How many encodes the run keeps busy at once: a long source is cut into as many chunks, or a multiple.
+    const int encodesAtOnce;
     const OutputTarget target;
     // Every tool ends: the run stops.
     StopToken toolStop;

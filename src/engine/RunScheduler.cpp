@@ -41,7 +41,7 @@ RunScheduler::RunScheduler(BurnInEngine* engine, QualityPreset preset, int maxEn
                            const OutputTarget& target)
     : m_engine(engine)
     , m_maxEncodes(std::max(1, maxEncodes))
-    , m_context(engine, preset, chunkSeconds, target)
+    , m_context(engine, preset, chunkSeconds, m_maxEncodes, target)
 {
 }
 
@@ -193,7 +193,7 @@ void RunScheduler::launchStep(ActiveJob& job)
     ActiveJob* const target = &job;
     job.threads.emplace_back([this, target, index] {
         JobWork& work = *target->work;
-        const bool succeeded = work.runStep(index, [&work, index](qint64 frames) { work.reportFrames(index, frames); });
+        const bool succeeded = work.runStep(index, [&work, index](double share) { work.reportShare(index, share); });
         std::lock_guard lock(m_mutex);
         m_ended.append({target, index, succeeded});
         m_stepEnded.notify_all();

@@ -51,9 +51,17 @@ public:
         return start(next) - start(next - 1);
     }
 
+    // From the first frame's start to the last frame's end.
+    double span() const
+    {
+        if (isConstantRate())
+            return m_rate->frameStart(m_meta.frameCount);
+        return start(m_meta.frameCount - 1) + length(m_meta.frameCount - 1) - start(0);
+    }
+
     // The first frame of every chunk: a keyframe, the first one at or after
-    // a fixed number of frames at a constant rate, or at or after each
-    // multiple of chunkSeconds from the chunk before. A seek to the start of
+    // each of the points that cut the source into chunks of equal length (in
+    // frames at a constant rate, else in time). A seek to the start of
     // any other frame may land on the keyframe that follows it: a leading
     // frame of an open GOP is stored after its keyframe, and ffmpeg 5.1 then
     // returns the keyframe first (shown with framemd5 on an H.264 MOV). A
@@ -62,18 +70,24 @@ public:
     // Not every frame ffprobe marks as a keyframe is one a decoder starts
     // on (an intra-refresh recovery point is not), so the seeks are tried
     // on the source before the plan is used.
-    QList<qint64> chunkStarts(double chunkSeconds) const
+    QList<qint64> chunkStarts(qint64 chunkCount) const
     {
         QList<qint64> starts{0};
         const bool byCount = isConstantRate();
-        const qint64 perChunk = byCount ? m_rate->framesIn(chunkSeconds) : 0;
-        for (const qint64 keyFrame : m_meta.keyFrames) {
-            if (keyFrame <= starts.last() || keyFrame >= m_meta.frameCount)
-                continue;
-            const bool farEnough = byCount ? keyFrame - starts.last() >= perChunk
-                                            : start(keyFrame) - start(starts.last()) >= chunkSeconds;
-            if (farEnough)
-                starts.append(keyFrame);
+        const qint64 perChunk = (m_meta.frameCount + chunkCount - 1) / chunkCount;
+        const double perChunkSeconds = span() / static_cast<double>(chunkCount);
+        qsizetype key = 0;
+        for (qint64 chunk = 1; chunk < chunkCount; ++chunk) {
+            const auto beforeCut = [&](qint64 keyFrame) {
+                return byCount ? keyFrame < chunk * perChunk
+                               : start(keyFrame) - start(0) < static_cast<double>(chunk) * perChunkSeconds;
+            };
+            while (key < m_meta.keyFrames.size()
+                   && (m_meta.keyFrames[key] <= starts.last() || beforeCut(m_meta.keyFrames[key])))
+                ++key;
+            if (key == m_meta.keyFrames.size() || m_meta.keyFrames[key] >= m_meta.frameCount)
+                break;
+            starts.append(m_meta.keyFrames[key]);
         }
         return starts;
     }
@@ -161,10 +175,23 @@ QString seekText(double seconds)
     return QString::asprintf("%.6f", std::max(microseconds, 0.0) / 1e6);
 }
 
-EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath)
+qint64 chunkCount(double sourceSeconds, double chunkSeconds, int encodesAtOnce)
+{
+    const qint64 fewest = static_cast<qint64>(std::ceil(sourceSeconds / chunkSeconds - 1e-9));
+    if (fewest < 2)
+        return 1;
+    const qint64 encodes = std::max(1, encodesAtOnce);
+    const qint64 filling = (fewest + encodes - 1) / encodes * encodes;
+    const qint64 most = std::max(fewest, static_cast<qint64>(sourceSeconds / (chunkSeconds * shortestChunkShare)));
+    return std::min(filling, most);
+}
+
+EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath,
+                int encodesAtOnce)
 {
     const FrameClock clock(request.meta);
-    const QList<qint64> starts = clock.isKnown() ? clock.chunkStarts(chunkSeconds) : QList<qint64>{0};
+    const QList<qint64> starts =
+        clock.isKnown() ? clock.chunkStarts(chunkCount(clock.span(), chunkSeconds, encodesAtOnce)) : QList<qint64>{0};
     if (starts.size() < 2)
         return oneStep(request, paths, fontPath);
 
@@ -189,6 +216,8 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
         EncodeStep audio;
         audio.kind = EncodeStep::Kind::audio;
         audio.outputPath = folder.filePath(u"audio.m4a"_s);
+        audio.soundStart = request.meta.containerStart + request.meta.audioStart;
+        audio.soundSeconds = request.meta.duration - request.meta.audioStart;
         audio.arguments =
             EncoderArguments::audioOnly(request.sourcePath, request.soundFilter(), request.format, audio.outputPath);
         plan.steps.prepend(audio);

@@ -38,6 +38,10 @@ struct EncodeStep {
     double elapsedOffset = 0.0;
     // Every chunk but the first: where its seek must land.
     std::optional<SeekLanding> landing;
+    // The sound pass only: the time its output starts at (it keeps the
+    // source's own times) and how long it lasts, in seconds.
+    double soundStart = 0.0;
+    double soundSeconds = 0.0;
     QString outputPath;
     QStringList arguments;
 };
@@ -74,9 +78,23 @@ struct PlanPaths {
 
 namespace EncodePlanning {
 
-// About chunkSeconds of whole frames a chunk; a source of no more than one
-// chunk, or whose frames are not known, is encoded in one step.
-EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath);
+// A chunk is never cut shorter than this share of chunkSeconds to keep more
+// encodes busy: each chunk costs an ffmpeg start and a tried seek.
+constexpr double shortestChunkShare = 1.0 / 3.0;
+
+// How many chunks of equal length a source of sourceSeconds is cut into: as
+// few as keep each within chunkSeconds, raised to a multiple of the encodes
+// a run keeps busy at once, so that a source alone on a wide machine keeps
+// every encode busy and its chunks end together rather than the last one
+// running alone; but no more than keep each chunk at least the shortest
+// share of chunkSeconds long. 1 for a source of no more than chunkSeconds.
+qint64 chunkCount(double sourceSeconds, double chunkSeconds, int encodesAtOnce);
+
+// Whole frames in chunks of about equal length, as many as chunkCount says;
+// a source of no more than one chunk, or whose frames are not known, is
+// encoded in one step.
+EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds, const QString& fontPath,
+                int encodesAtOnce = 1);
 
 // The whole source in one step, whatever its length.
 EncodePlan oneStep(const EncodeRequest& request, const PlanPaths& paths, const QString& fontPath);

@@ -6,6 +6,7 @@
 #include "media/ProcessRunner.h"
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
+#include "media/StepProgress.h"
 #include "media/VideoFrames.h"
 
 #include <QFile>
@@ -49,15 +50,15 @@ std::optional<Failure> writeConcatList(const EncodePlan& plan)
 } // namespace
 
 std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
-                           const std::function<void(qint64 frames)>& onFrames, const StopToken* stop,
+                           const std::function<void(double share)>& onShare, const StopToken* stop,
                            VideoFrames::Summary* picture)
 {
     const EncodeStep& step = plan.steps[index];
     StderrTail tail;
     // Progress lines would push the cause of a failure out of the kept lines.
     const auto onLine = [&](const QString& line) {
-        if (const std::optional<qint64> frames = ProgressParsing::parseFrameCount(line))
-            onFrames(*frames);
+        if (const std::optional<double> share = StepProgress::shareOf(step, line))
+            onShare(*share);
         if (!ProgressParsing::isProgressLine(line))
             tail.append(line);
     };

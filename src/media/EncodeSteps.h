@@ -21,14 +21,14 @@ class StopToken;
 namespace EncodeSteps {
 
 // Runs the ffmpeg of the plan's step index; every progress line reports the
-// frames the step has encoded so far. Succeeds when the step's file was
+// share of the step done so far (StepProgress). Succeeds when the step's file was
 // written and holds video (or sound, for the sound pass); else the detail is
 // ffmpeg's error lines and why it could not be started or was ended. picture,
 // when given, gets what the check read of a picture step's file: a plan of
 // one step checks its finished file with it. The plan's output folder, where
 // the proxy goes, is named when the disk is full.
 std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
-                           const std::function<void(qint64 frames)>& onFrames, const StopToken* stop,
+                           const std::function<void(double share)>& onShare, const StopToken* stop,
                            VideoFrames::Summary* picture = nullptr);
 
 // After every step succeeded: joins a chunked plan's parts into its finished

@@ -5,6 +5,11 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace SeekCheck {
@@ -28,6 +33,28 @@ bool lands(const EncodeRequest& request, const SeekLanding& landing, const StopT
     return start && *start >= landing.from && *start < landing.until;
 }
 
+// Up to tryAtOnce seeks are tried at once, each a short run on one core
+// mostly spent starting ffmpeg: one after another they held back the first
+// encode of a source of many chunks. None is started after one missed.
+bool allLand(const EncodeRequest& request, const QList<SeekLanding>& landings, const StopToken* stop, int tryAtOnce)
+{
+    std::atomic<qsizetype> next = 0;
+    std::atomic<bool> missed = false;
+    const auto tryNext = [&] {
+        for (qsizetype i = next++; i < landings.size() && !missed; i = next++) {
+            if (!lands(request, landings[i], stop))
+                missed = true;
+        }
+    };
+    std::vector<std::thread> triers;
+    const qsizetype triersNeeded = std::min<qsizetype>(std::max(1, tryAtOnce), landings.size());
+    for (qsizetype i = 0; i < triersNeeded; ++i)
+        triers.emplace_back(tryNext);
+    for (std::thread& trier : triers)
+        trier.join();
+    return !missed;
+}
+
 // A time base such as 1/30000; nothing for any other text.
 std::optional<double> secondsPerTick(QStringView fraction)
 {
@@ -46,13 +73,16 @@ std::optional<double> secondsPerTick(QStringView fraction)
 } // namespace
 
 EncodePlan checkedPlan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds,
-                       const QString& fontPath, const StopToken* stop)
+                       const QString& fontPath, const StopToken* stop, int encodesAtOnce)
 {
-    const EncodePlan plan = EncodePlanning::plan(request, paths, chunkSeconds, fontPath);
+    const EncodePlan plan = EncodePlanning::plan(request, paths, chunkSeconds, fontPath, encodesAtOnce);
+    QList<SeekLanding> landings;
     for (const EncodeStep& step : plan.steps) {
-        if (step.landing && !lands(request, *step.landing, stop))
-            return EncodePlanning::oneStep(request, paths, fontPath);
+        if (step.landing)
+            landings.append(*step.landing);
     }
+    if (!allLand(request, landings, stop, encodesAtOnce))
+        return EncodePlanning::oneStep(request, paths, fontPath);
     return plan;
 }
 

@@ -19,10 +19,10 @@ namespace SeekCheck {
 
 // The plan EncodePlanning::plan makes, when every chunk's seek lands on the
 // chunk's first frame; else, or when a seek cannot be tried (the stop
-// included), the whole source in one step. One short ffmpeg run a chunk,
-// until the first seek that misses.
+// included), the whole source in one step. One short ffmpeg run a chunk, up
+// to encodesAtOnce at once, until the first seek that misses.
 EncodePlan checkedPlan(const EncodeRequest& request, const PlanPaths& paths, double chunkSeconds,
-                       const QString& fontPath, const StopToken* stop);
+                       const QString& fontPath, const StopToken* stop, int encodesAtOnce = 1);
 
 // When the first frame listed in ffmpeg's framemd5 output starts, in
 // seconds; nothing when it lists none. Pure.

@@ -30,7 +30,7 @@ Outcome run(const EncodePlan& plan, const QString& proxyPath)
     QDir().mkpath(plan.outputFolder);
     // The steps, the join and the move a job makes, without its claim, checks or log.
     for (qsizetype i = 0; i < plan.steps.size(); ++i) {
-        if (const std::optional<Failure> failed = EncodeSteps::run(plan, i, [](qint64) {}, nullptr))
+        if (const std::optional<Failure> failed = EncodeSteps::run(plan, i, [](double) {}, nullptr))
             return {false, failed->detail};
     }
     std::optional<Failure> failed = EncodeSteps::join(plan, nullptr);
