@@ -27,10 +27,17 @@ configure_file("${FRAMELOOM_OVERLAY_FONT}" "${FRAMELOOM_BUILD_RESOURCE_DIR}/Deja
 
 # Installed as links too: the tools and the font stay those of the system's
 # packages (ffmpeg, fonts-dejavu-core), which the command-line package (that
-# both programs share) depends on.
+# both programs share) depends on. The links are relative, from the folder
+# they are installed in, so that they hold in a tree mounted or copied
+# elsewhere (a chroot, a container's root) as Debian asks.
 install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}\")
-    file(CREATE_LINK \"${FRAMELOOM_FFMPEG}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}/ffmpeg\" SYMBOLIC)
-    file(CREATE_LINK \"${FRAMELOOM_FFPROBE}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}/ffprobe\" SYMBOLIC)
-    file(CREATE_LINK \"${FRAMELOOM_OVERLAY_FONT}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}/DejaVuSansMono.ttf\" SYMBOLIC)
+    set(folder \"\${CMAKE_INSTALL_PREFIX}/${FRAMELOOM_RESOURCE_SUBDIR}\")
+    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
+    foreach(target_name \"${FRAMELOOM_FFMPEG};ffmpeg\" \"${FRAMELOOM_FFPROBE};ffprobe\"
+                        \"${FRAMELOOM_OVERLAY_FONT};DejaVuSansMono.ttf\")
+        list(GET target_name 0 target)
+        list(GET target_name 1 name)
+        file(RELATIVE_PATH relative \"\${folder}\" \"\${target}\")
+        file(CREATE_LINK \"\${relative}\" \"\$ENV{DESTDIR}\${folder}/\${name}\" SYMBOLIC)
+    endforeach()
 " COMPONENT cli)

@@ -2,11 +2,13 @@
 #include "FakeTool.h"
 #include "MediaFixtures.h"
 #include "RunnerFixtures.h"
+#include "SshfsStandIn.h"
 #include "TestEnvironment.h"
 
 #include "engine/QualityPreset.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -38,7 +40,8 @@ namespace {
 const QString program = QStringLiteral(FRAMELOOM_CLI_PROGRAM);
 const QByteArray usageLine =
     "Usage: frameloom-cli [--preset standard|smaller|tiny] [-o DIR] [-r] [--no-burn-in] [--jobs N] [--json]\n"
-    "                     [--] PATH...\n";
+    "                     [--no-wait] [--] PATH...\n"
+    "       frameloom-cli --list [-0] [-o DIR] [-r] [--] PATH...\n";
 const QByteArray manifestHeader = "source_filename,proxy_filename,source_timecode,frame_rate,duration_seconds,"
                                   "audio_channels,file_date,status,processed_at";
 
@@ -125,15 +128,21 @@ QStringList eventsOf(const QList<QJsonObject>& events, const QString& source)
 
 // What a running --json program printed up to its first progress event:
 // its encode is under way by then. Stops early when the program ends.
-QByteArray outputUntilProgress(QProcess& cli)
+// What the program writes until it has written needle, or ends.
+QByteArray outputUntil(QProcess& cli, const QByteArray& needle)
 {
     QByteArray out;
     const QDeadlineTimer deadline(60000);
-    while (!out.contains("\"event\":\"progress\"") && cli.state() == QProcess::Running && !deadline.hasExpired()) {
+    while (!out.contains(needle) && cli.state() == QProcess::Running && !deadline.hasExpired()) {
         cli.waitForReadyRead(1000);
         out += cli.readAllStandardOutput();
     }
     return out;
+}
+
+QByteArray outputUntilProgress(QProcess& cli)
+{
+    return outputUntil(cli, "\"event\":\"progress\"");
 }
 
 bool hasControlCharacters(const QByteArray& output)
@@ -162,6 +171,23 @@ QString programWithSlowEncoder(const QString& root)
     return copy;
 }
 
+// A copy of the program whose ffprobe waits until the file release exists.
+QString programWithHeldProbe(const QString& root, const QString& release)
+{
+    const QString tools = QFileInfo(program).absolutePath() + "/../libexec/frameloom";
+    const QString ownTools = root + "/libexec/frameloom";
+    const QString copy = root + "/bin/frameloom-cli";
+    if (!QDir().mkpath(root + "/bin") || !QDir().mkpath(ownTools) || !QFile::copy(program, copy)
+        || !QFile::link(QFileInfo(tools + "/ffmpeg").canonicalFilePath(), ownTools + "/ffmpeg")
+        || !QFile::link(QFileInfo(tools + "/DejaVuSansMono.ttf").canonicalFilePath(), ownTools + "/DejaVuSansMono.ttf"))
+        return QString();
+    writeFakeTool(ownTools, "ffprobe",
+                  QString("i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                          "exec '%2' \"$@\"")
+                      .arg(release, QFileInfo(tools + "/ffprobe").canonicalFilePath()));
+    return copy;
+}
+
 // The process group of a running process, from /proc/<pid>/stat; -1 when gone.
 qint64 processGroup(qint64 pid)
 {
@@ -174,6 +200,32 @@ qint64 processGroup(qint64 pid)
 QString settingsFile()
 {
     return qEnvironmentVariable("XDG_CONFIG_HOME") + "/Frameloom/Frameloom.conf";
+}
+
+// How many records of folder's manifest are of source; -1 when it is no CSV.
+qsizetype recordsOf(const RunFolder& folder, const QString& source)
+{
+    const std::optional<QList<QStringList>> manifest = folder.manifestRecords();
+    if (!manifest)
+        return -1;
+    return std::count_if(manifest->cbegin(), manifest->cend(),
+                         [&source](const QStringList& record) { return record.value(0) == source; });
+}
+
+// The log's last line as a machine whose clock is seconds ahead would have written it.
+bool shiftLastLoggedTime(const QString& manifestPath, int seconds)
+{
+    QByteArray content = readFile(manifestPath);
+    if (!content.endsWith('\n'))
+        return false;
+    const qsizetype timeStart = content.lastIndexOf(',') + 1;
+    const QDateTime logged =
+        QDateTime::fromString(QString::fromLatin1(content.mid(timeStart).trimmed()), Qt::ISODate);
+    if (!logged.isValid())
+        return false;
+    content.replace(timeStart, content.size() - timeStart,
+                    logged.addSecs(seconds).toString(Qt::ISODate).toLatin1() + '\n');
+    return writeFile(manifestPath, content);
 }
 
 int videoWidth(const QString& path)
@@ -209,6 +261,14 @@ private slots:
     void closedOutputStopsTheRun();
     void waitingTimeAndProxyInJson();
     void severalProcessesOnOneFolder();
+    void retryOnceTheFailingRunEnded_data();
+    void retryOnceTheFailingRunEnded();
+    void failureStandsWhileItsRunGoesOn();
+    void failureOfAProcessWaitedForStandsOnceItEnded();
+    void noWaitLeavesAHeldSourceToItsHolder();
+    void proxyOfALowRateSourceIsNoLarger();
+    void locksThatStayOnThisMachineAreSaidOnce_data();
+    void locksThatStayOnThisMachineAreSaidOnce();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -736,6 +796,195 @@ void CliTest::severalProcessesOnOneFolder()
     }
     const QStringList leftovers = QDir(folder.outDir()).entryList({".tmp_*", ".chunks_*"}, QDir::AllEntries | QDir::Hidden);
     QCOMPARE(leftovers, QStringList());
+}
+
+void CliTest::retryOnceTheFailingRunEnded_data()
+{
+    QTest::addColumn<int>("clockAheadSeconds");
+    QTest::newRow("at once, within the second") << 0;
+    QTest::newRow("logged by a machine whose clock is an hour ahead") << 3600;
+}
+
+// A shell retry loop, parallel --retries or a requeue: the run that failed
+// the source has ended, so the next one tries it, however soon after.
+void CliTest::retryOnceTheFailingRunEnded()
+{
+    QFETCH(int, clockAheadSeconds);
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("B002.MOV"), QByteArray(4096, 'x')));
+    const Finished failed = runCli({folder.path("B002.MOV")}, folder.path());
+    QCOMPARE(failed.exitCode, 1);
+    QCOMPARE(recordsOf(folder, "B002.MOV"), 1);
+    QVERIFY(shiftLastLoggedTime(folder.outPath("manifest.csv"), clockAheadSeconds));
+
+    QVERIFY(QFile::remove(folder.path("B002.MOV")));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("B002.MOV")));
+    const Finished retried = runCli({folder.path("B002.MOV")}, folder.path());
+    QVERIFY2(retried.exitCode == 0, retried.err.constData());
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("B002_proxy.mp4")), 15);
+    QCOMPARE(recordsOf(folder, "B002.MOV"), 2);
+    // Nothing of the failure is left behind.
+    QVERIFY(!QFileInfo::exists(folder.outPath(".frameloom")));
+}
+
+// Processes started on one folder a while apart (a job array, parallel) are
+// one run while one of them goes on: a failure is not made again.
+void CliTest::failureStandsWhileItsRunGoesOn()
+{
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("BROKEN.MOV"), QByteArray(4096, 'x')));
+    QVERIFY(makeClip(folder.path("long.mov"), 20, 5));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+    QProcess first;
+    startCli(first, {"--json", "--jobs", "1", "BROKEN.MOV", "long.mov"}, folder.path(), slowProgram);
+    QVERIFY(first.waitForStarted());
+    const QByteArray out = outputUntilProgress(first);
+    QCOMPARE(eventsOf(jsonEvents(out), folder.path("BROKEN.MOV")).last(), QString("failed"));
+    // Well past the second of the failure, as a task that starts late.
+    QTest::qWait(1500);
+
+    const Finished second = runCli({"--json", folder.path("BROKEN.MOV")}, folder.path());
+    QCOMPARE(second.exitCode, 1);
+    QCOMPARE(eventsOf(jsonEvents(second.out), folder.path("BROKEN.MOV")).last(), QString("failed"));
+    QVERIFY2(second.err.contains("Another process failed this source"), second.err.constData());
+    QCOMPARE(recordsOf(folder, "BROKEN.MOV"), 1);
+
+    // Once every process that took the failure has ended, a run tries the source again.
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
+    const Finished later = runCli({folder.path("BROKEN.MOV")}, folder.path());
+    QCOMPARE(later.exitCode, 1);
+    QVERIFY2(later.err.contains("Invalid data found"), later.err.constData());
+    QCOMPARE(recordsOf(folder, "BROKEN.MOV"), 2);
+    QCOMPARE(QDir(folder.outPath(".frameloom")).entryList({"*.fail"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A process that waited for another's claim on a source takes that one's
+// failure as its own, also when the other ended before the claim came free.
+void CliTest::failureOfAProcessWaitedForStandsOnceItEnded()
+{
+    RunFolder folder;
+    QVERIFY(writeFile(folder.path("BROKEN.MOV"), QByteArray(4096, 'x')));
+    QTemporaryDir tree;
+    const QString release = tree.filePath("release");
+    const QString heldProgram = programWithHeldProbe(tree.filePath("held"), release);
+    QVERIFY(!heldProgram.isEmpty());
+    QProcess first;
+    startCli(first, {"--json", "BROKEN.MOV"}, folder.path(), heldProgram);
+    QVERIFY(first.waitForStarted());
+    QVERIFY(outputUntil(first, "\"event\":\"probing\"").contains("\"event\":\"probing\""));
+
+    QProcess second;
+    startCli(second, {"--json", "BROKEN.MOV"}, folder.path());
+    QVERIFY(second.waitForStarted());
+    const QByteArray waited = outputUntil(second, "\"event\":\"waiting\"");
+    QVERIFY2(waited.contains("\"event\":\"waiting\""), waited.constData());
+    QVERIFY(writeFile(release, QByteArray()));
+    const Finished firstRun = CliProcess::finish(first);
+    QCOMPARE(firstRun.exitCode, 1);
+
+    const Finished secondRun = CliProcess::finish(second);
+    QCOMPARE(secondRun.exitCode, 1);
+    QCOMPARE(eventsOf(jsonEvents(waited + secondRun.out), folder.path("BROKEN.MOV")).last(), QString("failed"));
+    QVERIFY2(secondRun.err.contains("Another process failed this source"), secondRun.err.constData());
+    QCOMPARE(recordsOf(folder, "BROKEN.MOV"), 1);
+}
+
+// A task that would only wait for another's claim gives its allocation back at once.
+void CliTest::noWaitLeavesAHeldSourceToItsHolder()
+{
+    RunFolder folder;
+    QVERIFY(makeClip(folder.path("long.mov"), 20, 5));
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("next.mov")));
+    QTemporaryDir tree;
+    const QString slowProgram = programWithSlowEncoder(tree.path());
+    QVERIFY(!slowProgram.isEmpty());
+    QProcess first;
+    startCli(first, {"--json", "long.mov"}, folder.path(), slowProgram);
+    QVERIFY(first.waitForStarted());
+    const QByteArray firstOut = outputUntilProgress(first);
+    QVERIFY2(firstOut.contains("\"event\":\"progress\""), firstOut.constData());
+
+    const Finished second = runCli({"--json", "--no-wait", "long.mov", "next.mov"}, folder.path());
+    // Over while the holder still works on its source.
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY2(second.exitCode == 0, second.err.constData());
+    const QList<QJsonObject> events = jsonEvents(second.out);
+    QCOMPARE(eventsOf(events, folder.path("long.mov")), QStringList({"queued", "skipped"}));
+    const auto held = std::find_if(events.cbegin(), events.cend(), [&](const QJsonObject& event) {
+        return event.value("event") == "skipped" && event.value("source") == folder.path("long.mov");
+    });
+    QVERIFY(held != events.cend());
+    QCOMPARE(held->value("kind").toString(), QString("held-elsewhere"));
+    QCOMPARE(eventsOf(events, folder.path("next.mov")).last(), QString("done"));
+    QCOMPARE(events.last().value("done").toInt(), 2);
+    QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("next_proxy.mp4")), 15);
+    QVERIFY(!QFileInfo::exists(folder.outPath("long_proxy.mp4")));
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(30000));
+}
+
+// A small picture at a modest rate, narrower than the preset: the preset's
+// own rate would make a proxy larger than its source.
+void CliTest::proxyOfALowRateSourceIsNoLarger()
+{
+    RunFolder folder;
+    const QString source = folder.path("small.mov");
+    QVERIFY(MediaFixtures::runTool("ffmpeg", {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25",
+                                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t", "8",
+                                              "-c:v", "libx264", "-b:v", "800k", "-c:a", "aac", "-b:a", "96k", source}));
+
+    const Finished run = runCli({"--preset", "standard", source}, folder.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString proxy = folder.outPath("small_proxy.mp4");
+    QCOMPARE(MediaFixtures::videoFrameCount(proxy), 200);
+    QCOMPARE(MediaFixtures::decodeErrors(proxy), QString());
+    QVERIFY2(QFileInfo(proxy).size() <= QFileInfo(source).size(),
+             qPrintable(QString("proxy %1 bytes, source %2").arg(QFileInfo(proxy).size()).arg(QFileInfo(source).size())));
+}
+
+void CliTest::locksThatStayOnThisMachineAreSaidOnce_data()
+{
+    QTest::addColumn<bool>("throughSshfs");
+    QTest::newRow("sshfs") << true;
+    QTest::newRow("a local disk") << false;
+}
+
+// Two folders of sources on sshfs: their claims hold no other machine off.
+void CliTest::locksThatStayOnThisMachineAreSaidOnce()
+{
+    QFETCH(bool, throughSshfs);
+    QTemporaryDir shoot;
+    for (const QString& card : {QString("A"), QString("B")}) {
+        QVERIFY(QDir().mkpath(shoot.filePath(card)));
+        QVERIFY(writeFile(shoot.filePath(card + "/clip.mov"), "not a movie"));
+    }
+    std::unique_ptr<SshfsStandIn> mount;
+    if (throughSshfs) {
+        mount = std::make_unique<SshfsStandIn>(shoot.path());
+        if (!mount->unavailable().isEmpty())
+            QSKIP(qPrintable(mount->unavailable()));
+    }
+    const QString root = throughSshfs ? mount->path() : shoot.path();
+
+    const Finished run = runCli({"--json", "-r", root}, QDir::tempPath());
+    const QByteArray warning = "whose locks do not reach other machines";
+    QCOMPARE(run.err.count(warning), throughSshfs ? 1 : 0);
+    const QList<QJsonObject> events = jsonEvents(run.out);
+    const qsizetype warnings = std::count_if(events.cbegin(), events.cend(), [](const QJsonObject& event) {
+        return event.value("event") == "warning";
+    });
+    QCOMPARE(warnings, throughSshfs ? 1 : 0);
+    if (throughSshfs) {
+        QVERIFY2(run.err.contains("frameloom-cli: warning: " + QFile::encodeName(root) + "/A/burnin_proxies is on sshfs"),
+                 run.err.constData());
+    }
+    // Both sources were taken all the same.
+    QCOMPARE(eventsOf(events, root + "/A/clip.mov").last(), QString("failed"));
+    QCOMPARE(eventsOf(events, root + "/B/clip.mov").last(), QString("failed"));
 }
 
 int main(int argc, char** argv)

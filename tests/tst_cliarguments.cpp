@@ -72,6 +72,7 @@ void CliArgumentsTest::parsing_data()
     error("single dash option", {"-j", "2", "a.mov"}, "unknown option '-j'");
     error("an unknown letter among short options", {"-rx", "a.mov"}, "unknown option '-x'");
     error("-o last of a group without its folder", {"a.mov", "-ro"}, "option '-o' needs a folder");
+    error("NUL ends without a list", {"-r0", "a.mov"}, "option '-0' goes with '--list'");
     error("preset by another name", {"--preset", "Standard", "a.mov"}, "unknown preset 'Standard' (standard, smaller or tiny)");
     error("preset without value", {"a.mov", "--preset"}, "option '--preset' needs a value: standard, smaller or tiny");
     error("no encodes at all", {"--jobs", "0", "a.mov"}, "'--jobs' needs a whole number of 1 or more, not '0'");

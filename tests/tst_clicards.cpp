@@ -91,6 +91,8 @@ private slots:
     void pathsWithoutVideo();
     void processesMeetingABrokenSource();
     void nameQtCannotCarryIsNotLostSilently();
+    void listNamesWhatARunTakes_data();
+    void listNamesWhatARunTakes();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -329,6 +331,46 @@ void CliCardsTest::nameQtCannotCarryIsNotLostSilently()
     const QJsonArray problems = summary.value("problems").toArray();
     QCOMPARE(problems.size(), 1);
     QVERIFY(problems.first().toString().endsWith(".mov: skipped, its name is not valid UTF-8"));
+}
+
+void CliCardsTest::listNamesWhatARunTakes_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<char>("end");
+    QTest::newRow("one a line") << QStringList{"--list", "-r"} << '\n';
+    QTest::newRow("ended by NUL, options run together") << QStringList{"--list", "-r0"} << '\0';
+}
+
+// A card as a Mac leaves it: AppleDouble files beside the clips, a trash, a
+// folder of proxies made before; and a name with a line break in it.
+void CliCardsTest::listNamesWhatARunTakes()
+{
+    QFETCH(QStringList, options);
+    QFETCH(char, end);
+    QTemporaryDir folder;
+    const QDir card(folder.filePath("card"));
+    for (const QString& sub : QStringList{"PRIVATE/M4ROOT/CLIP", ".Trashes/501", "burnin_proxies", "B"})
+        QVERIFY(QDir().mkpath(card.filePath(sub)));
+    QVERIFY(QFile::copy(clip("two.mov"), card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4")));
+    QVERIFY(writeFile(card.filePath("PRIVATE/M4ROOT/CLIP/._C0001.MP4"), appleDouble));
+    QVERIFY(QFile::copy(clip("two.mov"), card.filePath(".Trashes/501/C0000.MP4")));
+    QVERIFY(QFile::copy(clip("two.mov"), card.filePath("burnin_proxies/A_proxy.mp4")));
+    QVERIFY(writeFile(card.filePath("B/take\n2.mov"), "not a movie"));
+    QVERIFY(writeFile(card.filePath("B/notes.txt"), "text"));
+
+    const Finished listed = runCli(options + QStringList{"card"}, folder.path());
+    QCOMPARE(listed.exitCode, 0);
+    QCOMPARE(listed.err, QByteArray());
+    const QByteArray expected = QFile::encodeName(card.filePath("B/take\n2.mov")) + end
+        + QFile::encodeName(card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4")) + end;
+    QCOMPARE(listed.out, expected);
+    // Nothing was made of them.
+    QVERIFY(!QFileInfo::exists(card.filePath("B/burnin_proxies")));
+
+    // The very sources a run takes.
+    const Finished run = runCli({"--json", "-r", "card"}, folder.path());
+    const QStringList queued = sourcesOf(jsonEvents(run.out), "queued");
+    QCOMPARE(queued, QStringList({card.filePath("B/take\n2.mov"), card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4")}));
 }
 
 int main(int argc, char** argv)

@@ -57,7 +57,8 @@ private slots:
     void encodeFailuresNameTheirCause();
     void trackTimescaleHoldsTheWholeSource_data();
     void trackTimescaleHoldsTheWholeSource();
-
+    void ratesNeverAboveTheSource_data();
+    void ratesNeverAboveTheSource();
 };
 
 void EncoderPartsTest::parseTime_data()
@@ -294,6 +295,34 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     EncoderPartsTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+void EncoderPartsTest::ratesNeverAboveTheSource_data()
+{
+    QTest::addColumn<int>("preset");
+    // -1: not known.
+    QTest::addColumn<double>("sourceKbps");
+    QTest::addColumn<QStringList>("rates");
+    const int standard = static_cast<int>(QualityPreset::standard);
+    const int tiny = static_cast<int>(QualityPreset::tiny);
+    QTest::newRow("a source's rate not known") << standard << -1.0 << QStringList{"2M", "2.8M", "4M", "128k"};
+    QTest::newRow("a camera file far above the preset") << standard << 50000.0 << QStringList{"2M", "2.8M", "4M", "128k"};
+    QTest::newRow("a 320x180 source of 567 kbit/s, less its sound")
+        << tiny << 567.0 << QStringList{"503k", "719k", "1.006M", "64k"};
+    QTest::newRow("just at the preset with its sound") << tiny << 764.0 << QStringList{"700k", "1M", "1.4M", "64k"};
+    QTest::newRow("a quarter of the preset at least") << standard << 100.0
+                                                      << QStringList{"500k", "700k", "1M", "128k"};
+}
+
+void EncoderPartsTest::ratesNeverAboveTheSource()
+{
+    QFETCH(int, preset);
+    QFETCH(double, sourceKbps);
+    QFETCH(QStringList, rates);
+    const ProxyFormat format = proxyFormatFor(static_cast<QualityPreset>(preset),
+                                              sourceKbps < 0 ? std::nullopt : std::optional<double>(sourceKbps));
+    QCOMPARE((QStringList{format.videoBitrate, format.maxRate, format.bufferSize, format.audioBitrate}), rates);
+    QCOMPARE(format.width, proxyFormatFor(static_cast<QualityPreset>(preset)).width);
 }
 
 #include "tst_encoderparts.moc"

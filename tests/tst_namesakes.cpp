@@ -79,6 +79,9 @@ private slots:
             QVERIFY(origin);
             QCOMPARE(QFileInfo(*origin).fileName(), record.at(0));
         }
+        // The two are encoded side by side and logged as each ends.
+        logged.sort();
+        proxyNames.sort();
         QCOMPARE(logged, proxyNames);
     }
 };

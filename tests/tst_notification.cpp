@@ -388,7 +388,8 @@ void NotificationTest::runEndsQuietlyWithoutANotification()
     engine.retry(engine.jobs().first().id);
     QVERIFY(runWithNotice(engine));
 
-    QCOMPARE(engine.jobs().first().status, JobStatus::failed("could not read metadata"));
+    // Tried again by the second run, not taken for a failure of another process.
+    QCOMPARE(engine.jobs().first().status, JobStatus::failed("could not read metadata: not a video file"));
     if (serviceRuns)
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 2, 10000);
 }

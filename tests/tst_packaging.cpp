@@ -91,6 +91,8 @@ private slots:
         QTest::newRow("program") << "bin/frameloom" << true;
         QTest::newRow("command-line program") << "bin/frameloom-cli" << true;
         QTest::newRow("its manual page") << "share/man/man1/frameloom-cli.1.gz" << false;
+        QTest::newRow("its bash completion") << "share/bash-completion/completions/frameloom-cli" << false;
+        QTest::newRow("its zsh completion") << "share/zsh/vendor-completions/_frameloom-cli" << false;
         QTest::newRow("ffmpeg") << "libexec/frameloom/ffmpeg" << true;
         QTest::newRow("ffprobe") << "libexec/frameloom/ffprobe" << true;
         QTest::newRow("overlay font") << "libexec/frameloom/DejaVuSansMono.ttf" << false;
@@ -151,6 +153,59 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("EXIT STATUS")));
     }
 
+    void bashCompletesOptionsAndSources_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("an option") << QStringList{"--pre"} << QStringList{"--preset"};
+        QTest::newRow("options of one start") << QStringList{"--no-"} << QStringList{"--no-burn-in", "--no-wait"};
+        QTest::newRow("the presets") << QStringList{"--preset", ""} << QStringList{"smaller", "standard", "tiny"};
+        QTest::newRow("video files and folders") << QStringList{""}
+                                                 << QStringList{"A001.MOV", "Card 1", "b.mp4", "c.MxF"};
+        QTest::newRow("only folders after -o") << QStringList{"-ro", ""} << QStringList{"Card 1"};
+        QTest::newRow("inside a folder with a space") << QStringList{"Card 1/"} << QStringList{"Card 1/x.mov"};
+        QTest::newRow("no option after --") << QStringList{"--", "-"} << QStringList();
+    }
+
+    void bashCompletesOptionsAndSources()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("Card 1")));
+        for (const char* name : {"A001.MOV", "b.mp4", "c.MxF", "notes.txt", "Card 1/x.mov"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // As bash calls it for "frameloom-cli WORDS<Tab>": one reply a line.
+        QStringList quoted;
+        for (const QString& word : words)
+            quoted.append(QLatin1Char('\'') + word + QLatin1Char('\''));
+        const QString script = QStringLiteral(
+            "source '%1'; COMP_WORDS=(frameloom-cli %2); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); "
+            "_frameloom_cli; printf '%s\\n' \"${COMPREPLY[@]}\"")
+            .arg(m_prefix.filePath(QStringLiteral("share/bash-completion/completions/frameloom-cli")),
+                 quoted.join(QLatin1Char(' ')));
+        QProcess bash;
+        bash.setWorkingDirectory(folder.path());
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script});
+        QVERIFY(bash.waitForFinished(30000));
+        QCOMPARE(bash.exitCode(), 0);
+        QStringList replies = QString::fromUtf8(bash.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        replies.sort();
+        QCOMPARE(replies, offered);
+    }
+
+    void zshCompletionReads()
+    {
+        const QString zsh = QStandardPaths::findExecutable(QStringLiteral("zsh"));
+        if (zsh.isEmpty())
+            QSKIP("zsh is not installed");
+        const ToolRun check =
+            runTool(zsh, {QStringLiteral("-n"), m_prefix.filePath(QStringLiteral("share/zsh/vendor-completions/_frameloom-cli"))});
+        QVERIFY2(check.exitCode == 0 && check.output.isEmpty(), qPrintable(check.output));
+    }
+
     void desktopEntryNamesTheProgramAndIcon()
     {
         const QMap<QString, QString> entry = desktopEntry(m_prefix.filePath(QStringLiteral(
@@ -186,15 +241,20 @@ private slots:
         QTest::addColumn<QString>("package");
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("dependencies");
-        const QString fontLink = QStringLiteral("./usr/libexec/frameloom/DejaVuSansMono.ttf -> ")
-            + QFileInfo(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")).absoluteFilePath();
+        // Relative links, from the folder they are in to the system's files.
+        const QDir resources(QStringLiteral("/usr/libexec/frameloom"));
+        const auto link = [&resources](const QString& name, const QString& target) {
+            return QStringLiteral("./usr/libexec/frameloom/%1 -> %2").arg(name, resources.relativeFilePath(target));
+        };
+        const QString fontLink =
+            link(QStringLiteral("DejaVuSansMono.ttf"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"));
         QTest::newRow("the command line, for render nodes")
             << "frameloom-cli"
             << QStringList{QStringLiteral("./usr/bin/frameloom-cli"), fontLink,
-                           QStringLiteral("./usr/libexec/frameloom/ffmpeg -> ")
-                               + QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                           QStringLiteral("./usr/libexec/frameloom/ffprobe -> ")
-                               + QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                           link(QStringLiteral("ffmpeg"), QStandardPaths::findExecutable(QStringLiteral("ffmpeg"))),
+                           link(QStringLiteral("ffprobe"), QStandardPaths::findExecutable(QStringLiteral("ffprobe"))),
+                           QStringLiteral("./usr/share/bash-completion/completions/frameloom-cli"),
+                           QStringLiteral("./usr/share/zsh/vendor-completions/_frameloom-cli"),
                            QStringLiteral("./usr/share/doc/frameloom-cli/changelog.gz"),
                            QStringLiteral("./usr/share/doc/frameloom-cli/copyright"),
                            QStringLiteral("./usr/share/man/man1/frameloom-cli.1.gz")}
@@ -264,9 +324,33 @@ private slots:
             QSKIP("lintian is not installed (Debian package lintian)");
         QCOMPARE(debianPackages().size(), 2);
         for (const QString& deb : debianPackages()) {
-            const ToolRun run = runTool(lintian, {QStringLiteral("--no-tag-display-limit"), deb});
+            const ToolRun run = runTool(lintian, {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), deb});
             for (const QString& line : run.output.split(QLatin1Char('\n')))
-                QVERIFY2(!line.startsWith(QStringLiteral("E:")), qPrintable(run.output));
+                QVERIFY2(!line.startsWith(QStringLiteral("E:")) && !line.startsWith(QStringLiteral("W:")),
+                         qPrintable(run.output));
+        }
+    }
+
+    // Checked buffer functions, and every symbol bound at start in a table made read-only then.
+    void packagedProgramsAreHardened()
+    {
+        QCOMPARE(debianPackages().size(), 2);
+        QTemporaryDir root;
+        for (const QString& deb : debianPackages())
+            QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+        for (const char* program : {"usr/bin/frameloom", "usr/bin/frameloom-cli"}) {
+            const QString path = root.filePath(QLatin1String(program));
+            const ToolRun dynamic = runTool(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), QStringLiteral("-W"), path});
+            QCOMPARE(dynamic.exitCode, 0);
+            QVERIFY2(dynamic.output.contains(QStringLiteral("Flags: NOW")), qPrintable(dynamic.output));
+            const ToolRun headers =
+                runTool(QStringLiteral("readelf"), {QStringLiteral("--program-headers"), QStringLiteral("-W"), path});
+            QVERIFY2(headers.output.contains(QStringLiteral("GNU_RELRO")), qPrintable(headers.output));
+#ifndef __SANITIZE_ADDRESS__
+            // AddressSanitizer checks those calls itself: its build leaves them out.
+            const ToolRun symbols = runTool(QStringLiteral("readelf"), {QStringLiteral("--dyn-syms"), QStringLiteral("-W"), path});
+            QVERIFY2(symbols.output.contains(QStringLiteral("_chk@")), qPrintable(symbols.output));
+#endif
         }
     }
 
@@ -277,6 +361,14 @@ private slots:
         QTemporaryDir root;
         for (const QString& deb : debianPackages())
             QCOMPARE(runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, root.path()}).exitCode, 0);
+        // The packages they depend on, in the same root: their resource links are relative.
+        const QStringList dependedOn{QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                                     QStandardPaths::findExecutable(QStringLiteral("ffprobe")),
+                                     QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf")};
+        for (const QString& file : dependedOn) {
+            QVERIFY(QDir(root.path()).mkpath(QFileInfo(root.path() + file).path()));
+            QVERIFY(QFile::link(file, root.path() + file));
+        }
         const QString program = root.filePath(QStringLiteral("usr/bin/frameloom"));
         const ToolRun version = runTool(program, {QStringLiteral("--version")});
         QCOMPARE(version.exitCode, 0);

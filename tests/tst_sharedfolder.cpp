@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/FailureMark.h"
 #include "engine/ManifestLog.h"
 #include "engine/QualityPreset.h"
 
@@ -168,6 +169,7 @@ private slots:
     void outputFolderBesideSourcesFollowsTheirFolder();
     void privateFileAtTheLogsNameStaysPrivate();
     void runOfAnotherUserKilledBeforeItsLineIsFinished();
+    void failureMarkIsSharedWithTheFolder();
 
 private:
     QString clip() const { return m_clips.filePath("clip.mov"); }
@@ -476,6 +478,40 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     SharedFolderTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// A failure marked by root in a group's folder, with a mask that keeps new
+// files private: a user of the group sees the mark held, and may hold it too.
+void SharedFolderTest::failureMarkIsSharedWithTheFolder()
+{
+    const QString whyNot = whyNoOtherUsers();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Other users cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    const QString out = folder.path("shared");
+    QVERIFY(QDir().mkdir(out));
+    QVERIFY(::chown(QFile::encodeName(out).constData(), 0, crew) == 0);
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), 02770) == 0);
+    const OutputLocations locations = OutputLocations::forSource(folder.path("BROKEN.MOV"), out);
+    QVERIFY(QDir().mkdir(locations.workArea));
+    QVERIFY(::chown(QFile::encodeName(locations.workArea).constData(), 0, crew) == 0);
+    QVERIFY(::chmod(QFile::encodeName(locations.workArea).constData(), 02770) == 0);
+
+    const mode_t mask = ::umask(077);
+    const FailureMark mark = FailureMark::hold(locations);
+    ::umask(mask);
+    const QStringList marks = QDir(locations.workArea).entryList({"*.fail"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(marks.size(), 1);
+    const QString markPath = locations.workArea + '/' + marks.first();
+
+    const auto lockAsEditor = [&markPath](const char* mode) {
+        return QProcess::execute("setpriv", {"--reuid=" + QString::number(editor), "--regid=" + QString::number(editor),
+                                             QString("--groups=%1").arg(crew), "flock", "--nonblock", mode, markPath,
+                                             "true"});
+    };
+    QCOMPARE(lockAsEditor("--shared"), 0);
+    QCOMPARE(lockAsEditor("--exclusive"), 1);
 }
 
 #include "tst_sharedfolder.moc"

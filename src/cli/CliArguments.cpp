@@ -8,7 +8,7 @@ namespace {
 
 const QStringList knownOptions = {u"--"_s,      u"--help"_s,      u"-h"_s,     u"--version"_s, u"--no-burn-in"_s,
                                   u"--json"_s,  u"--preset"_s,    u"--jobs"_s, u"--output"_s,  u"-o"_s,
-                                  u"--recursive"_s, u"-r"_s};
+                                  u"--recursive"_s, u"-r"_s, u"--no-wait"_s, u"--list"_s, u"--null"_s, u"-0"_s};
 constexpr qlonglong maxJobs = 1024;
 
 const QStringList optionsWithValue = {u"--preset"_s, u"--jobs"_s, u"--output"_s, u"-o"_s};
@@ -104,6 +104,12 @@ Parsed parse(const QStringList& givenArguments)
             options.json = true;
         } else if (argument == u"--recursive"_s || argument == u"-r"_s) {
             options.recursive = true;
+        } else if (argument == u"--no-wait"_s) {
+            options.noWait = true;
+        } else if (argument == u"--list"_s) {
+            options.list = true;
+        } else if (argument == u"--null"_s || argument == u"-0"_s) {
+            options.nullSeparated = true;
         } else if (name == u"--output"_s || name == u"-o"_s) {
             const std::optional<QString> value = optionValue(arguments, i, name);
             if (!value || value->isEmpty())
@@ -132,6 +138,8 @@ Parsed parse(const QStringList& givenArguments)
     }
     if (options.paths.isEmpty())
         return usageError(u"no file or folder given"_s);
+    if (options.nullSeparated && !options.list)
+        return usageError(u"option '-0' goes with '--list'"_s);
     return parsed;
 }
 
@@ -150,7 +158,8 @@ PresetChoice chosenPreset(const Options& options, const QString& environmentValu
 QString usageText()
 {
     return u"Usage: frameloom-cli [--preset standard|smaller|tiny] [-o DIR] [-r] [--no-burn-in] [--jobs N] [--json]\n"
-           u"                     [--] PATH...\n"_s;
+           u"                     [--no-wait] [--] PATH...\n"
+           u"       frameloom-cli --list [-0] [-o DIR] [-r] [--] PATH...\n"_s;
 }
 
 QString helpText()
@@ -181,6 +190,12 @@ Options:
                   runs beside its picture as a second ffmpeg and is not
                   counted, so --jobs 1 may run two ffmpeg at once
   --json          one JSON object per line for every job event, for scripts
+  --no-wait       leave a source that another process is working on to it
+                  (reported as skipped, held by another process) instead of
+                  waiting to see it done
+  --list          make nothing: list the sources a run would take, one a line
+  -0, --null      with --list, end each source with a NUL byte instead (for
+                  xargs -0, and names that hold a line break)
   -h, --help      show this text and exit
   --version       show the version and exit
   --              every argument after it is a PATH, also one starting with -

@@ -21,6 +21,11 @@ struct Options {
     // Nothing: the runner's own rule.
     std::optional<int> maxEncodes;
     bool json = false;
+    // A source another process holds is left to it, not waited for.
+    bool noWait = false;
+    // Only the sources a run would take are listed, each ended by a NUL with nullSeparated.
+    bool list = false;
+    bool nullSeparated = false;
     QStringList paths;
 };
 

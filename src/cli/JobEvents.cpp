@@ -28,15 +28,15 @@ std::optional<JobEvent::Kind> eventOfState(JobStatus::State state)
 
 } // namespace
 
-JobEvents::JobEvents(BurnInEngine* engine, QObject* parent)
+JobEvents::JobEvents(BurnInEngine* engine, bool leaveHeldSources, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
+    , m_leaveHeldSources(leaveHeldSources)
 {
     connect(engine, &BurnInEngine::jobsInserted, this, &JobEvents::jobsInserted);
     connect(engine, &BurnInEngine::jobStatusChanged, this,
             [this](int index, JobStatus::State, JobStatus::State to) { statusChanged(index, to); });
-    connect(engine, &BurnInEngine::jobWaitsForClaim, this,
-            [this](int index) { emitFor(JobEvent::Kind::waiting, index); });
+    connect(engine, &BurnInEngine::jobWaitsForClaim, this, &JobEvents::claimHeldElsewhere);
     connect(engine, &BurnInEngine::jobProgressed, this, &JobEvents::progressed);
 }
 
@@ -55,6 +55,20 @@ void JobEvents::statusChanged(int index, JobStatus::State to)
 {
     if (const std::optional<JobEvent::Kind> kind = eventOfState(to))
         emitFor(*kind, index);
+}
+
+void JobEvents::claimHeldElsewhere(int index)
+{
+    if (!m_leaveHeldSources) {
+        emitFor(JobEvent::Kind::waiting, index);
+        return;
+    }
+    emitFor(JobEvent::Kind::heldElsewhere, index);
+    ++m_leftToOthers;
+    // Out of the queue once the engine is done telling of the wait.
+    BurnInEngine* const engine = m_engine;
+    const QUuid id = engine->jobs().at(index).id;
+    QMetaObject::invokeMethod(engine, [engine, id] { engine->removeFromQueue(id); }, Qt::QueuedConnection);
 }
 
 void JobEvents::progressed(int index)

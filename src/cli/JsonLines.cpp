@@ -24,6 +24,7 @@ QString eventName(JobEvent::Kind kind)
     case JobEvent::Kind::done:
         return u"done"_s;
     case JobEvent::Kind::skipped:
+    case JobEvent::Kind::heldElsewhere:
         return u"skipped"_s;
     case JobEvent::Kind::failed:
         return u"failed"_s;
@@ -71,6 +72,11 @@ QByteArray eventLine(const JobEvent& event)
         object.insert(u"reason"_s, job.status.label());
         object.insert(u"proxy"_s, job.proxyPath ? QJsonValue(*job.proxyPath) : QJsonValue());
         break;
+    case JobEvent::Kind::heldElsewhere:
+        object.insert(u"kind"_s, u"held-elsewhere"_s);
+        object.insert(u"reason"_s, u"held by another process"_s);
+        object.insert(u"proxy"_s, QJsonValue());
+        break;
     case JobEvent::Kind::failed:
         object.insert(u"kind"_s, FailureKinds::name(job.failureKind.value_or(FailureKind::toolFailed)));
         object.insert(u"reason"_s, job.status.reason());
@@ -99,6 +105,11 @@ QByteArray errorLine(int exitStatus, const QString& text, const QDateTime& time)
 {
     return line({{u"event"_s, u"error"_s}, {u"time"_s, timeText(time)}, {u"exit_status"_s, exitStatus},
                  {u"text"_s, text}});
+}
+
+QByteArray warningLine(const QString& text, const QDateTime& time)
+{
+    return line({{u"event"_s, u"warning"_s}, {u"time"_s, timeText(time)}, {u"text"_s, text}});
 }
 
 } // namespace JsonLines

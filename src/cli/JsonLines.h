@@ -25,4 +25,8 @@ QByteArray summaryLine(const RunSummary& summary, const QDateTime& time = QDateT
 // not start, why, and what the program exits with.
 QByteArray errorLine(int exitStatus, const QString& text, const QDateTime& time = QDateTime::currentDateTime());
 
+// {"event":"warning","time":"…","text":"…"}: something the run goes on
+// with, that whoever started it should know.
+QByteArray warningLine(const QString& text, const QDateTime& time = QDateTime::currentDateTime());
+
 } // namespace JsonLines

@@ -50,6 +50,8 @@ QString endText(const JobEvent& event, const QString& name)
         return name + u": failed: "_s + event.job.status.reason();
     case JobEvent::Kind::stopped:
         return name + u": stopped"_s;
+    case JobEvent::Kind::heldElsewhere:
+        return name + u": skipped (held by another process)"_s;
     default:
         return name;
     }

@@ -14,12 +14,16 @@
 #include "engine/CompletionNotice.h"
 #include "engine/EnqueueOutcome.h"
 #include "engine/RunController.h"
+#include "engine/OutputLocations.h"
 #include "platform/AbsolutePath.h"
+#include "platform/LockReach.h"
 #include "platform/PlantedLinks.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <csignal>
@@ -90,6 +94,62 @@ QString joinedPaths(const QStringList& paths)
     return quoted.join(u", "_s);
 }
 
+// Claims and the manifest keep the processes of other machines off a folder
+// only where locks reach them: where they do not, said once, loudly.
+std::optional<QString> localLocksWarning(const QList<ProxyJob>& jobs, const std::optional<QString>& outputFolder)
+{
+    QSet<QString> asked;
+    for (const ProxyJob& job : jobs) {
+        const QString outDir = OutputLocations::outDirFor(job.sourcePath, outputFolder);
+        if (asked.contains(outDir))
+            continue;
+        asked.insert(outDir);
+        if (const std::optional<QString> fileSystem = LockReach::staysOnThisMachine(outDir))
+            return u"warning: %1 is on %2, whose locks do not reach other machines: processes of other machines "
+                   u"working in it at the same time would make the same proxies and log them again. Run the "
+                   u"processes for it on this machine only, or keep it on a file system that shares locks (NFSv4, "
+                   u"CephFS, Lustre mounted with flock)."_s.arg(outDir, *fileSystem);
+    }
+    return std::nullopt;
+}
+
+// The sources a run of the same PATHs would take, in its order; made of them is nothing.
+int listSources(const CliArguments::Options& options, const QStringList& unnamedPaths)
+{
+    BurnInEngine engine;
+    // A --output folder is left out of the search, as a run leaves it out; it
+    // is not made, and one a run would refuse is refused here too.
+    if (options.outputFolder) {
+        const PlantedLinks::Resolved resolved = outputFolderPath(*options.outputFolder);
+        if (resolved.refusal) {
+            ConsoleOutput::printError(u"frameloom-cli: cannot use the folder '%1': %2\n"_s.arg(
+                *options.outputFolder, PlantedLinks::explanation(*resolved.refusal)));
+            return exitFailed;
+        }
+        engine.setOutputFolder(resolved.path);
+    }
+    const SourceSearch::Depth depth = options.recursive ? SourceSearch::Depth::subfolders : SourceSearch::Depth::ownFiles;
+    EnqueueOutcome outcome;
+    for (const QString& path : options.paths) {
+        if (!unnamedPaths.contains(path))
+            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
+    }
+    for (const QString& path : unnamedPaths)
+        outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
+    for (const QString& problem : outcome.problems)
+        ConsoleOutput::printError(u"frameloom-cli: "_s + problem + u'\n');
+    const char end = options.nullSeparated ? '\0' : '\n';
+    for (const ProxyJob& job : engine.jobs())
+        ConsoleOutput::printOut(QFile::encodeName(job.sourcePath) + end);
+    if (!outcome.problems.isEmpty())
+        return exitFailed;
+    if (engine.jobs().isEmpty()) {
+        ConsoleOutput::printError(u"frameloom-cli: no video file in %1\n"_s.arg(joinedPaths(options.paths)));
+        return exitNoVideo;
+    }
+    return 0;
+}
+
 int runJobs(QCoreApplication& app, const CliArguments::Options& options, QualityPreset preset,
             const QStringList& unnamedPaths)
 {
@@ -119,7 +179,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
         runner.setMaxEncodes(*options.maxEncodes);
 
     const std::unique_ptr<Reporter> reporter = makeReporter(options.json);
-    JobEvents events(&engine);
+    JobEvents events(&engine, options.noWait);
     QObject::connect(&events, &JobEvents::happened, &app, [&reporter](const JobEvent& event) { reporter->report(event); });
 
 
@@ -144,6 +204,11 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
         ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
         return notStarted(exitNoVideo, error, options.json);
     }
+    if (const std::optional<QString> warning = localLocksWarning(engine.jobs(), engine.outputFolder())) {
+        ConsoleOutput::printError(u"frameloom-cli: "_s + *warning + u'\n');
+        if (options.json)
+            ConsoleOutput::printOut(JsonLines::warningLine(*warning));
+    }
     if (!options.burnIn) {
         for (const ProxyJob& job : engine.jobs())
             engine.toggleBurnIn(job.id);
@@ -167,6 +232,8 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     events.reportStopped();
     RunSummary summary;
     summary.counts = CompletionNotice::countJobs(engine.jobs());
+    // Left to the process that makes it, as a skipped source counts as done.
+    summary.counts.done += events.leftToOthers();
     summary.stopped = std::count_if(engine.jobs().cbegin(), engine.jobs().cend(),
                                     [](const ProxyJob& job) { return job.status.isWaiting(); });
     summary.exitStatus = exitStatus(caughtSignal, summary.counts, !outcome.problems.isEmpty());
@@ -222,5 +289,7 @@ int main(int argc, char** argv)
             return usageError(u"no such file or folder: '%1'"_s.arg(path));
         unnamedPaths.append(path);
     }
+    if (parsed.options.list)
+        return listSources(parsed.options, unnamedPaths);
     return runJobs(app, parsed.options, preset.preset, unnamedPaths);
 }

@@ -6,7 +6,6 @@
 #include "engine/LockWaits.h"
 #include "engine/PresetFormat.h"
 #include "engine/ProxySettings.h"
-#include "engine/RecentFailure.h"
 #include "engine/RunContext.h"
 #include "engine/TimecodeInRange.h"
 #include "media/EncodeSteps.h"
@@ -96,15 +95,17 @@ std::optional<Failure> JobWork::refusedLink(const QString& source)
 
 JobWork::Preparation JobWork::prepare(const ProxyJob& job, RunContext& run, Reading reading)
 {
-    std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading);
+    WorkClaim claim;
+    std::variant<std::unique_ptr<JobWork>, JobEnd> made = make(job, run, reading, claim);
     if (auto* work = std::get_if<std::unique_ptr<JobWork>>(&made))
-        return {Prepared::encode, std::move(*work), std::nullopt};
+        return {Prepared::encode, std::move(*work), std::nullopt, WorkClaim()};
     const JobEnd& end = std::get<JobEnd>(made);
-    return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr, end};
+    return {end.outcome == JobEnd::Outcome::waitsForClaim ? Prepared::claimHeld : Prepared::over, nullptr, end,
+            std::move(claim)};
 }
 
 std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job, RunContext& run,
-                                                             Reading reading)
+                                                             Reading reading, WorkClaim& claim)
 {
     const QUuid id = job.id;
     const QString source = job.sourcePath;
@@ -112,6 +113,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     if (const std::optional<Failure> refused = refusedLink(source))
         return JobEnd::failed(*refused);
     JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop, job.replacesProxy);
+    claim = std::move(outputs.claim);
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
     const OutputLocations out = outputs.out;
@@ -119,6 +121,7 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         run.claimWaits.forget(id);
     switch (outputs.state) {
     case JobOutputs::State::busy:
+        run.noteClaimHeld(source, out);
         // Nobody can hold a run up for ever with a claim of their own.
         if (const std::optional<Failure> given = run.claimWaits.check(id, outputs.busyClaim, LockWaits::current()))
             return JobEnd::failed(*given);
@@ -133,11 +136,11 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
         break;
     }
 
-    // Failed by another process while this run went on: its line stands for this job too.
-    if (!run.failedHere(source)) {
-        const QString sourceName = job.sourceName();
-        if (const std::optional<Failure> failure = RecentFailure::find(out, sourceName, run.startedAt))
-            return JobEnd::failed(*failure);
+    // Failed by another process while this run went on: its line stands for
+    // this job too, and the failure's mark is held for this run as well.
+    if (const std::optional<Failure> failure = run.failureElsewhere(source, job.sourceName(), out)) {
+        run.holdFailureMark(source, out);
+        return JobEnd::failed(*failure);
     }
 
     // Asked where a storage that stops answering cannot hold the run.
@@ -194,12 +197,16 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     prepared->m_out = out;
     prepared->m_finalPath = out.finalOutput;
     prepared->m_replacesProxy = job.replacesProxy;
-    prepared->m_claim = std::move(outputs.claim);
+    prepared->m_claim = std::move(claim);
     prepared->m_identity = identity;
     prepared->m_meta = probed;
     prepared->m_readingShown = readingShown;
     prepared->m_notes = notes;
-    const EncodeRequest request{source, probed, proxyFormatFor(run.preset), job.burnInEnabled,
+    // The source's own rate, all its streams together.
+    const std::optional<double> sourceKbps = identity && probed.duration > 0
+        ? std::optional<double>(static_cast<double>(identity->size) * 8.0 / 1000.0 / probed.duration)
+        : std::nullopt;
+    const EncodeRequest request{source, probed, proxyFormatFor(run.preset, sourceKbps), job.burnInEnabled,
                                 proxyOriginFor(source, run.target.isShared()),
                                 ProxySettings::text(run.preset, job.burnInEnabled)};
     // ffmpeg is handed paths inside the private work folder only.

@@ -53,6 +53,9 @@ public:
         std::unique_ptr<JobWork> work;
         // With the others: how the job ended, for the run to make known (RunContext::conclude).
         std::optional<JobEnd> end;
+        // The job's claim, held until its end is made known: whoever takes
+        // the claim next finds its line in the log.
+        WorkClaim claim;
     };
 
     // Whether the job shows that its source is being read while it is: when
@@ -94,9 +97,10 @@ public:
 private:
     JobWork() = default;
 
-    // The job's work, ready for its steps, or how the job ended before.
+    // The job's work, ready for its steps, or how the job ended before; then
+    // claim holds the job's claim until that end is made known.
     static std::variant<std::unique_ptr<JobWork>, JobEnd> make(const ProxyJob& job, RunContext& run,
-                                                               Reading reading);
+                                                               Reading reading, WorkClaim& claim);
     // Why the source, reached through a link another user planted, is not read.
     static std::optional<Failure> refusedLink(const QString& source);
     // How the job ends after its steps; nothing when the run stopped first.

@@ -3,7 +3,9 @@
 #include "engine/BurnInEngine.h"
 #include "engine/JobEnding.h"
 #include "engine/MainThreadCall.h"
+#include "engine/RecentFailure.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMetaObject>
 
@@ -13,7 +15,6 @@ RunContext::RunContext(BurnInEngine* engine, QualityPreset preset, double chunkS
     , chunkSeconds(chunkSeconds)
     , encodesAtOnce(encodesAtOnce)
     , target(target)
-    , startedAt(QDateTime::currentDateTimeUtc())
     , m_engine(engine)
 {
 }
@@ -62,8 +63,12 @@ bool RunContext::conclude(const QUuid& id, JobEnd end)
     // Even when the engine is going away: a proxy in place belongs in the log.
     if (end.log && (!failed || isInList(id))) {
         if (failed) {
-            std::lock_guard lock(m_failedMutex);
-            m_failedHere.insert(end.log->source);
+            {
+                std::lock_guard lock(m_failedMutex);
+                m_failedHere.insert(end.log->source);
+            }
+            // Marked before the line is logged, while the job still holds its claim.
+            holdFailureMark(end.log->source, end.log->out);
         }
         QString problem;
         logged = appendLine(*end.log, &problem);
@@ -86,4 +91,50 @@ bool RunContext::failedHere(const QString& source) const
 {
     std::lock_guard lock(m_failedMutex);
     return m_failedHere.contains(source);
+}
+
+bool RunContext::failedInARunGoingOn(const QString& source, const OutputLocations& out) const
+{
+    {
+        std::lock_guard lock(m_failedMutex);
+        if (m_failureMarks.count(source) > 0)
+            return true;
+    }
+    return FailureMark::isHeld(out);
+}
+
+void RunContext::noteClaimHeld(const QString& source, const OutputLocations& out)
+{
+    std::lock_guard lock(m_failedMutex);
+    if (!m_logSizeWhenClaimHeld.contains(source))
+        m_logSizeWhenClaimHeld.insert(source, RecentFailure::logSize(out));
+}
+
+std::optional<Failure> RunContext::failureElsewhere(const QString& source, const QString& sourceName,
+                                                    const OutputLocations& out) const
+{
+    if (failedHere(source))
+        return std::nullopt;
+    if (failedInARunGoingOn(source, out))
+        return RecentFailure::find(out, sourceName);
+    std::optional<qint64> since;
+    {
+        std::lock_guard lock(m_failedMutex);
+        if (m_logSizeWhenClaimHeld.contains(source))
+            since = m_logSizeWhenClaimHeld.value(source);
+    }
+    return since ? RecentFailure::findSince(out, sourceName, *since) : std::nullopt;
+}
+
+void RunContext::holdFailureMark(const QString& source, const OutputLocations& out)
+{
+    std::lock_guard lock(m_failedMutex);
+    if (m_failureMarks.count(source) == 0)
+        m_failureMarks.emplace(source, FailureMark::hold(out));
+}
+
+void RunContext::releaseFailureMarks()
+{
+    std::lock_guard lock(m_failedMutex);
+    m_failureMarks.clear();
 }

@@ -1,21 +1,24 @@
 #pragma once
 
 #include "engine/ClaimWaits.h"
+#include "engine/FailureMark.h"
 #include "engine/JobEnd.h"
 #include "engine/ManifestLog.h"
 #include "engine/OutputLocations.h"
 #include "engine/ProxyJob.h"
 #include "engine/QualityPreset.h"
+#include "media/Failure.h"
 #include "media/ProbedMetadata.h"
 #include "media/StopToken.h"
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -34,7 +37,6 @@ public:
     // How many encodes the run keeps busy at once: a long source is cut into as many chunks, or a multiple.
     const int encodesAtOnce;
     const OutputTarget target;
-    const QDateTime startedAt;
     // Every tool ends: the run stops.
     StopToken toolStop;
     // No job changes any more: the engine is going away.
@@ -60,6 +62,20 @@ public:
     // retried during the run, it is tried again rather than taken for another
     // program's failure.
     bool failedHere(const QString& source) const;
+    // Whether a run that goes on failed source, this one or another: the
+    // failure's mark is held by this run, or by another (FailureMark).
+    bool failedInARunGoingOn(const QString& source, const OutputLocations& out) const;
+    // Notes where out's manifest ends the first time this run finds source's
+    // claim held by another process: a failure logged after that is the
+    // failure of a process this run waited for.
+    void noteClaimHeld(const QString& source, const OutputLocations& out);
+    // The failure another process logged for source while this run went on:
+    // while a run that failed it goes on, or since this run waited for it.
+    std::optional<Failure> failureElsewhere(const QString& source, const QString& sourceName,
+                                            const OutputLocations& out) const;
+    // Keeps source's failure mark held until the run ends (releaseFailureMarks).
+    void holdFailureMark(const QString& source, const OutputLocations& out);
+    void releaseFailureMarks();
     // A failure's line, for a source read as meta (nothing when it could not be).
     static JobEnd::LogLine failureLine(const OutputLocations& out, const QString& source,
                                        const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome);
@@ -73,5 +89,7 @@ private:
     BurnInEngine* m_engine;
     mutable std::mutex m_failedMutex;
     QSet<QString> m_failedHere;
+    std::map<QString, FailureMark> m_failureMarks;
+    QHash<QString, qint64> m_logSizeWhenClaimHeld;
     std::mutex m_manifestMutex;
 };

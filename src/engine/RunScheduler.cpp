@@ -131,6 +131,8 @@ void RunScheduler::execute()
     lock.unlock();
     if (stopRequested())
         endAfterStop();
+    // The run is over: its failures stand for no other process any more.
+    m_context.releaseFailureMarks();
 }
 
 std::optional<ProxyJob> RunScheduler::takeNextJob()

@@ -129,8 +129,8 @@ void WorkClaim::clearPending()
 {
     // A line that cannot be cut off stays for the next holder, who logs it
     // only when its proxy is in place and the log lacks it.
-    if (m_fd.isOpen())
-        ::ftruncate(m_fd.get(), 0);
+    if (m_fd.isOpen() && ::ftruncate(m_fd.get(), 0) != 0)
+        return;
 }
 
 void WorkClaim::release()
