@@ -6,7 +6,6 @@
 #include "engine/RunController.h"
 #include "platform/DesktopNotifier.h"
 
-#include <QPointer>
 
 RunEndNotice::RunEndNotice(BurnInEngine* engine, RunController* runner, std::function<void()> showFolder,
                            QObject* parent)
@@ -35,6 +34,8 @@ void RunEndNotice::runStarted()
 
 void RunEndNotice::notify(bool stopped)
 {
+    if (m_window && m_window->isActiveWindow())
+        return;
     const CompletionNotice::Counts counts = CompletionNotice::countJobs(m_engine->jobs());
     const std::function<void()> onClick = m_runMadeProxy ? m_showFolder : std::function<void()>();
     m_standing = ++m_sent;
