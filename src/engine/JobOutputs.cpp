@@ -331,28 +331,42 @@ std::optional<ClaimSighting> removeLeftovers(const OutputLocations& out, const Q
     return removeEarlierLayout(out, source, proxyIsOurs, siblings, stop);
 }
 
+// The names in the output folder, which is there: everything takeFor does after making it.
+JobOutputs takeInFolder(const QString& source, const OutputTarget& target, const StopToken* stop, bool makeAgain);
+
 } // namespace
 
 JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target, const StopToken* stop,
                                bool makeAgain)
 {
-    const QFileInfo sourceInfo(source);
-    const QString sourcePath = sourceInfo.filePath();
-    const bool shared = target.isShared();
     const OutputLocations plain = OutputLocations::forSource(source, target.folder);
     const QString outDir = plain.outDir;
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
     if (std::optional<JobOutputs> refused = plantedLinkOnTheWay(plain))
         return std::move(*refused);
-    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) == 0)
+    const bool madeOutDir = ::mkdir(QFile::encodeName(outDir).constData(), 0755) == 0;
+    if (madeOutDir)
         openUpOutputFolder(outDir);
     else if (errno != EEXIST)
         return cannotWrite(plain, SharedAccess::whyRefused(outDir, errno));
     // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
     if (::access(QFile::encodeName(outDir).constData(), X_OK) != 0)
         return cannotWrite(plain, SystemError::text(errno));
+    JobOutputs outputs = takeInFolder(source, target, stop, makeAgain);
+    outputs.madeOutDir = madeOutDir;
+    return outputs;
+}
 
+namespace {
+
+JobOutputs takeInFolder(const QString& source, const OutputTarget& target, const StopToken* stop, bool makeAgain)
+{
+    const QFileInfo sourceInfo(source);
+    const QString sourcePath = sourceInfo.filePath();
+    const bool shared = target.isShared();
+    const OutputLocations plain = OutputLocations::forSource(source, target.folder);
+    const QString outDir = plain.outDir;
     // A second round when the proxy of today's name turned out to be another
     // source's after all: it was finished while this job waited for its claim.
     for (int round = 0; round < 2; ++round) {
@@ -364,7 +378,7 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         const auto listed =
             StorageQuery::fileNames(sourceInfo.path(), [stop] { return stop && stop->stopRequested(); });
         if (std::holds_alternative<StorageQuery::Unanswered>(listed)) {
-            JobOutputs outputs = withState(State::failed, plain);
+            JobOutputs outputs = withState(JobOutputs::State::failed, plain);
             outputs.failure = StorageFailure::notResponding(sourceInfo.path());
             return outputs;
         }
@@ -424,9 +438,11 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         if (existing == Existing::ours && !makeAgain)
             return alreadyDone(out, isPlain && plainExists ? plainFacts : std::nullopt, stop);
 
-        JobOutputs outputs = withState(State::ready, out);
+        JobOutputs outputs = withState(JobOutputs::State::ready, out);
         outputs.claim = std::move(claim);
         return outputs;
     }
-    return withState(State::busy, plain);
+    return withState(JobOutputs::State::busy, plain);
 }
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "engine/RunContext.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/EmptyOutputFolder.h"
 #include "engine/JobEnding.h"
 #include "engine/MainThreadCall.h"
 
@@ -84,4 +85,17 @@ bool RunContext::failedHere(const QString& source) const
 {
     std::lock_guard lock(m_failedMutex);
     return m_failedHere.contains(source);
+}
+
+void RunContext::madeOutputFolder(const OutputLocations& out)
+{
+    std::lock_guard lock(m_madeMutex);
+    m_madeFolders.insert(out.outDir, out.workArea);
+}
+
+void RunContext::removeFoldersLeftEmpty()
+{
+    std::lock_guard lock(m_madeMutex);
+    for (auto folder = m_madeFolders.cbegin(); folder != m_madeFolders.cend(); ++folder)
+        EmptyOutputFolder::remove(folder.key(), folder.value());
 }

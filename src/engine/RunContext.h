@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -57,6 +58,10 @@ public:
     // retried during the run, it is tried again rather than taken for another
     // program's failure.
     bool failedHere(const QString& source) const;
+    // An output folder one of the run's jobs made; at the run's end, when
+    // every claim is given up, those left holding nothing are removed.
+    void madeOutputFolder(const OutputLocations& out);
+    void removeFoldersLeftEmpty();
     // A failure's line, for a source read as meta (nothing when it could not be).
     static JobEnd::LogLine failureLine(const OutputLocations& out, const QString& source,
                                        const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome);
@@ -70,5 +75,8 @@ private:
     BurnInEngine* m_engine;
     mutable std::mutex m_failedMutex;
     QSet<QString> m_failedHere;
+    std::mutex m_madeMutex;
+    // Each folder's work area, by folder.
+    QHash<QString, QString> m_madeFolders;
     std::mutex m_manifestMutex;
 };

@@ -109,6 +109,7 @@ void RunScheduler::execute()
     lock.unlock();
     if (stopRequested())
         endAfterStop();
+    m_context.removeFoldersLeftEmpty();
 }
 
 std::optional<ProxyJob> RunScheduler::takeNextJob()
