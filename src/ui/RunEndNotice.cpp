@@ -6,6 +6,7 @@
 #include "engine/RunController.h"
 #include "platform/DesktopNotifier.h"
 
+#include <QWidget>
 
 RunEndNotice::RunEndNotice(BurnInEngine* engine, RunController* runner, std::function<void()> showFolder,
                            QObject* parent)
@@ -23,6 +24,11 @@ RunEndNotice::RunEndNotice(BurnInEngine* engine, RunController* runner, std::fun
             m_runMadeProxy = true;
     });
     connect(runner, &RunController::runFinished, this, &RunEndNotice::notify);
+}
+
+void RunEndNotice::setWindow(const QWidget* window)
+{
+    m_window = window;
 }
 
 void RunEndNotice::runStarted()

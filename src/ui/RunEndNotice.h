@@ -2,13 +2,13 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class BurnInEngine;
 class RunController;
+class QWidget;
 
 // The desktop notification at the end of every run of the window: the
 // runner only reports that a run ended, so that the command-line program,
@@ -25,7 +25,7 @@ public:
                  QObject* parent = nullptr);
 
     // The window whose summary the user sees when it is active.
-    void setWindow(const QWidget* window) { m_window = window; }
+    void setWindow(const QWidget* window);
 
 private:
     void runStarted();
