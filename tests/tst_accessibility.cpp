@@ -113,7 +113,10 @@ void AccessibilityTest::screenReaderSeesTheRowsControls()
     const Element include = find("check box", "Include A002.MOV");
     QVERIFY(include.is("showing") && include.is("focusable"));
     QVERIFY(!include.is("checked"));
-    QVERIFY(find("push button", "Remove A002.MOV").is("showing"));
+    // A row is one Tab stop, but each of its controls still takes the focus (from the arrows).
+    const Element remove = find("push button", "Remove A002.MOV");
+    QVERIFY(remove.is("showing") && remove.is("focusable"));
+    QVERIFY(retry.is("focusable"));
     // The burn-in box of an unticked file keeps its value and cannot be changed.
     const Element burnIn = find("check box", "Burn in filename and timecode for A002.MOV");
     QVERIFY(burnIn.is("checked") && !burnIn.is("enabled"));

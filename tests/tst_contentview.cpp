@@ -826,12 +826,12 @@ void ContentViewTest::tabFollowsTheScreenTopToBottom()
     WindowFixture::settle();
 
     const QList<QWidget*> cycle = tabCycle(window.view());
-    // Every control is reached: the help button, the chosen quality segment
+    // Every part is reached: the help button, the chosen quality segment
     // (the arrows move between the three), the burn-in header and Advanced,
-    // the done row's status, Retry, the waiting row's three controls, the
-    // control bar's three buttons, Add…, Show in Folder and the output folder
-    // choice.
-    QCOMPARE(cycle.size(), 15);
+    // each row once (the done row's status, Retry, the waiting row's include
+    // box; the arrows move along a row), the control bar's three buttons,
+    // Add…, Show in Folder and the output folder choice.
+    QVERIFY2(cycle.size() == 13, qPrintable(describe(cycle)));
     for (qsizetype i = 1; i < cycle.size(); ++i) {
         const QRect before(cycle[i - 1]->mapTo(&window.view(), QPoint()), cycle[i - 1]->size());
         const QRect after(cycle[i]->mapTo(&window.view(), QPoint()), cycle[i]->size());

@@ -24,6 +24,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -79,6 +80,8 @@ private slots:
     void onlyRowsOnScreenHaveControls();
     void removingARowKeepsTheFocusOnItsNeighbour();
     void tabReachesRowsBelowTheScreen();
+    void arrowsMoveAlongARow_data();
+    void arrowsMoveAlongARow();
     void controlsTellAssistiveTechnologyTheirNamesAndStates();
 };
 
@@ -562,21 +565,77 @@ void JobRowsTest::tabReachesRowsBelowTheScreen()
         WindowFixture::settle();
         QVERIFY2(reached.size() < 40, qPrintable(reached.join(", ")));
     }
-    // The done row has no control; Tab stops on its status.
+    // One stop a row. The done row has no control; Tab stops on its status.
     QStringList expected;
-    for (int i : {0, 1, 2, 3, 4, 5, 6, 7}) {
-        if (i == 4)
-            expected << "Done";
-        else
-            expected << "Include " + names[i] << "Remove " + names[i];
-    }
+    for (int i : {0, 1, 2, 3, 4, 5, 6, 7})
+        expected << (i == 4 ? QString("Done") : "Include " + names[i]);
     QCOMPARE(reached, expected);
     // And back up from the control bar.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->accessibleName(), "Remove " + names[7]);
-    for (int i = 0; i < 14; ++i)
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), "Include " + names[7]);
+    for (int i = 0; i < 7; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->accessibleName(), "Include " + names[0]);
+    // From a control inside a row, Tab goes on to the next row.
+    part<PlainButton>(window.row(ids[0]), "remove")->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->accessibleName(), "Include " + names[1]);
+}
+
+void JobRowsTest::arrowsMoveAlongARow_data()
+{
+    // The row's state, with the Advanced options open or not, and the
+    // controls Right reaches from the row's Tab stop, in order.
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("advanced");
+    QTest::addColumn<QStringList>("controls");
+    QTest::newRow("waiting") << "waiting" << false << QStringList{"Include A001.MOV", "Remove A001.MOV"};
+    QTest::newRow("waiting, Advanced")
+        << "waiting" << true
+        << QStringList{"Include A001.MOV", "Burn in filename and timecode for A001.MOV", "Remove A001.MOV"};
+    // Burn-in is for ticked rows only.
+    QTest::newRow("unticked, Advanced") << "unticked" << true << QStringList{"Include A001.MOV", "Remove A001.MOV"};
+    QTest::newRow("failed") << "failed" << false << QStringList{"Retry A001.MOV"};
+    QTest::newRow("done") << "done" << false << QStringList{"Done"};
+}
+
+void JobRowsTest::arrowsMoveAlongARow()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, advanced);
+    QFETCH(QStringList, controls);
+    WindowFixture window;
+    const QList<QUuid> ids = window.enqueue({"A001.MOV", "A002.MOV"});
+    if (state == "unticked")
+        window.engine().toggleSelected(ids[0]);
+    else if (state == "failed")
+        window.setStatus(ids[0], JobStatus::failed("encode error"), 0.25);
+    else if (state == "done")
+        window.setStatus(ids[0], JobStatus::done(), 1.0);
+    if (advanced)
+        openAdvancedOptions(window);
+    WindowFixture::settle();
+    // The row's stop, as Tab reaches it from the control before the rows.
+    QWidget* first = window.row(ids[0])->focusableControls().first();
+    while (!(first->isVisible() && (first->focusPolicy() & Qt::TabFocus)))
+        first = first->nextInFocusChain();
+    first->setFocus(Qt::TabFocusReason);
+    const auto walk = [](Qt::Key key, qsizetype steps) {
+        QStringList reached{QApplication::focusWidget()->accessibleName()};
+        for (qsizetype i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            reached << QApplication::focusWidget()->accessibleName();
+        }
+        return reached;
+    };
+    // One more press at the end stays there.
+    QStringList forwards = controls;
+    forwards << controls.last();
+    QCOMPARE(walk(Qt::Key_Right, controls.size()), forwards);
+    QStringList backwards = controls;
+    std::reverse(backwards.begin(), backwards.end());
+    backwards << controls.first();
+    QCOMPARE(walk(Qt::Key_Left, controls.size()), backwards);
 }
 
 void JobRowsTest::controlsTellAssistiveTechnologyTheirNamesAndStates()

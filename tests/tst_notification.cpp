@@ -11,6 +11,7 @@
 #include "platform/DesktopNotifier.h"
 #include "ui/RunEndNotice.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
@@ -74,6 +75,8 @@ private slots:
     void aNewRunWithdrawsTheLastNotice();
     void runEndsQuietlyWithoutANotification_data();
     void runEndsQuietlyWithoutANotification();
+    void noNoticeWhileTheWindowHasTheFocus_data();
+    void noNoticeWhileTheWindowHasTheFocus();
 
 private:
     NotificationRecorder m_recorder;
@@ -394,10 +397,50 @@ void NotificationTest::runEndsQuietlyWithoutANotification()
         QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), 2, 10000);
 }
 
+void NotificationTest::noNoticeWhileTheWindowHasTheFocus_data()
+{
+    QTest::addColumn<bool>("windowActive");
+    QTest::addColumn<QStringList>("bodies");
+    QTest::newRow("window has the focus") << true << QStringList{"marker"};
+    QTest::newRow("another window has it") << false << QStringList{"0 done, 1 failed.", "marker"};
+}
+
+void NotificationTest::noNoticeWhileTheWindowHasTheFocus()
+{
+    QFETCH(bool, windowActive);
+    QFETCH(QStringList, bodies);
+    QVERIFY(m_recorder.start());
+    RunnerFixtures::RunFolder folder;
+    QVERIFY(RunnerFixtures::writeFile(folder.path("bad.mov"), "not a video"));
+    BurnInEngine engine;
+    engine.enqueue({folder.url("bad.mov")});
+    QWidget window;
+    QWidget other;
+    window.show();
+    other.show();
+    QWidget& focused = windowActive ? window : other;
+    focused.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&focused));
+
+    RunController runner(&engine);
+    RunEndNotice notice(&engine, &runner, {});
+    notice.setWindow(&window);
+    QSignalSpy finished(&runner, &RunController::runFinished);
+    runner.start();
+    QVERIFY(finished.wait(60000));
+    // The server answers in order: once this one is in, the run's would be too.
+    DesktopNotifier::notify("Frameloom", "marker", {}, {});
+    QTRY_COMPARE_WITH_TIMEOUT(m_recorder.calls.size(), bodies.size(), 10000);
+    QStringList received;
+    for (const NotifyCall& call : m_recorder.calls)
+        received.append(call.body);
+    QCOMPARE(received, bodies);
+}
+
 int main(int argc, char** argv)
 {
     isolateTestSettings();
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     NotificationTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,15 +39,18 @@ QStringList openedChoices(OutputFolderChoice* choice)
     return choices;
 }
 
-// Answers the folder dialog with answer, and counts how often it was asked.
+// Answers the folder dialog with answer, counts how often it was asked, and
+// keeps the folder it was last opened in.
 struct DialogStandIn {
     QString answer;
     int asked = 0;
+    QString openedIn = QString();
 
     OutputFolderChoice::FolderDialog dialog()
     {
-        return [this](QWidget*, const QString&) {
+        return [this](QWidget*, const QString& startFolder) {
             ++asked;
+            openedIn = startFolder;
             return answer;
         };
     }
@@ -62,6 +66,8 @@ private slots:
     void besideEachSourceIsTheDefaultAndFirst();
     void chosenFolderIsUsedShownAndRemembered();
     void cancelledDialogChangesNothing();
+    void dialogOpensWhereTheProxiesLikelyGo_data();
+    void dialogOpensWhereTheProxiesLikelyGo();
     void folderWithVideosOnlyInSubfoldersOffersThem();
     void subfolderVideosNotQueuedAreOffered_data();
     void subfolderVideosNotQueuedAreOffered();
@@ -136,6 +142,46 @@ void OutputFolderChoiceTest::cancelledDialogChangesNothing()
     QCOMPARE(window.engine().outputFolder(), std::nullopt);
     QCOMPARE(openedChoices(choice), (QStringList{"Beside Each Source (in use)", "Choose Folder…"}));
     QCOMPARE(exportPath(window), window.path("burnin_proxies"));
+}
+
+void OutputFolderChoiceTest::dialogOpensWhereTheProxiesLikelyGo_data()
+{
+    // The folder chosen before ("" none), whether it is in use, the files
+    // queued, and the folder the dialog opens in ("~" the home folder).
+    QTest::addColumn<QString>("chosenBefore");
+    QTest::addColumn<bool>("inUse");
+    QTest::addColumn<QStringList>("queued");
+    QTest::addColumn<QString>("openedIn");
+    QTest::newRow("a file queued") << "" << false << QStringList{"CamA/A001.MOV"} << "CamA";
+    QTest::newRow("the file queued last") << "" << false << QStringList{"CamA/A001.MOV", "CamB/B001.MOV"} << "CamB";
+    QTest::newRow("beside each source, a folder chosen before")
+        << "out" << false << QStringList{"CamA/A001.MOV"} << "CamA";
+    QTest::newRow("a folder in use") << "out" << true << QStringList{"CamA/A001.MOV"} << "out";
+    QTest::newRow("nothing queued, a folder chosen before") << "out" << false << QStringList() << "out";
+    QTest::newRow("nothing at all") << "" << false << QStringList() << "~";
+}
+
+void OutputFolderChoiceTest::dialogOpensWhereTheProxiesLikelyGo()
+{
+    QFETCH(QString, chosenBefore);
+    QFETCH(bool, inUse);
+    QFETCH(QStringList, queued);
+    QFETCH(QString, openedIn);
+    WindowFixture window;
+    window.makeFiles({"out/"});
+    auto* choice = window.find<OutputFolderChoice>("outputFolderChoice");
+    DialogStandIn standIn;
+    choice->setFolderDialog(standIn.dialog());
+    if (!chosenBefore.isEmpty()) {
+        standIn.answer = window.path(chosenBefore);
+        choice->chooseFolder();
+        if (!inUse)
+            choice->chooseBesideEachSource();
+        standIn.answer.clear();
+    }
+    window.enqueue(queued);
+    choice->chooseFolder();
+    QCOMPARE(standIn.openedIn, openedIn == "~" ? QDir::homePath() : window.path(openedIn));
 }
 
 void OutputFolderChoiceTest::folderWithVideosOnlyInSubfoldersOffersThem()

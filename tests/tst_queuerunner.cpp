@@ -13,6 +13,7 @@
 #include "ui/RunEstimate.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -101,6 +102,8 @@ private slots:
     void soundOutlastingThePictureIsNoEmptyChunk();
     void endingARunLeavesNothingPartial_data();
     void endingARunLeavesNothingPartial();
+    void anOutputFolderTheRunMadeGoesWhenLeftEmpty_data();
+    void anOutputFolderTheRunMadeGoesWhenLeftEmpty();
 
 private:
     QString clip(const QString& name) const { return m_clips.filePath(name); }
@@ -919,6 +922,65 @@ void QueueRunnerTest::endingARunLeavesNothingPartial()
     QualityPresets::setSaved(QualityPreset::tiny);
     // Whatever the run had posted is dropped with the engine.
     QTest::qWait(100);
+}
+
+void QueueRunnerTest::anOutputFolderTheRunMadeGoesWhenLeftEmpty_data()
+{
+    // How the run ends; whether burnin_proxies was there before it; a file
+    // another program puts into it (or its work area) during the run; and
+    // what is left of burnin_proxies in the end ("" for nothing at all).
+    QTest::addColumn<bool>("quit");
+    QTest::addColumn<bool>("thereBefore");
+    QTest::addColumn<QString>("putThere");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("stopped") << false << false << "" << QStringList();
+    QTest::newRow("quit") << true << false << "" << QStringList();
+    QTest::newRow("stopped, the folder there before") << false << true << "" << QStringList{"."};
+    QTest::newRow("quit, the folder there before") << true << true << "" << QStringList{"."};
+    QTest::newRow("another program's file in it") << false << false << "notes.txt" << QStringList{"notes.txt"};
+    QTest::newRow("another program's file in the work area")
+        << true << false << ".frameloom/other.claim" << QStringList{".frameloom", ".frameloom/other.claim"};
+}
+
+void QueueRunnerTest::anOutputFolderTheRunMadeGoesWhenLeftEmpty()
+{
+    QFETCH(bool, quit);
+    QFETCH(bool, thereBefore);
+    QFETCH(QString, putThere);
+    QFETCH(QStringList, left);
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip("short.mov"), folder.path("A001.MOV")));
+    if (thereBefore)
+        QVERIFY(QDir().mkpath(folder.outDir()));
+    // An encoder that never finishes by itself.
+    FFmpegLocator::overrideToolPathsForTesting(writeFakeTool(folder.path(), "ffmpeg", "exec sleep 60"), QString());
+    auto engine = std::make_unique<BurnInEngine>();
+    engine->enqueue({folder.url("A001.MOV")});
+    auto runner = std::make_unique<RunController>(engine.get());
+    QSignalSpy finished(runner.get(), &RunController::runFinished);
+    runner->start();
+    QTRY_VERIFY_WITH_TIMEOUT(engine->jobs().first().status.state() == JobStatus::State::encoding, 20000);
+    if (!putThere.isEmpty())
+        QVERIFY(writeFile(folder.outPath(putThere), "another program's"));
+    if (quit) {
+        runner.reset();
+        engine.reset();
+    } else {
+        runner->stop();
+        QVERIFY(finished.wait(20000));
+    }
+
+    QStringList found;
+    if (QFileInfo(folder.outDir()).isDir())
+        found.append(".");
+    QDirIterator entries(folder.outDir(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        found.append(QDir(folder.outDir()).relativeFilePath(entries.next()));
+    found.sort();
+    if (!left.isEmpty() && left.first() != ".")
+        left.prepend(".");
+    QCOMPARE(found, left);
 }
 
 int main(int argc, char** argv)

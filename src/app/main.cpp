@@ -82,6 +82,7 @@ int main(int argc, char** argv)
     QueueKeeper keeper(&engine, QueueKeeper::defaultFile());
     // A click on the run's end notice does what "Show in Folder" does.
     RunEndNotice runEndNotice(&engine, &runner, [&window] { window.contentView()->revealOutputDir(); });
+    runEndNotice.setWindow(&window);
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &MainWindow::quitWithoutAsking);
     QObject::connect(&instance, &SessionInstance::activationRequested, &window, &MainWindow::bringToFront);

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,7 +64,7 @@ JobOutputs cannotWrite(const OutputLocations& out, const QString& reason)
 // of thing the job puts there), or nothing when it is free or of that kind.
 std::optional<JobOutputs> inTheWay(const OutputLocations& out, const QString& where, Kind wanted)
 {
-    const Kind kind = NoFollow::kindOf(out.outDir, where);
+    const Kind kind = SharedAccess::kindOf(out.outDir, where);
     if (kind == Kind::missing || kind == wanted)
         return std::nullopt;
     if (kind == Kind::inaccessible)
@@ -132,6 +133,11 @@ QString shareWorkArea(int areaFd, mode_t mode)
 // cannot be shared is removed again.
 QString makeWorkArea(const OutputLocations& out)
 {
+    // Sources read side by side make it one at a time: an area made by one
+    // and not yet opened up would otherwise hold another's claim already, and
+    // so stay closed to the folder's other users.
+    static std::mutex making;
+    const std::lock_guard lock(making);
     const QString outDir = out.outDir;
     struct stat folder {};
     if (::stat(QFile::encodeName(outDir).constData(), &folder) != 0)
@@ -331,28 +337,42 @@ std::optional<ClaimSighting> removeLeftovers(const OutputLocations& out, const Q
     return removeEarlierLayout(out, source, proxyIsOurs, siblings, stop);
 }
 
+// The names in the output folder, which is there: everything takeFor does after making it.
+JobOutputs takeInFolder(const QString& source, const OutputTarget& target, const StopToken* stop, bool makeAgain);
+
 } // namespace
 
 JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target, const StopToken* stop,
                                bool makeAgain)
 {
-    const QFileInfo sourceInfo(source);
-    const QString sourcePath = sourceInfo.filePath();
-    const bool shared = target.isShared();
     const OutputLocations plain = OutputLocations::forSource(source, target.folder);
     const QString outDir = plain.outDir;
     if (std::optional<JobOutputs> blocked = inTheWay(plain, outDir, Kind::folder))
         return std::move(*blocked);
     if (std::optional<JobOutputs> refused = plantedLinkOnTheWay(plain))
         return std::move(*refused);
-    if (::mkdir(QFile::encodeName(outDir).constData(), 0755) == 0)
+    const bool madeOutDir = ::mkdir(QFile::encodeName(outDir).constData(), 0755) == 0;
+    if (madeOutDir)
         openUpOutputFolder(outDir);
     else if (errno != EEXIST)
         return cannotWrite(plain, SharedAccess::whyRefused(outDir, errno));
     // Nothing in it can be looked at otherwise; said here, not as a wrong kind of file.
     if (::access(QFile::encodeName(outDir).constData(), X_OK) != 0)
         return cannotWrite(plain, SystemError::text(errno));
+    JobOutputs outputs = takeInFolder(source, target, stop, makeAgain);
+    outputs.madeOutDir = madeOutDir;
+    return outputs;
+}
 
+namespace {
+
+JobOutputs takeInFolder(const QString& source, const OutputTarget& target, const StopToken* stop, bool makeAgain)
+{
+    const QFileInfo sourceInfo(source);
+    const QString sourcePath = sourceInfo.filePath();
+    const bool shared = target.isShared();
+    const OutputLocations plain = OutputLocations::forSource(source, target.folder);
+    const QString outDir = plain.outDir;
     // A second round when the proxy of today's name turned out to be another
     // source's after all: it was finished while this job waited for its claim.
     for (int round = 0; round < 2; ++round) {
@@ -364,7 +384,7 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         const auto listed =
             StorageQuery::fileNames(sourceInfo.path(), [stop] { return stop && stop->stopRequested(); });
         if (std::holds_alternative<StorageQuery::Unanswered>(listed)) {
-            JobOutputs outputs = withState(State::failed, plain);
+            JobOutputs outputs = withState(JobOutputs::State::failed, plain);
             outputs.failure = StorageFailure::notResponding(sourceInfo.path());
             return outputs;
         }
@@ -424,9 +444,11 @@ JobOutputs JobOutputs::takeFor(const QString& source, const OutputTarget& target
         if (existing == Existing::ours && !makeAgain)
             return alreadyDone(out, isPlain && plainExists ? plainFacts : std::nullopt, stop);
 
-        JobOutputs outputs = withState(State::ready, out);
+        JobOutputs outputs = withState(JobOutputs::State::ready, out);
         outputs.claim = std::move(claim);
         return outputs;
     }
-    return withState(State::busy, plain);
+    return withState(JobOutputs::State::busy, plain);
 }
+
+} // namespace

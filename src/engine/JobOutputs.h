@@ -39,6 +39,8 @@ struct JobOutputs {
     ClaimSighting busyClaim;
     // With alreadyDone: the settings the proxy says it was made with.
     std::optional<QString> madeWith;
+    // The output folder was made just now, for this job.
+    bool madeOutDir = false;
 
     // Into target's folder when one is chosen, else beside the source. With
     // makeAgain, the source's own proxy there is made again: ready, not

@@ -117,6 +117,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
     const OutputLocations out = outputs.out;
+    if (outputs.madeOutDir)
+        run.madeOutputFolder(out);
     if (outputs.state != JobOutputs::State::busy)
         run.claimWaits.forget(id);
     switch (outputs.state) {

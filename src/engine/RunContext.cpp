@@ -1,6 +1,7 @@
 #include "engine/RunContext.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/EmptyOutputFolder.h"
 #include "engine/JobEnding.h"
 #include "engine/MainThreadCall.h"
 #include "engine/RecentFailure.h"
@@ -137,4 +138,17 @@ void RunContext::releaseFailureMarks()
 {
     std::lock_guard lock(m_failedMutex);
     m_failureMarks.clear();
+}
+
+void RunContext::madeOutputFolder(const OutputLocations& out)
+{
+    std::lock_guard lock(m_madeMutex);
+    m_madeFolders.insert(out.outDir, out.workArea);
+}
+
+void RunContext::removeFoldersLeftEmpty()
+{
+    std::lock_guard lock(m_madeMutex);
+    for (auto folder = m_madeFolders.cbegin(); folder != m_madeFolders.cend(); ++folder)
+        EmptyOutputFolder::remove(folder.key(), folder.value());
 }

@@ -76,6 +76,10 @@ public:
     // Keeps source's failure mark held until the run ends (releaseFailureMarks).
     void holdFailureMark(const QString& source, const OutputLocations& out);
     void releaseFailureMarks();
+    // An output folder one of the run's jobs made; at the run's end, when
+    // every claim is given up, those left holding nothing are removed.
+    void madeOutputFolder(const OutputLocations& out);
+    void removeFoldersLeftEmpty();
     // A failure's line, for a source read as meta (nothing when it could not be).
     static JobEnd::LogLine failureLine(const OutputLocations& out, const QString& source,
                                        const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome);
@@ -91,5 +95,8 @@ private:
     QSet<QString> m_failedHere;
     std::map<QString, FailureMark> m_failureMarks;
     QHash<QString, qint64> m_logSizeWhenClaimHeld;
+    std::mutex m_madeMutex;
+    // Each folder's work area, by folder.
+    QHash<QString, QString> m_madeFolders;
     std::mutex m_manifestMutex;
 };

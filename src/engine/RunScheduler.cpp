@@ -133,6 +133,7 @@ void RunScheduler::execute()
         endAfterStop();
     // The run is over: its failures stand for no other process any more.
     m_context.releaseFailureMarks();
+    m_context.removeFoldersLeftEmpty();
 }
 
 std::optional<ProxyJob> RunScheduler::takeNextJob()

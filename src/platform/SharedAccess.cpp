@@ -24,6 +24,9 @@ namespace {
 // it up right after making it.
 constexpr int refusalAttempts = 20;
 constexpr std::chrono::milliseconds refusalPause(5);
+// How long a path out of reach is asked after again.
+constexpr int reachAttempts = 100;
+constexpr std::chrono::milliseconds reachPause(10);
 
 // Waits a moment before attempt is tried again after error, or says it is
 // not to be tried again.
@@ -135,6 +138,16 @@ bool makeFolder(const QString& root, const QString& path, mode_t mode)
             errno = error;
             return false;
         }
+    }
+}
+
+NoFollow::Kind kindOf(const QString& root, const QString& path)
+{
+    for (int attempt = 1;; ++attempt) {
+        const NoFollow::Kind kind = NoFollow::kindOf(root, path);
+        if (kind != NoFollow::Kind::inaccessible || errno != EACCES || attempt >= reachAttempts)
+            return kind;
+        std::this_thread::sleep_for(reachPause);
     }
 }
 

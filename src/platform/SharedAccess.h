@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "platform/NoFollow.h"
 
 #include <QString>
 
@@ -55,5 +56,10 @@ bool makeFolder(const QString& root, const QString& path, mode_t mode);
 // that would hold it, names whose it is: "Permission denied (clip.claim
 // belongs to root, and others may not write to it)".
 QString whyRefused(const QString& path, int error);
+
+// What is at path (NoFollow::kindOf), asked again for up to a second while it
+// is out of reach: a work area another user has just made is closed to others
+// until that user opens it up.
+NoFollow::Kind kindOf(const QString& root, const QString& path);
 
 } // namespace SharedAccess

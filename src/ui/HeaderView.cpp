@@ -68,12 +68,11 @@ HeaderView::HeaderView(BurnInEngine* engine, HelpState* helpState, QWidget* pare
     pickerRow->addWidget(m_picker, 2);
     pickerRow->addStretch(1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 24, 0, 16);
-    layout->setSpacing(6);
-    layout->addWidget(makeTitleColumn());
-    layout->addLayout(pickerRow);
-    layout->addLayout(makeDescriptionRow());
+    m_layout = new QVBoxLayout(this);
+    m_layout->addWidget(makeTitleColumn());
+    m_layout->addLayout(pickerRow);
+    m_layout->addLayout(makeDescriptionRow());
+    fitToScale();
 
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
     m_helpButton->setAccessibleName(QStringLiteral("Help"));
@@ -95,8 +94,8 @@ QWidget* HeaderView::makeTitleColumn()
     auto* title = new QLabel(QStringLiteral("Frameloom"), column);
     title->setObjectName(QStringLiteral("appTitle"));
     title->setFont(Fonts::system(24, QFont::Bold));
-    auto* tagLine = secondaryLabel(QStringLiteral("small proxies for long footage headed to transcription"), column);
-    tagLine->setObjectName(QStringLiteral("tagLine"));
+    m_tagLine = secondaryLabel(QStringLiteral("small proxies for long footage headed to transcription"), column);
+    m_tagLine->setObjectName(QStringLiteral("tagLine"));
 
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +105,7 @@ QWidget* HeaderView::makeTitleColumn()
     creditRow->setObjectName(QStringLiteral("creditRow"));
     layout->addWidget(creditRow, 0, Qt::AlignHCenter);
     layout->addSpacing(2);
-    layout->addWidget(tagLine, 0, Qt::AlignHCenter);
+    layout->addWidget(m_tagLine, 0, Qt::AlignHCenter);
     return column;
 }
 
@@ -148,4 +147,19 @@ void HeaderView::resizeEvent(QResizeEvent* event)
     const QSize size = m_helpButton->sizeHint();
     m_helpButton->setGeometry(width() - helpButtonInset - size.width(), helpButtonInset, size.width(),
                               size.height());
+}
+
+void HeaderView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only now on its screen, whose scale it takes.
+    fitToScale();
+}
+
+void HeaderView::fitToScale()
+{
+    const bool compact = devicePixelRatioF() >= 2.0;
+    m_layout->setContentsMargins(0, compact ? 8 : 24, 0, compact ? 6 : 16);
+    m_layout->setSpacing(compact ? 4 : 6);
+    m_tagLine->setVisible(!compact);
 }

@@ -19,9 +19,14 @@ namespace {
 
 const qreal panelRadius = 8.0;
 
+bool isFocusable(const QWidget* control)
+{
+    return control->isVisibleTo(control->window()) && control->isEnabled() && control->focusPolicy() != Qt::NoFocus;
+}
+
 bool isReachable(const QWidget* control)
 {
-    return control->isVisibleTo(control->window()) && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus);
+    return isFocusable(control) && (control->focusPolicy() & Qt::TabFocus);
 }
 
 // The first reachable control of the row, going forwards, or the last, going
@@ -52,8 +57,8 @@ JobListView::JobListView(JobListModel* model, JobRowDelegate* delegate, QWidget*
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setDragDropMode(QAbstractItemView::NoDragDrop);
-    // Tab moves between the rows' controls; a click on a row gives the list
-    // the focus, where the arrows move between rows.
+    // Tab moves from row to row, on each row's first control; a click on a
+    // row gives the list the focus, where the arrows move between rows.
     setFocusPolicy(Qt::ClickFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -297,7 +302,7 @@ void JobListView::refocus(FocusPlace place)
     // after row keeps pressing the same key; else any control.
     for (JobRowWidget* row : candidates) {
         QWidget* same = row->focusableControls().value(place.control);
-        if (same && isReachable(same)) {
+        if (same && isFocusable(same)) {
             same->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -11,6 +11,7 @@
 #include "ui/PlainButton.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -78,6 +79,9 @@ JobRowWidget::JobRowWidget(QWidget* parent)
     layout->addWidget(m_remove, 0, Qt::AlignVCenter);
     layout->addWidget(m_retry, 0, Qt::AlignVCenter);
     layout->addWidget(m_makeAgain, 0, Qt::AlignVCenter);
+
+    for (QWidget* control : focusableControls())
+        control->installEventFilter(this);
 
     connect(m_include, &QAbstractButton::clicked, this, [this] { emit includeClicked(m_jobId); });
     connect(m_burnIn->checkBox(), &QAbstractButton::clicked, this, [this] { emit burnInClicked(m_jobId); });
@@ -157,10 +161,11 @@ void JobRowWidget::showControlsFor(const ProxyJob& job)
     m_burnIn->setActive(job.isSelected);
     m_remove->setVisible(m_isWaiting);
     m_retry->setVisible(job.status.isFailed());
+    m_makeAgain->setVisible(job.madeDifferently.has_value() && job.status.isDoneOrSkipped());
     // A row with no control of its own, being worked on or done, is still
     // reached with Tab: on its status.
-    m_status->setFocusPolicy(shapeFor(job.status) == Shape::progress ? Qt::TabFocus : Qt::NoFocus);
-    m_makeAgain->setVisible(job.madeDifferently.has_value() && job.status.isDoneOrSkipped());
+    m_statusIsControl = shapeFor(job.status) == Shape::progress;
+    keepOneTabStop();
     if (retryHadFocus && m_isWaiting)
         m_include->setFocus(Qt::OtherFocusReason);
 }
@@ -224,9 +229,46 @@ void JobRowWidget::setBurnInColumnWidth(int width)
     m_burnInColumnWidth = width;
     m_burnIn->setFixedWidth(width);
     m_burnIn->setVisible(m_isWaiting && width > 0);
+    keepOneTabStop();
 }
 
 QList<QWidget*> JobRowWidget::focusableControls() const
 {
     return {m_include, m_burnIn->checkBox(), m_remove, m_retry, m_makeAgain, m_status};
+}
+
+QList<QWidget*> JobRowWidget::shownControls() const
+{
+    QList<QWidget*> shown;
+    for (QWidget* control : focusableControls()) {
+        if (control->isVisibleTo(this) && control->isEnabled() && (control != m_status || m_statusIsControl))
+            shown.append(control);
+    }
+    return shown;
+}
+
+void JobRowWidget::keepOneTabStop()
+{
+    m_status->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget*> shown = shownControls();
+    for (QWidget* control : shown) {
+        const Qt::FocusPolicy tabStop = control == m_status ? Qt::TabFocus : Qt::StrongFocus;
+        control->setFocusPolicy(control == shown.first() ? tabStop : Qt::ClickFocus);
+    }
+}
+
+bool JobRowWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right)
+        return QWidget::eventFilter(watched, event);
+    // Along the row, and no further than its ends.
+    const QList<QWidget*> shown = shownControls();
+    const bool forwards = (key == Qt::Key_Right) != (layoutDirection() == Qt::RightToLeft);
+    const qsizetype next = shown.indexOf(static_cast<QWidget*>(watched)) + (forwards ? 1 : -1);
+    if (next >= 0 && next < shown.size())
+        shown[next]->setFocus(forwards ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

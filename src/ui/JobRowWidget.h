@@ -44,12 +44,14 @@ public:
     void setJob(const ProxyJob& job, const JobRowContext& context = JobRowContext());
     // The burn-in column's current width; 0 hides it.
     void setBurnInColumnWidth(int width);
-    // The controls a keyboard user may reach with Tab, in row order; those
-    // hidden or without Tab focus in the row's state are passed by.
+    // The controls a keyboard user may reach, in row order; those hidden or
+    // without focus in the row's state are passed by. The row is one Tab
+    // stop, its first control shown; Left and Right move along the row.
     QList<QWidget*> focusableControls() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void includeClicked(const QUuid& jobId);
@@ -65,9 +67,15 @@ private:
     void showTexts(const ProxyJob& job, const JobRowContext& context);
     void showProgress(const ProxyJob& job);
     void fitStatusWidth();
+    // The controls the row's state shows, in row order.
+    QList<QWidget*> shownControls() const;
+    // Tab stops at the first of them only; the others take the focus from the arrows or a click.
+    void keepOneTabStop();
 
     QUuid m_jobId;
     bool m_isWaiting = true;
+    // Being worked on or done: the status takes the focus as a control would.
+    bool m_statusIsControl = false;
     int m_burnInColumnWidth = 0;
 
     QWidget* m_includeColumn;

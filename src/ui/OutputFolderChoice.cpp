@@ -1,6 +1,7 @@
 #include "ui/OutputFolderChoice.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/ProxyJob.h"
 #include "platform/Settings.h"
 
 #include <QActionGroup>
@@ -73,8 +74,7 @@ void OutputFolderChoice::fillMenu(QMenu* menu)
 
 void OutputFolderChoice::chooseFolder()
 {
-    const QString start = m_lastFolder.value_or(QDir::homePath());
-    const QString chosen = m_folderDialog(window(), start);
+    const QString chosen = m_folderDialog(window(), dialogStartFolder());
     // Cancelled: the choice stays as it was.
     if (chosen.isEmpty())
         return;
@@ -83,6 +83,16 @@ void OutputFolderChoice::chooseFolder()
     m_lastFolder = QDir::cleanPath(canonical.isEmpty() ? chosen : canonical);
     Settings::setValue(lastKey, *m_lastFolder);
     apply(m_lastFolder);
+}
+
+QString OutputFolderChoice::dialogStartFolder() const
+{
+    if (m_engine->outputFolder())
+        return *m_engine->outputFolder();
+    // The proxies of the files just added most likely belong near them.
+    if (!m_engine->jobs().isEmpty())
+        return QFileInfo(m_engine->jobs().last().sourcePath).absolutePath();
+    return m_lastFolder.value_or(QDir::homePath());
 }
 
 void OutputFolderChoice::chooseBesideEachSource()

@@ -11,7 +11,8 @@ class QMenu;
 // Where the window's runs put their proxies, chosen beside "Exporting to:":
 // a small "Change…" button whose menu offers "Beside Each Source" (the
 // default, always first), the folder chosen last, and "Choose Folder…", which
-// asks the desktop's folder dialog. The choice is remembered for the next
+// asks the desktop's folder dialog, opened where the proxies most likely
+// go (see dialogStartFolder). The choice is remembered for the next
 // launch and handed to the engine.
 class OutputFolderChoice : public PlainButton {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
 
 private:
     void apply(const std::optional<QString>& folder);
+    // The folder in use, else that of the file queued last, else the one chosen last.
+    QString dialogStartFolder() const;
 
     BurnInEngine* m_engine;
     QMenu* m_menu;

@@ -6,7 +6,7 @@
 #include "engine/RunController.h"
 #include "platform/DesktopNotifier.h"
 
-#include <QPointer>
+#include <QWidget>
 
 RunEndNotice::RunEndNotice(BurnInEngine* engine, RunController* runner, std::function<void()> showFolder,
                            QObject* parent)
@@ -26,6 +26,11 @@ RunEndNotice::RunEndNotice(BurnInEngine* engine, RunController* runner, std::fun
     connect(runner, &RunController::runFinished, this, &RunEndNotice::notify);
 }
 
+void RunEndNotice::setWindow(const QWidget* window)
+{
+    m_window = window;
+}
+
 void RunEndNotice::runStarted()
 {
     // Its counts are out of date from now on; the run's end brings new ones.
@@ -35,6 +40,8 @@ void RunEndNotice::runStarted()
 
 void RunEndNotice::notify(bool stopped)
 {
+    if (m_window && m_window->isActiveWindow())
+        return;
     const CompletionNotice::Counts counts = CompletionNotice::countJobs(m_engine->jobs());
     const std::function<void()> onClick = m_runMadeProxy ? m_showFolder : std::function<void()>();
     m_standing = ++m_sent;
