@@ -83,7 +83,8 @@ public:
     // After the last step: true when the job is over, false when the run
     // stopped before the proxy was moved (the job then goes back to queued).
     bool finish();
-    // Back to queued after a stop, with nothing partial left.
+    // Back to queued after a stop, with nothing partial left but its
+    // finished chunks, kept for the next run (KeptParts).
     void putBack();
 
     std::optional<Failure> failure() const;
@@ -99,6 +100,8 @@ private:
     // How the job ends after its steps; nothing when the run stopped first.
     std::optional<JobEnd> endOfWork();
     JobEnd failedEnd(const Failure& failure) const;
+    // A put back end with the finished chunks kept, saying so.
+    JobEnd withKeptParts(JobEnd end) const;
 
 
     // A plan of one step writes the finished file itself.
@@ -140,12 +143,20 @@ private:
     EncodePlan m_plan;
     // Read by the check of a plan's only step, before the finish: its threads are joined by then.
     VideoFrames::Summary m_finishedPicture;
+    // What finished chunks are kept under (KeptParts); empty when the source's identity is not known.
+    QByteArray m_keptBinding;
+    // The steps whose parts an earlier stop kept; they are not run again.
+    QList<bool> m_stepTaken;
+    // Left the list before it began: nothing is kept for it.
+    bool m_isGone = false;
     // Ends this job's tools, when a step fails or the run stops.
     StopToken m_stop;
 
     mutable std::mutex m_mutex;
     std::optional<Failure> m_failure;
     QList<qint64> m_framesDone;
+    // The steps whose files are finished and checked.
+    QList<bool> m_stepFinished;
     QElapsedTimer m_sinceFirstStep;
     QElapsedTimer m_sinceReport;
 };
