@@ -216,8 +216,10 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     prepared->m_stepFinished.fill(false, plan.steps.size());
     prepared->m_keptBinding = identity ? KeptParts::binding(*identity, request.madeWith, plan) : QByteArray();
     // What an earlier stop kept of this very encode is not encoded again.
-    for (const qsizetype index : KeptParts::take(out, prepared->m_keptBinding, plan, &run.toolStop))
+    for (const qsizetype index : KeptParts::take(out, prepared->m_keptBinding, plan, &run.toolStop)) {
         prepared->m_stepFinished[index] = true;
+        prepared->m_takenFrames += plan.steps[index].frameCount;
+    }
     prepared->m_stepTaken = prepared->m_stepFinished;
     prepared->m_work = std::move(work);
     // What was taken is kept again: a stop meanwhile loses nothing.
@@ -282,8 +284,10 @@ void JobWork::reportFrames(qsizetype index, qint64 frames)
     const double progress = std::min(1.0, static_cast<double>(done) / static_cast<double>(m_plan.totalFrames));
     std::optional<double> eta;
     const double seconds = static_cast<double>(m_sinceFirstStep.elapsed()) / 1000.0;
-    if (done > 0 && seconds > 0.0)
-        eta = static_cast<double>(std::max<qint64>(m_plan.totalFrames - done, 0)) * seconds / static_cast<double>(done);
+    // The pace is that of this run's encodes: kept parts took no time.
+    const qint64 encoded = done - std::min(m_takenFrames, done);
+    if (encoded > 0 && seconds > 0.0)
+        eta = static_cast<double>(std::max<qint64>(m_plan.totalFrames - done, 0)) * seconds / static_cast<double>(encoded);
     m_run->reportProgress(m_id, progress, eta);
 }
 

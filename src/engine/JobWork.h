@@ -147,6 +147,7 @@ private:
     QByteArray m_keptBinding;
     // The steps whose parts an earlier stop kept; they are not run again.
     QList<bool> m_stepTaken;
+    qint64 m_takenFrames = 0;
     // Left the list before it began: nothing is kept for it.
     bool m_isGone = false;
     // Ends this job's tools, when a step fails or the run stops.
