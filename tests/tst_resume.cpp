@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace RunnerFixtures;
@@ -115,6 +116,17 @@ bool touch(const QString& path)
     return ::utime(QFile::encodeName(path).constData(), &times) == 0;
 }
 
+// The kept folder and what it holds given to another user, as one who shares
+// the output folder would have left them.
+bool giveToAnotherUser(const QString& folder)
+{
+    const uid_t nobody = 65534;
+    bool given = ::chown(QFile::encodeName(folder).constData(), nobody, nobody) == 0;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        given = given && ::chown(QFile::encodeName(folder + '/' + name).constData(), nobody, nobody) == 0;
+    return given;
+}
+
 } // namespace
 
 class ResumeTest : public QObject {
@@ -161,6 +173,8 @@ void ResumeTest::aStopKeepsTheFinishedPartsForTheNextRun_data()
     QTest::newRow("source touched: encoded whole") << "touch source" << QStringList();
     QTest::newRow("another preset: encoded whole") << "preset" << QStringList();
     QTest::newRow("another plan: encoded whole") << "chunk length" << QStringList();
+    // Never taken, nor removed: they are no parts of this user's job.
+    QTest::newRow("parts another user kept: encoded whole") << "other user" << QStringList();
 }
 
 void ResumeTest::aStopKeepsTheFinishedPartsForTheNextRun()
@@ -192,6 +206,8 @@ void ResumeTest::aStopKeepsTheFinishedPartsForTheNextRun()
         QVERIFY(shortenPart(keptFolder(folder) + "/part_0001.mp4"));
     if (change == "touch source")
         QVERIFY(touch(source));
+    if (change == "other user")
+        QVERIFY(giveToAnotherUser(keptFolder(folder)));
     if (change == "chunk length")
         runner.setChunkSeconds(chunkSeconds / 2);
     QSignalSpy finished(&runner, &RunController::runFinished);
@@ -204,8 +220,8 @@ void ResumeTest::aStopKeepsTheFinishedPartsForTheNextRun()
     const ProxyJob done = engine.jobs().first();
     QCOMPARE(done.status, JobStatus::done());
     const QStringList resumedEncodes = takeEncodes(folder);
-    // Nothing is kept once the proxy is made.
-    QVERIFY(!QFileInfo::exists(keptFolder(folder)));
+    // Nothing of this user's is kept once the proxy is made.
+    QCOMPARE(keptParts(folder), change == "other user" ? allParts.first(2) : QStringList());
     const QString proxy = folder.outPath("clip_proxy.mp4");
     QCOMPARE(MediaFixtures::videoFrameCount(proxy), MediaFixtures::videoFrameCount(source));
     QCOMPARE(MediaFixtures::decodeErrors(proxy), QString());
