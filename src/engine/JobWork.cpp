@@ -459,12 +459,12 @@ JobEnd JobWork::withKeptParts(JobEnd end) const
         }
     }
     end.keptParts = KeptParts::keep(m_out, m_keptBinding, m_plan, finished);
-    if (end.keptParts > 0)
-        end.keptFor = m_out.finalOutput;
-    if (end.keptParts > 0)
-        end.notes.append(QStringLiteral("Stopped with %1 of its %2 parts finished: they are kept, and the next run "
-                                        "encodes only the rest.")
-                             .arg(end.keptParts)
-                             .arg(chunks));
+    if (end.keptParts == 0)
+        return end;
+    end.keptFor = m_out.finalOutput;
+    end.notes.append(QStringLiteral("Stopped with %1 of its %2 parts finished: they are kept, and the next run "
+                                    "encodes only the rest.")
+                         .arg(end.keptParts)
+                         .arg(chunks));
     return end;
 }

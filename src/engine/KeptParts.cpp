@@ -98,7 +98,8 @@ qsizetype keep(const OutputLocations& out, const QByteArray& binding, const Enco
                const QList<qsizetype>& finished)
 {
     discard(out);
-    if (finished.isEmpty() || !NoFollow::makeFolder(out.outDir, folderOf(out), 0700) || !writeBinding(out, binding))
+    // Parts bound to nothing could never be taken.
+    if (finished.isEmpty() || binding.isEmpty() || !NoFollow::makeFolder(out.outDir, folderOf(out), 0700) || !writeBinding(out, binding))
         return 0;
     const FileDescriptor folder = openOwnFolder(out);
     if (!folder.isOpen())
