@@ -118,13 +118,18 @@ bool touch(const QString& path)
 
 // The kept folder and what it holds given to another user, as one who shares
 // the output folder would have left them.
+bool giveToUser(const QString& folder, uid_t user)
+{
+    bool given = ::chown(QFile::encodeName(folder).constData(), user, user) == 0;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        given = given && ::chown(QFile::encodeName(folder + '/' + name).constData(), user, user) == 0;
+    return given;
+}
+
 bool giveToAnotherUser(const QString& folder)
 {
     const uid_t nobody = 65534;
-    bool given = ::chown(QFile::encodeName(folder).constData(), nobody, nobody) == 0;
-    for (const QString& name : QDir(folder).entryList(QDir::Files))
-        given = given && ::chown(QFile::encodeName(folder + '/' + name).constData(), nobody, nobody) == 0;
-    return given;
+    return giveToUser(folder, nobody);
 }
 
 } // namespace
@@ -139,6 +144,7 @@ private slots:
     void aStopKeepsTheFinishedPartsForTheNextRun_data();
     void aStopKeepsTheFinishedPartsForTheNextRun();
     void keptPartsGoWithTheirJob();
+    void keptPartsGoOnceTheProxyIsMade();
 
 private:
     // Runs the queue with the last part held, and stops it once that part's encode began.
@@ -259,6 +265,37 @@ void ResumeTest::keptPartsGoWithTheirJob()
     engine.removeFromQueue(engine.jobs().first().id);
 
     QVERIFY(engine.jobs().isEmpty());
+    QVERIFY(!QFileInfo::exists(keptFolder(folder)));
+}
+
+void ResumeTest::keptPartsGoOnceTheProxyIsMade()
+{
+    RunFolder folder;
+    QVERIFY(!makeSource(folder).isEmpty());
+    FFmpegLocator::overrideToolPathsForTesting(recordingFFmpeg(folder), QString());
+    BurnInEngine engine;
+    RunController runner(&engine);
+    runner.setMaxEncodes(1);
+    runner.setChunkSeconds(chunkSeconds);
+    engine.enqueue({folder.url("clip.mov")});
+    QTRY_COMPARE(engine.jobs().size(), 1);
+    QVERIFY(runUntilHeldAndStop(runner, folder));
+    // The proxy is made meanwhile without them, as by a user they are not kept for.
+    QVERIFY(giveToAnotherUser(keptFolder(folder)));
+    QSignalSpy finished(&runner, &RunController::runFinished);
+    runner.start();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(engine.jobs().first().status, JobStatus::done());
+    QVERIFY(giveToUser(keptFolder(folder), ::geteuid()));
+
+    // The next run that meets the source finds its proxy made, and its parts of no use.
+    engine.clearCompleted();
+    engine.enqueue({folder.url("clip.mov")});
+    QTRY_COMPARE(engine.jobs().size(), 1);
+    runner.start();
+    QVERIFY(finished.wait(120000));
+
+    QCOMPARE(engine.jobs().first().status, JobStatus::skipped());
     QVERIFY(!QFileInfo::exists(keptFolder(folder)));
 }
 

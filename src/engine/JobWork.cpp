@@ -125,6 +125,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
             return JobEnd::failed(*given);
         return JobEnd::waitsForClaim();
     case JobOutputs::State::alreadyDone:
+        // Parts of a proxy that is made now are of no use.
+        KeptParts::discard(out);
         return JobEnd::alreadyDone(out.finalOutput,
                                    ProxySettings::differenceLabel(outputs.madeWith, run.preset, job.burnInEnabled));
     case JobOutputs::State::failed:
