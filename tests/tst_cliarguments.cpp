@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "cli/CliArguments.h"
+#include "cli/JobEvent.h"
 #include "cli/ReportText.h"
 #include "engine/QualityPreset.h"
 
@@ -182,6 +183,12 @@ void CliArgumentsTest::summaryCountsStoppedJobs()
     QCOMPARE(ReportText::summaryLine({2, 0}, 0), QString("2 files done."));
     QCOMPARE(ReportText::summaryLine({0, 0}, 3), QString("0 done, 3 stopped."));
     QCOMPARE(ReportText::summaryLine({1, 1}, 2), QString("1 done, 1 failed, 2 stopped."));
+    QCOMPARE(ReportText::summaryLine({0, 0, 2, 1}, 2), QString("0 done, 2 stopped (finished parts of 1 kept)."));
+    ProxyJob stopped = ProxyJob::create("/work/shoot/a.mov");
+    QCOMPARE(ReportText::endLine({JobEvent::Kind::stopped, stopped}, "a.mov"), QString("a.mov: stopped"));
+    stopped.keptParts = 2;
+    QCOMPARE(ReportText::endLine({JobEvent::Kind::stopped, stopped}, "a.mov"),
+             QString("a.mov: stopped, 2 finished parts kept for the next run"));
 }
 
 void CliArgumentsTest::linesWrapWhenTheTerminalNarrows()

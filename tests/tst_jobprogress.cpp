@@ -75,16 +75,24 @@ void JobProgressTest::jobFollowsThePartBehind_data()
     QTest::addColumn<double>("elapsed");
     QTest::addColumn<double>("progress");
     QTest::addColumn<std::optional<double>>("eta");
+    // Frames kept from an earlier run: done, but in no time of this one's.
+    QTest::addColumn<qint64>("kept");
     // Steps: the sound pass, then two chunks of 1000 frames each.
     QTest::newRow("pictures done, the sound not: neither done nor out of time")
-        << QList<double>{0.4, 1.0, 1.0} << 80.0 << 0.4 << std::optional<double>(120.0);
+        << QList<double>{0.4, 1.0, 1.0} << 80.0 << 0.4 << std::optional<double>(120.0) << qint64(0);
     QTest::newRow("the sound ahead of the pictures")
-        << QList<double>{0.9, 0.5, 0.3} << 20.0 << 0.4 << std::optional<double>(30.0);
+        << QList<double>{0.9, 0.5, 0.3} << 20.0 << 0.4 << std::optional<double>(30.0) << qint64(0);
     QTest::newRow("the same shares later, as a silent pass leaves them: more time left")
-        << QList<double>{0.4, 1.0, 1.0} << 100.0 << 0.4 << std::optional<double>(150.0);
+        << QList<double>{0.4, 1.0, 1.0} << 100.0 << 0.4 << std::optional<double>(150.0) << qint64(0);
     QTest::newRow("the sound has told nothing yet: no time left known")
-        << QList<double>{0.0, 0.5, 0.5} << 10.0 << 0.0 << std::optional<double>();
-    QTest::newRow("all done") << QList<double>{1.0, 1.0, 1.0} << 50.0 << 1.0 << std::optional<double>(0.0);
+        << QList<double>{0.0, 0.5, 0.5} << 10.0 << 0.0 << std::optional<double>() << qint64(0);
+    QTest::newRow("all done") << QList<double>{1.0, 1.0, 1.0} << 50.0 << 1.0 << std::optional<double>(0.0)
+                              << qint64(0);
+    // 1000 frames kept, 250 of the other chunk encoded in 10 s: 750 left at that pace.
+    QTest::newRow("a kept chunk counts as done, not towards the pace")
+        << QList<double>{0.9, 1.0, 0.25} << 10.0 << 0.625 << std::optional<double>(30.0) << qint64(1000);
+    QTest::newRow("nothing encoded yet beside a kept chunk: no time left known")
+        << QList<double>{0.5, 1.0, 0.0} << 10.0 << 0.5 << std::optional<double>() << qint64(1000);
 }
 
 void JobProgressTest::jobFollowsThePartBehind()
@@ -93,8 +101,9 @@ void JobProgressTest::jobFollowsThePartBehind()
     QFETCH(double, elapsed);
     QFETCH(double, progress);
     QFETCH(std::optional<double>, eta);
+    QFETCH(qint64, kept);
     const QList<EncodeStep> steps{soundPass(0.0, 120.0), chunk(1000), chunk(1000)};
-    const std::optional<JobProgress::Estimate> estimate = JobProgress::estimate(steps, shares, 2000, elapsed);
+    const std::optional<JobProgress::Estimate> estimate = JobProgress::estimate(steps, shares, 2000, elapsed, kept);
     QVERIFY(estimate);
     QCOMPARE(estimate->progress, progress);
     QCOMPARE(estimate->etaSeconds.has_value(), eta.has_value());

@@ -120,10 +120,17 @@ void NotificationTest::stoppedTexts_data()
     QTest::addColumn<int>("done");
     QTest::addColumn<int>("failed");
     QTest::addColumn<int>("waiting");
+    // Of the waiting ones: those whose finished parts a stop kept.
+    QTest::addColumn<int>("withKeptParts");
     QTest::addColumn<QString>("text");
-    QTest::newRow("with failures") << 6 << 1 << 4 << "Stopped: 6 done, 1 failed, 4 waiting";
-    QTest::newRow("without failures") << 0 << 0 << 3 << "Stopped: 0 done, 3 waiting";
-    QTest::newRow("nothing waiting") << 2 << 0 << 0 << "Stopped: 2 done, 0 waiting";
+    QTest::newRow("with failures") << 6 << 1 << 4 << 0 << "Stopped: 6 done, 1 failed, 4 waiting";
+    QTest::newRow("without failures") << 0 << 0 << 3 << 0 << "Stopped: 0 done, 3 waiting";
+    QTest::newRow("nothing waiting") << 2 << 0 << 0 << 0 << "Stopped: 2 done, 0 waiting";
+    QTest::newRow("the one waiting with parts kept") << 0 << 0 << 1 << 1 << "Stopped: 0 done, 1 waiting, its finished parts kept";
+    QTest::newRow("one of several with parts kept")
+        << 1 << 0 << 3 << 1 << "Stopped: 1 done, 3 waiting, the finished parts of 1 kept";
+    QTest::newRow("two with parts kept") << 1 << 1 << 3 << 2
+                                         << "Stopped: 1 done, 1 failed, 3 waiting, the finished parts of 2 kept";
 }
 
 void NotificationTest::stoppedTexts()
@@ -131,8 +138,9 @@ void NotificationTest::stoppedTexts()
     QFETCH(int, done);
     QFETCH(int, failed);
     QFETCH(int, waiting);
+    QFETCH(int, withKeptParts);
     QFETCH(QString, text);
-    const CompletionNotice::Counts counts{done, failed, waiting};
+    const CompletionNotice::Counts counts{done, failed, waiting, withKeptParts};
     QCOMPARE(CompletionNotice::stoppedText(counts), text);
     QCOMPARE(CompletionNotice::runEndText(counts, true), text);
     // A run that ends by itself keeps its text.

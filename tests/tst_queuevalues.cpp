@@ -10,7 +10,8 @@ namespace {
 
 // A job per letter of states: q queued and selected, u queued and not
 // selected, r queued and unticked during the run that takes it (runOf), p
-// probing, e encoding, d done, s skipped, f failed. Jobs that are under way
+// probing, e encoding, d done, s skipped, f failed, k queued with finished
+// parts kept by a stop. Jobs that are under way
 // stand at half their work.
 // With folders, the job of each letter comes from the folder of the same
 // place: "AB" puts the first job in /media/A, the second in /media/B.
@@ -22,6 +23,9 @@ QList<ProxyJob> jobsIn(const QString& states, const QString& folders = QString()
         const QString folder = folders.isEmpty() ? QString("/card") : QString("/media/") + folders.at(number);
         ProxyJob job = ProxyJob::create(QString("%1/C%2.MOV").arg(folder).arg(++number));
         switch (state.toLatin1()) {
+        case 'k':
+            job.keptParts = 2;
+            break;
         case 'u':
         case 'r':
             job.isSelected = false;
@@ -126,6 +130,7 @@ void QueueValuesTest::countTextAgreesWithTheBar_data()
     QTest::newRow("one failed, one waiting") << "fq" << false << "0 of 2 done, 1 failed";
     QTest::newRow("stopped") << "ddddddfqqqq" << true << "Stopped: 6 done, 1 failed, 4 waiting";
     QTest::newRow("stopped without failures") << "dquu" << true << "Stopped: 1 done, 3 waiting";
+    QTest::newRow("stopped with parts kept") << "dkqk" << true << "Stopped: 1 done, 3 waiting, the finished parts of 2 kept";
 }
 
 void QueueValuesTest::countTextAgreesWithTheBar()

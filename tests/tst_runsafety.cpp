@@ -388,7 +388,7 @@ private slots:
     void failedProxyIsKeptAsideAndMadeAgain();
     void failedProxyLeavesWhatIsAtItsNameAlone_data();
     void failedProxyLeavesWhatIsAtItsNameAlone();
-    void stopDuringTheChecksKeepsNothing();
+    void stopDuringTheChecksKeepsOnlyTheParts();
     void sourceChangedDuringItsJobFails_data();
     void sourceChangedDuringItsJobFails();
     void linksPlantedDuringAJob_data();
@@ -1186,7 +1186,7 @@ void RunSafetyTest::failedProxyLeavesWhatIsAtItsNameAlone()
     QCOMPARE(loggedJobs(folder), QStringList({"clip.mov -> clip_proxy.mp4: failed: encode error"}));
 }
 
-void RunSafetyTest::stopDuringTheChecksKeepsNothing()
+void RunSafetyTest::stopDuringTheChecksKeepsOnlyTheParts()
 {
     // The run is stopped while the joined proxy is checked against its
     // source: a check cut short shows nothing, so the proxy is no more done
@@ -1213,12 +1213,17 @@ void RunSafetyTest::stopDuringTheChecksKeepsNothing()
     FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
     const JobStatus stopped = engine.jobs().first().status;
     QVERIFY2(stopped == JobStatus::queued(), qPrintable(stopped.label()));
-    // Nothing of it is left, not even a line in the log.
-    QCOMPARE(outputEntries(folder), QStringList());
+    // Nothing of it is left but its finished parts, kept in the work area
+    // for the next run; not even a line in the log.
+    QCOMPARE(outputEntries(folder), QStringList{".frameloom"});
+    const QDir workArea(folder.outPath(".frameloom"));
+    QCOMPARE(workArea.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"long.kept"});
 
     const std::optional<ProxyJob> again = runAlone(folder.url("long.mov"), std::nullopt);
     QVERIFY(again);
     QCOMPARE(again->status, JobStatus::done());
+    QVERIFY(!QFileInfo::exists(workArea.filePath("long.kept")));
     QCOMPARE(MediaFixtures::videoFrameCount(folder.outPath("long_proxy.mp4")),
              MediaFixtures::videoFrameCount(folder.path("long.mov")));
 }

@@ -49,6 +49,8 @@ QString endText(const JobEvent& event, const QString& name)
     case JobEvent::Kind::failed:
         return name + u": failed: "_s + event.job.status.reason();
     case JobEvent::Kind::stopped:
+        if (event.job.keptParts > 0)
+            return name + u": stopped, %1 finished parts kept for the next run"_s.arg(event.job.keptParts);
         return name + u": stopped"_s;
     case JobEvent::Kind::heldElsewhere:
         return name + u": skipped (held by another process)"_s;
@@ -128,7 +130,10 @@ QString summaryLine(CompletionNotice::Counts counts, qsizetype stopped)
     QString text = u"%1 done"_s.arg(counts.done);
     if (counts.failed > 0)
         text += u", %1 failed"_s.arg(counts.failed);
-    return text + u", %1 stopped."_s.arg(stopped);
+    text += u", %1 stopped"_s.arg(stopped);
+    if (counts.withKeptParts > 0)
+        text += u" (finished parts of %1 kept)"_s.arg(counts.withKeptParts);
+    return text + u'.';
 }
 
 QString toolsLine()

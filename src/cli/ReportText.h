@@ -39,7 +39,8 @@ QString toolsLine();
 // "name: started".
 QString startLine(const QString& name);
 // "name: done", "name: skipped (Already done)", "name: failed: encode error",
-// "name: stopped"; a done or failed job's notes follow, each on a line of
+// "name: stopped" (", 2 finished parts kept for the next run" when a stop
+// kept some); a done or failed job's notes follow, each on a line of
 // its own, indented, after "note: ".
 QString endLine(const JobEvent& event, const QString& name);
 

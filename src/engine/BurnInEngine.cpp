@@ -1,6 +1,7 @@
 #include "engine/BurnInEngine.h"
 
 #include "engine/JobEnding.h"
+#include "engine/KeptParts.h"
 #include "engine/OutputLocations.h"
 #include "platform/AbsolutePath.h"
 
@@ -120,6 +121,9 @@ void BurnInEngine::removeJobsWhere(Predicate remove)
             --first;
         emit jobsAboutToBeRemoved(static_cast<int>(first), static_cast<int>(last));
         for (qsizetype i = first; i <= last; ++i) {
+            // What a stop kept of the job goes with it.
+            if (m_jobs[i].keptParts > 0)
+                KeptParts::discardFor(m_jobs[i].sourcePath, m_jobs[i].keptFor);
             m_sourcePaths.remove(m_jobs[i].sourcePath);
             m_jobsInRun.remove(m_jobs[i].id);
         }

@@ -12,6 +12,8 @@ Counts countJobs(const QList<ProxyJob>& jobs)
             ++counts.failed;
         else if (job.status.isWaiting())
             ++counts.waiting;
+        if (job.status.isWaiting() && job.keptParts > 0)
+            ++counts.withKeptParts;
     }
     return counts;
 }
@@ -28,7 +30,13 @@ QString stoppedText(Counts counts)
     QString text = QStringLiteral("Stopped: %1 done, ").arg(counts.done);
     if (counts.failed > 0)
         text += QStringLiteral("%1 failed, ").arg(counts.failed);
-    return text + QStringLiteral("%1 waiting").arg(counts.waiting);
+    text += QStringLiteral("%1 waiting").arg(counts.waiting);
+    if (counts.withKeptParts == 1)
+        text += counts.waiting == 1 ? QStringLiteral(", its finished parts kept")
+                                    : QStringLiteral(", the finished parts of 1 kept");
+    else if (counts.withKeptParts > 1)
+        text += QStringLiteral(", the finished parts of %1 kept").arg(counts.withKeptParts);
+    return text;
 }
 
 QString runEndText(Counts counts, bool stopped)

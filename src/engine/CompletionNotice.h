@@ -14,6 +14,8 @@ struct Counts {
     qsizetype done = 0;
     qsizetype failed = 0;
     qsizetype waiting = 0;
+    // Waiting with finished parts kept by a stop.
+    qsizetype withKeptParts = 0;
 };
 
 Counts countJobs(const QList<ProxyJob>& jobs);
@@ -22,7 +24,8 @@ Counts countJobs(const QList<ProxyJob>& jobs);
 QString bodyText(Counts counts);
 
 // A run that was stopped: "Stopped: 6 done, 1 failed, 4 waiting", the
-// failures left out when there are none.
+// failures left out when there are none, and what is kept of the waiting
+// ones: "Stopped: 0 done, 1 waiting, its finished parts kept".
 QString stoppedText(Counts counts);
 
 // bodyText, or stoppedText for a stopped run.

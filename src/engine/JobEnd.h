@@ -46,6 +46,10 @@ struct JobEnd {
     // With alreadyDone: how the proxy there was made otherwise than this
     // run would make it ("Made at standard").
     std::optional<QString> madeDifferently = std::nullopt;
+    // With putBack: how many finished parts are kept for the next run, and
+    // the proxy they are parts of.
+    qsizetype keptParts = 0;
+    QString keptFor = QString();
 
     static JobEnd done(const QString& proxyPath, LogLine log, const QStringList& notes);
     static JobEnd alreadyDone(const QString& proxyPath, const std::optional<QString>& madeDifferently = std::nullopt);

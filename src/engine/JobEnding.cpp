@@ -50,6 +50,10 @@ JobEnd withUnloggedLine(JobEnd end, const QString& problem)
 void apply(const JobEnd& end, ProxyJob& job)
 {
     job.etaSeconds.reset();
+    if (end.outcome != JobEnd::Outcome::waitsForClaim) {
+        job.keptParts = end.keptParts;
+        job.keptFor = end.keptFor;
+    }
     job.waitsForClaim = end.outcome == JobEnd::Outcome::waitsForClaim;
     switch (end.outcome) {
     case JobEnd::Outcome::done:

@@ -6,17 +6,20 @@ namespace JobProgress {
 
 namespace {
 
-std::optional<double> timeLeft(double share, double elapsedSeconds)
+// The time the rest takes at the pace done took elapsedSeconds.
+std::optional<double> timeLeft(double done, double rest, double elapsedSeconds)
 {
-    if (share <= 0.0 || elapsedSeconds <= 0.0)
+    if (rest <= 0.0)
+        return 0.0;
+    if (done <= 0.0 || elapsedSeconds <= 0.0)
         return std::nullopt;
-    return elapsedSeconds * (1.0 - share) / share;
+    return elapsedSeconds * rest / done;
 }
 
 } // namespace
 
 std::optional<Estimate> estimate(const QList<EncodeStep>& steps, const QList<double>& shares, qint64 totalFrames,
-                                 double elapsedSeconds)
+                                 double elapsedSeconds, qint64 keptFrames)
 {
     if (totalFrames <= 0)
         return std::nullopt;
@@ -28,18 +31,20 @@ std::optional<Estimate> estimate(const QList<EncodeStep>& steps, const QList<dou
         else
             framesDone += shares[i] * static_cast<double>(steps[i].frameCount);
     }
-    QList<double> parts{std::min(1.0, framesDone / static_cast<double>(totalFrames))};
+    const double total = static_cast<double>(totalFrames);
+    const double picture = std::min(1.0, framesDone / total);
+    QList<std::optional<double>> left{
+        timeLeft(framesDone - static_cast<double>(keptFrames), total - framesDone, elapsedSeconds)};
     if (sound)
-        parts.append(*sound);
+        left.append(timeLeft(*sound, 1.0 - *sound, elapsedSeconds));
 
-    Estimate estimate{*std::min_element(parts.cbegin(), parts.cend()), 0.0};
-    for (const double part : parts) {
-        const std::optional<double> left = timeLeft(part, elapsedSeconds);
-        if (!left) {
+    Estimate estimate{sound ? std::min(picture, *sound) : picture, 0.0};
+    for (const std::optional<double>& part : left) {
+        if (!part) {
             estimate.etaSeconds = std::nullopt;
             break;
         }
-        estimate.etaSeconds = std::max(*estimate.etaSeconds, *left);
+        estimate.etaSeconds = std::max(*estimate.etaSeconds, *part);
     }
     return estimate;
 }

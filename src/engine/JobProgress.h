@@ -12,7 +12,8 @@
 // behind: its progress is the smaller of their shares, and its time left is
 // the longer of theirs, each at the pace it kept since the job's first step
 // began. Asked again while a step says nothing, the same shares over a
-// longer time give a longer time left. Pure.
+// longer time give a longer time left. Frames kept from an earlier run
+// count as done but took no time of this one's. Pure.
 namespace JobProgress {
 
 struct Estimate {
@@ -24,6 +25,6 @@ struct Estimate {
 // shares holds one share from 0 to 1 for each step of steps; nothing when
 // the plan's length is not known.
 std::optional<Estimate> estimate(const QList<EncodeStep>& steps, const QList<double>& shares, qint64 totalFrames,
-                                 double elapsedSeconds);
+                                 double elapsedSeconds, qint64 keptFrames = 0);
 
 } // namespace JobProgress

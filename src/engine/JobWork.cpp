@@ -3,6 +3,7 @@
 #include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
 #include "engine/JobProgress.h"
+#include "engine/KeptParts.h"
 #include "engine/LockWaits.h"
 #include "engine/PresetFormat.h"
 #include "engine/ProxySettings.h"
@@ -129,6 +130,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
             return JobEnd::failed(*given);
         return JobEnd::waitsForClaim();
     case JobOutputs::State::alreadyDone:
+        // Parts of a proxy that is made now are of no use.
+        KeptParts::discard(out);
         return JobEnd::alreadyDone(out.finalOutput,
                                    ProxySettings::differenceLabel(outputs.madeWith, run.preset, job.burnInEnabled));
     case JobOutputs::State::failed:
@@ -220,16 +223,29 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     // Stopped while its seeks were tried: the one step it fell back to is not this source's plan.
     if (run.toolStop.stopRequested())
         return JobEnd::putBack();
-    prepared->m_sharesDone.fill(0.0, prepared->m_plan.steps.size());
+    const EncodePlan& plan = prepared->m_plan;
+    prepared->m_sharesDone.fill(0.0, plan.steps.size());
+    prepared->m_stepFinished.fill(false, plan.steps.size());
+    prepared->m_keptBinding = identity ? KeptParts::binding(*identity, request.madeWith, plan) : QByteArray();
+    // What an earlier stop kept of this very encode is not encoded again.
+    for (const qsizetype index : KeptParts::take(out, prepared->m_keptBinding, plan, &run.toolStop)) {
+        prepared->m_stepFinished[index] = true;
+        prepared->m_sharesDone[index] = 1.0;
+        prepared->m_takenFrames += plan.steps[index].frameCount;
+    }
+    prepared->m_stepTaken = prepared->m_stepFinished;
     prepared->m_work = std::move(work);
+    // What was taken is kept again: a stop meanwhile loses nothing.
+    if (run.toolStop.stopRequested())
+        return prepared->withKeptParts(JobEnd::putBack());
     return prepared;
 }
 
 bool JobWork::begin()
 {
-    if (!m_readingShown && !m_run->showReading(m_id))
-        return false;
-    if (!m_run->showEncoding(m_id, m_notes))
+    // A job gone from the list keeps nothing for a next run.
+    m_isGone = !(m_readingShown || m_run->showReading(m_id)) || !m_run->showEncoding(m_id, m_notes);
+    if (m_isGone)
         return false;
     m_reporting = std::make_unique<RepeatingCall>(std::chrono::milliseconds(reportIntervalMilliseconds),
                                                   [this] { reportWhenDue(); });
@@ -243,12 +259,18 @@ bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& 
         if (!m_sinceFirstStep.isValid())
             m_sinceFirstStep.start();
     }
+    // Kept by an earlier stop and checked since: its part is in place already.
+    if (m_stepTaken[index]) {
+        onShare(1.0);
+        return true;
+    }
     // A plan of one step writes the finished file itself: what its check
     // reads of it is what the finish checks.
     VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
     const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onShare, &m_stop, finished);
     const bool runStopped = m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
+    m_stepFinished[index] = !failed;
     if (failed && !m_failure && !runStopped) {
         m_failure = failed;
         // The other chunks of a failed job are of no use any more.
@@ -279,8 +301,9 @@ void JobWork::reportWhenDue()
     if (m_sinceReport.isValid() && m_sinceReport.elapsed() < reportIntervalMilliseconds)
         return;
     const double seconds = static_cast<double>(m_sinceFirstStep.elapsed()) / 1000.0;
+    // The pace is that of this run's encodes: kept parts took no time.
     const std::optional<JobProgress::Estimate> estimate =
-        JobProgress::estimate(m_plan.steps, m_sharesDone, m_plan.totalFrames, seconds);
+        JobProgress::estimate(m_plan.steps, m_sharesDone, m_plan.totalFrames, seconds, m_takenFrames);
     if (!estimate)
         return;
     m_sinceReport.start();
@@ -434,7 +457,35 @@ std::optional<Failure> JobWork::place()
 void JobWork::putBack()
 {
     m_reporting.reset();
+    JobEnd end = JobEnd::putBack();
+    if (!m_isGone)
+        end = withKeptParts(end);
     // Nothing partial stays; the final name was never written.
     m_work.remove();
-    m_run->conclude(m_id, JobEnd::putBack());
+    m_run->conclude(m_id, end);
+}
+
+JobEnd JobWork::withKeptParts(JobEnd end) const
+{
+    QList<qsizetype> finished;
+    qsizetype chunks = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        for (qsizetype index = 0; index < m_plan.steps.size(); ++index) {
+            if (m_plan.steps[index].kind != EncodeStep::Kind::videoChunk)
+                continue;
+            ++chunks;
+            if (m_stepFinished[index])
+                finished.append(index);
+        }
+    }
+    end.keptParts = KeptParts::keep(m_out, m_keptBinding, m_plan, finished);
+    if (end.keptParts == 0)
+        return end;
+    end.keptFor = m_out.finalOutput;
+    end.notes.append(QStringLiteral("Stopped with %1 of its %2 parts finished: they are kept, and the next run "
+                                    "encodes only the rest.")
+                         .arg(end.keptParts)
+                         .arg(chunks));
+    return end;
 }

@@ -89,7 +89,8 @@ public:
     // After the last step: true when the job is over, false when the run
     // stopped before the proxy was moved (the job then goes back to queued).
     bool finish();
-    // Back to queued after a stop, with nothing partial left.
+    // Back to queued after a stop, with nothing partial left but its
+    // finished chunks, kept for the next run (KeptParts).
     void putBack();
 
     std::optional<Failure> failure() const;
@@ -108,6 +109,8 @@ private:
     JobEnd failedEnd(const Failure& failure) const;
     // The job's progress and time left, unless reported less than an interval ago.
     void reportWhenDue();
+    // A put back end with the finished chunks kept, saying so.
+    JobEnd withKeptParts(JobEnd end) const;
 
 
     // A plan of one step writes the finished file itself.
@@ -149,12 +152,21 @@ private:
     EncodePlan m_plan;
     // Read by the check of a plan's only step, before the finish: its threads are joined by then.
     VideoFrames::Summary m_finishedPicture;
+    // What finished chunks are kept under (KeptParts); empty when the source's identity is not known.
+    QByteArray m_keptBinding;
+    // The steps whose parts an earlier stop kept; they are not run again.
+    QList<bool> m_stepTaken;
+    qint64 m_takenFrames = 0;
+    // Left the list before it began: nothing is kept for it.
+    bool m_isGone = false;
     // Ends this job's tools, when a step fails or the run stops.
     StopToken m_stop;
 
     mutable std::mutex m_mutex;
     std::optional<Failure> m_failure;
     QList<double> m_sharesDone;
+    // The steps whose files are finished and checked.
+    QList<bool> m_stepFinished;
     QElapsedTimer m_sinceFirstStep;
     QElapsedTimer m_sinceReport;
     // From the job's beginning to its finish: its progress goes on being

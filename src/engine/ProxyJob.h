@@ -32,6 +32,10 @@ struct ProxyJob {
     std::optional<QString> madeDifferently;
     // Waits to be made again: its proxy is replaced once the new one is whole.
     bool replacesProxy = false;
+    // Put back by a stop with this many finished parts kept for the next run,
+    // parts of the proxy keptFor (KeptParts); they go with the job.
+    qsizetype keptParts = 0;
+    QString keptFor;
     // Queued while another process holds the claim on its proxy.
     bool waitsForClaim = false;
 

@@ -13,6 +13,7 @@ RunController::RunController(BurnInEngine* engine, QObject* parent)
     : QObject(parent)
     , m_engine(engine)
     , m_maxEncodes(defaultMaxEncodes())
+    , m_chunkSeconds(BurnInEngine::chunkSeconds)
 {
 }
 
@@ -53,7 +54,7 @@ void RunController::startWithPreset(QualityPreset preset)
         m_thread.join();
 
     m_engine->setRunning(true);
-    m_run = std::make_shared<RunScheduler>(m_engine, preset, m_maxEncodes, BurnInEngine::chunkSeconds, outputTarget());
+    m_run = std::make_shared<RunScheduler>(m_engine, preset, m_maxEncodes, m_chunkSeconds, outputTarget());
     const std::shared_ptr<RunScheduler> run = m_run;
     m_thread = std::thread([this, run] {
         run->execute();

@@ -42,6 +42,8 @@ public:
     // For the next run; at least 1.
     void setMaxEncodes(int count);
     static int defaultMaxEncodes();
+    // The length of a chunk of the next run's long sources, BurnInEngine::chunkSeconds unless set.
+    void setChunkSeconds(double seconds) { m_chunkSeconds = seconds; }
 
 signals:
     // After isRunning became false; stopped when stop() ended it.
@@ -54,6 +56,7 @@ private:
 
     BurnInEngine* m_engine;
     int m_maxEncodes;
+    double m_chunkSeconds;
     std::shared_ptr<RunScheduler> m_run;
     std::thread m_thread;
 };

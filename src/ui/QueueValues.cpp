@@ -19,6 +19,8 @@ Summary summarize(const QList<ProxyJob>& jobs)
             summary.hasCompletedJobs = true;
         if (job.status.isWaiting()) {
             ++summary.waitingCount;
+            if (job.keptParts > 0)
+                ++summary.withKeptPartsCount;
             anyWaiting = true;
             anyWaitingUnselected = anyWaitingUnselected || !job.isSelected;
         }
@@ -52,7 +54,8 @@ double overallProgress(const QList<ProxyJob>& jobs)
 QString countText(const Summary& summary, qsizetype jobCount, bool runWasStopped)
 {
     if (runWasStopped)
-        return CompletionNotice::stoppedText({summary.doneCount, summary.failedCount, summary.waitingCount});
+        return CompletionNotice::stoppedText(
+            {summary.doneCount, summary.failedCount, summary.waitingCount, summary.withKeptPartsCount});
     QString text = QStringLiteral("%1 of %2 done").arg(summary.doneCount).arg(jobCount);
     if (summary.failedCount > 0)
         text += QStringLiteral(", %1 failed").arg(summary.failedCount);

@@ -24,6 +24,8 @@ struct Summary {
     int doneCount = 0;
     int failedCount = 0;
     int waitingCount = 0;
+    // Waiting with finished parts a stop kept.
+    int withKeptPartsCount = 0;
     bool hasCompletedJobs = false;
     bool allQueuedSelected = false;
     double overallProgress = 0.0;
