@@ -154,38 +154,39 @@ bool hasControlCharacters(const QByteArray& output)
     return false;
 }
 
+// A copy of the program in root whose tool (ffmpeg or ffprobe) is a script
+// of body; the other tool and the font are the program's own.
+QString programWithOwnTool(const QString& root, const QString& tool, const QString& body)
+{
+    const QString tools = QFileInfo(program).absolutePath() + "/../libexec/frameloom";
+    const QString ownTools = root + "/libexec/frameloom";
+    const QString copy = root + "/bin/frameloom-cli";
+    const QString other = tool == "ffmpeg" ? "ffprobe" : "ffmpeg";
+    if (!QDir().mkpath(root + "/bin") || !QDir().mkpath(ownTools) || !QFile::copy(program, copy)
+        || !QFile::link(QFileInfo(tools + "/" + other).canonicalFilePath(), ownTools + "/" + other)
+        || !QFile::link(QFileInfo(tools + "/DejaVuSansMono.ttf").canonicalFilePath(), ownTools + "/DejaVuSansMono.ttf"))
+        return QString();
+    writeFakeTool(ownTools, tool, body);
+    return copy;
+}
+
 // A copy of the program in a tree of its own whose ffmpeg reads its input at
 // the pace of the picture (-re): an encode of a 20-second source takes 20
 // seconds, time enough to be caught in the middle. Returns the program's path.
 QString programWithSlowEncoder(const QString& root)
 {
-    const QString tools = QFileInfo(program).absolutePath() + "/../libexec/frameloom";
-    const QString ownTools = root + "/libexec/frameloom";
-    const QString copy = root + "/bin/frameloom-cli";
-    if (!QDir().mkpath(root + "/bin") || !QDir().mkpath(ownTools) || !QFile::copy(program, copy)
-        || !QFile::link(QFileInfo(tools + "/ffprobe").canonicalFilePath(), ownTools + "/ffprobe")
-        || !QFile::link(QFileInfo(tools + "/DejaVuSansMono.ttf").canonicalFilePath(), ownTools + "/DejaVuSansMono.ttf"))
-        return QString();
-    writeFakeTool(ownTools, "ffmpeg",
-                  QString("exec '%1' -re \"$@\"").arg(QFileInfo(tools + "/ffmpeg").canonicalFilePath()));
-    return copy;
+    const QString ffmpeg = QFileInfo(QFileInfo(program).absolutePath() + "/../libexec/frameloom/ffmpeg").canonicalFilePath();
+    return programWithOwnTool(root, "ffmpeg", QString("exec '%1' -re \"$@\"").arg(ffmpeg));
 }
 
 // A copy of the program whose ffprobe waits until the file release exists.
 QString programWithHeldProbe(const QString& root, const QString& release)
 {
-    const QString tools = QFileInfo(program).absolutePath() + "/../libexec/frameloom";
-    const QString ownTools = root + "/libexec/frameloom";
-    const QString copy = root + "/bin/frameloom-cli";
-    if (!QDir().mkpath(root + "/bin") || !QDir().mkpath(ownTools) || !QFile::copy(program, copy)
-        || !QFile::link(QFileInfo(tools + "/ffmpeg").canonicalFilePath(), ownTools + "/ffmpeg")
-        || !QFile::link(QFileInfo(tools + "/DejaVuSansMono.ttf").canonicalFilePath(), ownTools + "/DejaVuSansMono.ttf"))
-        return QString();
-    writeFakeTool(ownTools, "ffprobe",
-                  QString("i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
-                          "exec '%2' \"$@\"")
-                      .arg(release, QFileInfo(tools + "/ffprobe").canonicalFilePath()));
-    return copy;
+    const QString ffprobe = QFileInfo(QFileInfo(program).absolutePath() + "/../libexec/frameloom/ffprobe").canonicalFilePath();
+    return programWithOwnTool(root, "ffprobe",
+                              QString("i=0; while [ ! -e '%1' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                      "exec '%2' \"$@\"")
+                                  .arg(release, ffprobe));
 }
 
 // The process group of a running process, from /proc/<pid>/stat; -1 when gone.

@@ -114,6 +114,24 @@ std::optional<QString> localLocksWarning(const QList<ProxyJob>& jobs, const std:
 }
 
 // The sources a run of the same PATHs would take, in its order; made of them is nothing.
+
+// Each path named as one drop of it on the window; a name that is not valid
+// UTF-8 is skipped. Every problem is said on standard error.
+EnqueueOutcome enqueueNamed(BurnInEngine& engine, const CliArguments::Options& options, const QStringList& unnamedPaths)
+{
+    const SourceSearch::Depth depth = options.recursive ? SourceSearch::Depth::subfolders : SourceSearch::Depth::ownFiles;
+    EnqueueOutcome outcome;
+    for (const QString& path : options.paths) {
+        if (!unnamedPaths.contains(path))
+            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
+    }
+    for (const QString& path : unnamedPaths)
+        outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
+    for (const QString& problem : outcome.problems)
+        ConsoleOutput::printError(u"frameloom-cli: "_s + problem + u'\n');
+    return outcome;
+}
+
 int listSources(const CliArguments::Options& options, const QStringList& unnamedPaths)
 {
     BurnInEngine engine;
@@ -128,16 +146,7 @@ int listSources(const CliArguments::Options& options, const QStringList& unnamed
         }
         engine.setOutputFolder(resolved.path);
     }
-    const SourceSearch::Depth depth = options.recursive ? SourceSearch::Depth::subfolders : SourceSearch::Depth::ownFiles;
-    EnqueueOutcome outcome;
-    for (const QString& path : options.paths) {
-        if (!unnamedPaths.contains(path))
-            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
-    }
-    for (const QString& path : unnamedPaths)
-        outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
-    for (const QString& problem : outcome.problems)
-        ConsoleOutput::printError(u"frameloom-cli: "_s + problem + u'\n');
+    const EnqueueOutcome outcome = enqueueNamed(engine, options, unnamedPaths);
     const char end = options.nullSeparated ? '\0' : '\n';
     for (const ProxyJob& job : engine.jobs())
         ConsoleOutput::printOut(QFile::encodeName(job.sourcePath) + end);
@@ -183,17 +192,7 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
     QObject::connect(&events, &JobEvents::happened, &app, [&reporter](const JobEvent& event) { reporter->report(event); });
 
 
-    // Each path as one drop of it on the window.
-    const SourceSearch::Depth depth = options.recursive ? SourceSearch::Depth::subfolders : SourceSearch::Depth::ownFiles;
-    EnqueueOutcome outcome;
-    for (const QString& path : options.paths) {
-        if (!unnamedPaths.contains(path))
-            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
-    }
-    for (const QString& path : unnamedPaths)
-        outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
-    for (const QString& problem : outcome.problems)
-        ConsoleOutput::printError(u"frameloom-cli: "_s + problem + u'\n');
+    const EnqueueOutcome outcome = enqueueNamed(engine, options, unnamedPaths);
     if (engine.jobs().isEmpty()) {
         if (!outcome.problems.isEmpty())
             return notStarted(exitFailed, outcome.problems.join(u'\n'), options.json);
