@@ -8,6 +8,7 @@
 #include "media/ProcessRunner.h"
 #include "platform/StorageQuery.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/file.h>
+#include <unistd.h>
 
 using namespace RunnerFixtures;
 
@@ -40,9 +42,28 @@ private slots:
     void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer_data();
     void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer();
     void questionLeftToTheStorageHoldsNoLockOfTheProgram();
+    void answeredQuestionLeavesNoProcessBehind();
 };
 
 namespace {
+
+// The children of this process that have ended and were not reaped.
+QStringList unreapedChildren()
+{
+    QStringList found;
+    const QString self = QString::number(::getpid());
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(0) == "Z" && fields.at(1) == self.toUtf8())
+            found.append(pid);
+    }
+    return found;
+}
 
 // Far longer than any test waits: only what the test does ends the wait.
 const QByteArray noGiveUp = "600";
@@ -190,4 +211,20 @@ void StalledStorageTest::questionLeftToTheStorageHoldsNoLockOfTheProgram()
 }
 
 QTEST_GUILESS_MAIN(StalledStorageTest)
+// A question the storage answered leaves no ended helper behind: none
+// stays a zombie of the program until it asks again.
+void StalledStorageTest::answeredQuestionLeavesNoProcessBehind()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath("clip.mov");
+    QFile made(file);
+    QVERIFY(made.open(QIODevice::WriteOnly));
+    made.close();
+    const QStringList before = unreapedChildren();
+    const auto answer = StorageQuery::status(file, {});
+    QVERIFY(std::holds_alternative<StorageQuery::Status>(answer));
+    QCOMPARE(std::get<StorageQuery::Status>(answer).error, 0);
+    QCOMPARE(unreapedChildren(), before);
+}
+
 #include "tst_stalledstorage.moc"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +29,8 @@ namespace {
 // Short waits, so that a stop request is noticed promptly.
 constexpr int pollMilliseconds = 50;
 constexpr std::chrono::seconds defaultWaitLimit(30);
+// How long a helper that answered is waited for to go before it is left to be reaped later.
+constexpr std::chrono::milliseconds answeredHelperEnd(20);
 
 // What the helper writes to the caller. Runs in the helper, between fork and
 // _exit, where only async-signal-safe calls may be made.
@@ -116,6 +120,19 @@ void reapHelpersGone()
                   helpers.end());
 }
 
+// Whether helper went, and was reaped, within limit.
+bool reapedWithin(pid_t helper, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (::waitpid(helper, nullptr, WNOHANG) == helper)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // What the helper wrote until it went; nothing when it had to be left.
 std::variant<QByteArray, Unanswered> answerTo(const Question& question, const StopRequested& stopRequested)
 {
@@ -160,8 +177,10 @@ std::variant<QByteArray, Unanswered> answerTo(const Question& question, const St
             break;
         bytes.append(chunk.data(), got);
     }
-    // Answered; it may still be closing what it opened.
-    letGo(helper);
+    // Answered: it ends at once, unless it is still closing what it opened.
+    ::kill(helper, SIGKILL);
+    if (!reapedWithin(helper, answeredHelperEnd))
+        letGo(helper);
     return bytes;
 }
 
