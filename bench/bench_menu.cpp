@@ -168,7 +168,8 @@ bool hasChildren(qint64 pid)
         if (!children.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> pids = children.readAll().simplified().split(' ');
-        if (std::any_of(pids.begin(), pids.end(), [](const QByteArray& child) { return !child.isEmpty() && !isZombie(child); }))
+        const auto isLiving = [](const QByteArray& child) { return !child.isEmpty() && !isZombie(child); };
+        if (std::any_of(pids.begin(), pids.end(), isLiving))
             return true;
     }
     return false;
@@ -203,6 +204,21 @@ std::optional<double> openFileMenu(const QString& display, qint64 pid, qsizetype
     while (visibleWindowsOf(display, pid) > shownAlone && answer.elapsed() < 20000)
         sleepMilliseconds(5);
     return milliseconds;
+}
+
+// What a key and one look cost through xdotool with no window to answer:
+// the part of each answer time that is the tool's, not the window's.
+double xdotoolFloorMilliseconds(const QString& display)
+{
+    QList<double> floors;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer look;
+        look.start();
+        xdotool(display, {"key", "shift"});
+        visibleWindowsOf(display, QCoreApplication::applicationPid());
+        floors.append(look.nsecsElapsed() / 1e6);
+    }
+    return BenchRuns::median(floors);
 }
 
 Measured measureRun(const QString& program, const Display& display, const QString& clips)
@@ -326,6 +342,9 @@ int main(int argc, char** argv)
     try {
         const QString clips = makeClips(scratch);
         Display display;
+        std::printf("xdotool's own time for a key and one look: %.1f ms (median)\n",
+                    xdotoolFloorMilliseconds(display.name));
+        std::fflush(stdout);
         for (int round = 0; round < rounds; ++round) {
             for (qsizetype build = 0; build < programs.size(); ++build) {
                 const Measured run = measureRun(programs[build], display, clips);
