@@ -224,7 +224,9 @@ void StalledStorageTest::answeredQuestionLeavesNoProcessBehind()
     const auto answer = StorageQuery::status(file, {});
     QVERIFY(std::holds_alternative<StorageQuery::Status>(answer));
     QCOMPARE(std::get<StorageQuery::Status>(answer).error, 0);
-    QCOMPARE(unreapedChildren(), before);
+    // Helpers left to stuck storage by the tests before may be reaped meanwhile.
+    for (const QString& pid : unreapedChildren())
+        QVERIFY2(before.contains(pid), qPrintable("process " + pid + " stays unreaped"));
 }
 
 #include "tst_stalledstorage.moc"
