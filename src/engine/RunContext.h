@@ -58,13 +58,6 @@ public:
     // from the list, or whose run is quitting, logs nothing. True when the
     // end's line is in the manifest, or it has none.
     bool conclude(const QUuid& id, JobEnd end);
-    // The failure line of a source that failed in this run: when the source is
-    // retried during the run, it is tried again rather than taken for another
-    // program's failure.
-    bool failedHere(const QString& source) const;
-    // Whether a run that goes on failed source, this one or another: the
-    // failure's mark is held by this run, or by another (FailureMark).
-    bool failedInARunGoingOn(const QString& source, const OutputLocations& out) const;
     // Notes where out's manifest ends the first time this run finds source's
     // claim held by another process: a failure logged after that is the
     // failure of a process this run waited for.
@@ -85,6 +78,13 @@ public:
                                        const std::optional<ProbedMetadata>& meta, ManifestLog::Outcome outcome);
 
 private:
+    // The failure line of a source that failed in this run: when the source is
+    // retried during the run, it is tried again rather than taken for another
+    // program's failure.
+    bool failedHere(const QString& source) const;
+    // Whether a run that goes on failed source, this one or another: the
+    // failure's mark is held by this run, or by another (FailureMark).
+    bool failedInARunGoingOn(const QString& source, const OutputLocations& out) const;
     // question answered on the main thread; false when the engine is going away.
     bool askEngine(const std::function<bool(BurnInEngine&)>& question) const;
     bool isInList(const QUuid& id) const;
