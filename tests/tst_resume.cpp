@@ -28,15 +28,15 @@ const QStringList allParts{"part_0000.mp4", "part_0001.mp4", "part_0002.mp4"};
 
 QString makeSource(const RunFolder& folder)
 {
-    MediaFixtures::SourceSpec spec;
-    spec.fileName = QStringLiteral("clip.mov");
+    MediaFixtures::SourceRecipe clip;
+    clip.fileName = QStringLiteral("clip.mov");
     // Under three chunks' length at 30000/1001 (9 s would be 270 frames, 9.009 s): three parts.
-    spec.durationSeconds = 8.5;
-    spec.rate = QStringLiteral("30000/1001");
-    spec.audioStreams = 1;
-    spec.timecode = QStringLiteral("10:00:00:00");
-    spec.frameNumbersDrawn = true;
-    return MediaFixtures::makeSource(folder.path(), spec);
+    clip.durationSeconds = 8.5;
+    clip.rate = QStringLiteral("30000/1001");
+    clip.audioStreams = 1;
+    clip.timecode = QStringLiteral("10:00:00:00");
+    clip.frameNumbersDrawn = true;
+    return MediaFixtures::makeSource(folder.path(), clip);
 }
 
 // The real encoder, writing down the part each encode makes; the encode of
@@ -133,6 +133,19 @@ bool giveToAnotherUser(const QString& folder)
     return giveToUser(folder, nobody);
 }
 
+// The clip of folder queued for a run of one encode at a time, in parts of chunkSeconds.
+struct ClipRun {
+    explicit ClipRun(const RunFolder& folder)
+    {
+        runner.setMaxEncodes(1);
+        runner.setChunkSeconds(chunkSeconds);
+        engine.enqueue({folder.url("clip.mov")});
+    }
+
+    BurnInEngine engine;
+    RunController runner{&engine};
+};
+
 } // namespace
 
 class ResumeTest : public QObject {
@@ -192,11 +205,9 @@ void ResumeTest::aStopKeepsTheFinishedPartsForTheNextRun()
     const QString source = makeSource(folder);
     QVERIFY(!source.isEmpty());
     FFmpegLocator::overrideToolPathsForTesting(recordingFFmpeg(folder), QString());
-    BurnInEngine engine;
-    RunController runner(&engine);
-    runner.setMaxEncodes(1);
-    runner.setChunkSeconds(chunkSeconds);
-    engine.enqueue({folder.url("clip.mov")});
+    ClipRun run(folder);
+    BurnInEngine& engine = run.engine;
+    RunController& runner = run.runner;
     QTRY_COMPARE(engine.jobs().size(), 1);
 
     QVERIFY(runUntilHeldAndStop(runner, folder));
@@ -254,11 +265,9 @@ void ResumeTest::keptPartsGoWithTheirJob()
     RunFolder folder;
     QVERIFY(!makeSource(folder).isEmpty());
     FFmpegLocator::overrideToolPathsForTesting(recordingFFmpeg(folder), QString());
-    BurnInEngine engine;
-    RunController runner(&engine);
-    runner.setMaxEncodes(1);
-    runner.setChunkSeconds(chunkSeconds);
-    engine.enqueue({folder.url("clip.mov")});
+    ClipRun run(folder);
+    BurnInEngine& engine = run.engine;
+    RunController& runner = run.runner;
     QTRY_COMPARE(engine.jobs().size(), 1);
     QVERIFY(runUntilHeldAndStop(runner, folder));
     QCOMPARE(keptParts(folder), allParts.first(2));
@@ -274,11 +283,9 @@ void ResumeTest::keptPartsGoOnceTheProxyIsMade()
     RunFolder folder;
     QVERIFY(!makeSource(folder).isEmpty());
     FFmpegLocator::overrideToolPathsForTesting(recordingFFmpeg(folder), QString());
-    BurnInEngine engine;
-    RunController runner(&engine);
-    runner.setMaxEncodes(1);
-    runner.setChunkSeconds(chunkSeconds);
-    engine.enqueue({folder.url("clip.mov")});
+    ClipRun run(folder);
+    BurnInEngine& engine = run.engine;
+    RunController& runner = run.runner;
     QTRY_COMPARE(engine.jobs().size(), 1);
     QVERIFY(runUntilHeldAndStop(runner, folder));
     // The proxy is made meanwhile without them, as by a user they are not kept for.
