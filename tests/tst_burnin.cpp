@@ -51,7 +51,7 @@ QSize videoSize(const QString& path)
 }
 
 // The proxy of a source made for the case, encoded by the engine.
-QString encodedProxy(const QString& dir, const MediaFixtures::SourceSpec& clip, QualityPreset preset,
+QString encodedProxy(const QString& dir, const MediaFixtures::SourceRecipe& clip, QualityPreset preset,
                      std::optional<ProbedMetadata>* meta = nullptr)
 {
     const QString source = MediaFixtures::makeSource(dir, clip);
@@ -237,7 +237,7 @@ void BurnInTest::countersAndNameReadBack()
 
     // White is the hardest picture for white text.
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec clip;
+    MediaFixtures::SourceRecipe clip;
     clip.fileName = "Harbour_interview_take3.mov";
     clip.size = source;
     clip.rate = "25";
@@ -274,7 +274,7 @@ void BurnInTest::namesInOtherScriptsShowTheirLetters()
     QFETCH(QString, drawn);
 
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec clip;
+    MediaFixtures::SourceRecipe clip;
     clip.fileName = name;
     clip.size = {480, 270};
     clip.durationSeconds = 0.1;
@@ -318,7 +318,7 @@ void BurnInTest::controlCharactersStayOnTheNameLine()
     QList<QByteArray> frames;
     for (const QString& name : {QString("line\nfeed\ttab.mov"), QString("linexfeedxtab.mov")}) {
         QVERIFY(QDir().mkpath(dir.filePath(QString::number(frames.size()))));
-        MediaFixtures::SourceSpec clip;
+        MediaFixtures::SourceRecipe clip;
         clip.fileName = name;
         clip.size = frame;
         clip.durationSeconds = 0.1;
@@ -432,7 +432,7 @@ void BurnInTest::landscapeKeepsItsFormerPositions()
 void BurnInTest::clipElapsedIsEachFramesTime()
 {
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec clip;
+    MediaFixtures::SourceRecipe clip;
     clip.size = {480, 270};
     clip.rate = "24000/1001";
     clip.durationSeconds = 3.9;
@@ -590,7 +590,7 @@ void BurnInTest::sourceTimecodeReadBack()
     QFETCH(QStringList, expected);
 
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec clip;
+    MediaFixtures::SourceRecipe clip;
     clip.size = smallFrame;
     clip.rate = rate;
     clip.durationSeconds = seconds;

@@ -77,7 +77,7 @@ void ChunkContinuityTest::chunkedProxyHoldsTheSourceFramesExactly()
         source = dir.filePath("vfr.mp4");
         QVERIFY(makeVariableRateSource(source, seconds));
     } else {
-        MediaFixtures::SourceSpec clip;
+        MediaFixtures::SourceRecipe clip;
         clip.durationSeconds = seconds;
         clip.rate = rate;
         clip.size = QSize(480, 270);

@@ -282,12 +282,12 @@ void CliTest::initTestCase()
     // The smallest proxies encode fastest; tests that need another preset choose it.
     QualityPresets::setSaved(QualityPreset::tiny);
     QVERIFY(makeClip(clip("short.mov"), 3));
-    MediaFixtures::SourceSpec black;
+    MediaFixtures::SourceRecipe black;
     black.fileName = "black.mov";
     black.picture = "color=c=black";
     QVERIFY(!MediaFixtures::makeSource(m_clips.path(), black).isEmpty());
     // Wider than every preset: a narrower source keeps its own width.
-    MediaFixtures::SourceSpec wide;
+    MediaFixtures::SourceRecipe wide;
     wide.fileName = "wide.mov";
     wide.size = QSize(1280, 720);
     wide.rate = "5";
@@ -383,7 +383,7 @@ void CliTest::plainLinesAndExitStatus()
 void CliTest::notesAndKindsReachScripts()
 {
     RunFolder folder;
-    MediaFixtures::SourceSpec outOfRange;
+    MediaFixtures::SourceRecipe outOfRange;
     outOfRange.rate = "25";
     outOfRange.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};
     QVERIFY(!MediaFixtures::makeSource(folder.path(), outOfRange).isEmpty());

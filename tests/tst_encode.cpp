@@ -15,7 +15,7 @@
 #include <QTest>
 
 
-using MediaFixtures::SourceSpec;
+using MediaFixtures::SourceRecipe;
 
 namespace {
 
@@ -69,7 +69,7 @@ private slots:
     void chunkWithoutVideoFails();
 
 private:
-    QString makeSource(const SourceSpec& clip);
+    QString makeSource(const SourceRecipe& clip);
     ProbedMetadata probe(const QString& source);
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -85,7 +85,7 @@ void EncodeTest::cleanup()
     FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
 }
 
-QString EncodeTest::makeSource(const SourceSpec& clip)
+QString EncodeTest::makeSource(const SourceRecipe& clip)
 {
     return MediaFixtures::makeSource(m_dir->path(), clip);
 }
@@ -99,7 +99,7 @@ ProbedMetadata EncodeTest::probe(const QString& source)
 
 void EncodeTest::singlePassMakesTheProxy()
 {
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.durationSeconds = 2.0;
     clip.size = {1280, 720};
     clip.rate = "25";
@@ -136,7 +136,7 @@ void EncodeTest::singlePassMakesTheProxy()
 
 void EncodeTest::singlePassWithoutAudio()
 {
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.size = {1280, 720};
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
@@ -171,7 +171,7 @@ void EncodeTest::singlePassFailureLeavesTheFinalFileAlone()
     QFETCH(QString, fault);
     QFETCH(QString, expectedTail);
 
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.audioStreams = 1;
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
@@ -229,7 +229,7 @@ void EncodeTest::chunkedMakesTheProxy()
     QFETCH(QString, fileName);
     QFETCH(int, audioStreams);
 
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.fileName = fileName;
     clip.durationSeconds = 7.0;
     clip.rate = "25";
@@ -261,7 +261,7 @@ void EncodeTest::chunkedMakesTheProxy()
 
 void EncodeTest::chunkFailureKeepsTheEarlierParts()
 {
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.durationSeconds = 7.0;
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
@@ -293,7 +293,7 @@ void EncodeTest::chunkFailureKeepsTheEarlierParts()
 
 void EncodeTest::joinFailureKeepsThePartsAndItsWords()
 {
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.durationSeconds = 7.0;
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());
@@ -326,7 +326,7 @@ void EncodeTest::joinFailureKeepsThePartsAndItsWords()
 
 void EncodeTest::chunkWithoutVideoFails()
 {
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.durationSeconds = 4.0;
     const QString source = makeSource(clip);
     QVERIFY(!source.isEmpty());

@@ -64,7 +64,7 @@ void EncodeProgressTest::jobsEncodingAtOnceEachShowTheirProgress()
     for (const QString& name : QStringList{"first.mov", "second.mov"}) {
         // Just over one chunk of 90 seconds, large enough frames that ffmpeg
         // prints several progress lines.
-        MediaFixtures::SourceSpec clip;
+        MediaFixtures::SourceRecipe clip;
         clip.fileName = name;
         clip.durationSeconds = 95.0;
         clip.rate = "4";

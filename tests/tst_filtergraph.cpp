@@ -204,7 +204,7 @@ void FilterGraphTest::awkwardValuesAreDrawnAsSpelt()
     QFETCH(QString, name);
 
     QTemporaryDir dir;
-    MediaFixtures::SourceSpec clip;
+    MediaFixtures::SourceRecipe clip;
     clip.fileName = name + ".mov";
     clip.durationSeconds = 0.4;
     clip.rate = "5";
@@ -244,7 +244,7 @@ void FilterGraphTest::awkwardFontPathStillWorks()
     const QString font = fontDir + "/mono.ttf";
     QVERIFY(QFile::copy(FFmpegLocator::overlayFontPath(), font));
 
-    MediaFixtures::SourceSpec clip;
+    MediaFixtures::SourceRecipe clip;
     clip.durationSeconds = 0.2;
     clip.size = sourceSize;
     clip.picture = "color=c=black";

@@ -37,7 +37,7 @@ private slots:
         window.makeFiles({"CamA/", "CamB/", "out2/"});
         const QStringList sources{window.path("CamA/clip.mov"), window.path("CamB/clip." + extension)};
         for (const QString& source : sources) {
-            MediaFixtures::SourceSpec clip;
+            MediaFixtures::SourceRecipe clip;
             clip.fileName = QFileInfo(source).fileName();
             clip.rate = QStringLiteral("30000/1001");
             clip.audioStreams = 1;

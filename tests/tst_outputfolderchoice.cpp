@@ -309,7 +309,7 @@ void OutputFolderChoiceTest::aChoiceMadeDuringARunIsForTheNextRun()
         return name == QLatin1String("beside") ? window.path("Card/burnin_proxies") : window.path(name);
     };
     for (const char* name : {"A001.MOV", "A002.MOV"}) {
-        MediaFixtures::SourceSpec clip;
+        MediaFixtures::SourceRecipe clip;
         clip.fileName = QString::fromLatin1(name);
         clip.rate = QStringLiteral("30000/1001");
         clip.audioStreams = 1;

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using MediaFixtures::SourceSpec;
+using MediaFixtures::SourceRecipe;
 using Tags = QList<QPair<QString, QString>>;
 Q_DECLARE_METATYPE(Tags)
 Q_DECLARE_METATYPE(QList<QStringList>)
@@ -100,7 +100,7 @@ void ProbeTest::probeReadsEveryField()
     QFETCH(QString, expectedRate);
     QFETCH(QString, expectedDate);
 
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.fileName = fileName;
     clip.rate = rate;
     clip.audioStreams = audioStreams;
@@ -138,7 +138,7 @@ void ProbeTest::timecodeTrackRate()
     QFETCH(QString, rate);
     QFETCH(QString, timecode);
     QFETCH(QString, expected);
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.fileName = fileName;
     clip.rate = rate;
     clip.durationSeconds = 0.2;
@@ -176,7 +176,7 @@ void ProbeTest::queriesRunInOrderAndOnlyWhenNeeded()
     QFETCH(QList<QStringList>, expected);
 
     QTemporaryDir dir;
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.timecode = "01:00:00:00";
     clip.tags = tags;
     clip.audioStreams = audioStreams;
@@ -220,7 +220,7 @@ void ProbeTest::pictureSizeAsDisplayed()
     QFETCH(int, rotation);
     QFETCH(QSize, expected);
 
-    SourceSpec clip;
+    SourceRecipe clip;
     clip.fileName = fileName;
     clip.size = {320, 180};
     clip.durationSeconds = 0.2;
@@ -329,7 +329,7 @@ void ProbeTest::thePictureIsTheStreamThatMoves()
 void ProbeTest::oddButReadableSources()
 {
     // One frame in NUT leaves ffprobe without an average frame rate.
-    SourceSpec still;
+    SourceRecipe still;
     still.fileName = "still.mov";
     still.durationSeconds = 0.1;
     still.container = "nut";
@@ -341,7 +341,7 @@ void ProbeTest::oddButReadableSources()
     QCOMPARE(stillMeta->rate, "0/0");
 
     // A bare H.264 stream has no container duration: ffprobe answers N/A.
-    SourceSpec bare;
+    SourceRecipe bare;
     bare.fileName = "bare.mov";
     bare.container = "h264";
     const QString barePath = MediaFixtures::makeSource(m_dir.path(), bare);
@@ -393,7 +393,7 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else {
-        SourceSpec clip;
+        SourceRecipe clip;
         clip.hasVideo = kind != "audio";
         clip.audioStreams = 1;
         QCOMPARE(MediaFixtures::makeSource(dir.path(), clip), path);
@@ -416,7 +416,7 @@ void ProbeTest::unreadableSourcesGiveNothingAndTheToolsWords()
 // the probe rather than giving a source of no known frames.
 void ProbeTest::aFailedFrameListingIsAFailure()
 {
-    SourceSpec clip;
+    SourceRecipe clip;
     const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
     const QString failing = writeFakeTool(
@@ -436,7 +436,7 @@ void ProbeTest::aFailedFrameListingIsAFailure()
 
 void ProbeTest::missingProbeTool()
 {
-    SourceSpec clip;
+    SourceRecipe clip;
     const QString path = MediaFixtures::makeSource(m_dir.path(), clip);
     QVERIFY(!path.isEmpty());
     FFmpegLocator::overrideToolPathsForTesting(QString(), m_dir.filePath("no-such-ffprobe"));

@@ -94,7 +94,7 @@ private slots:
         QFETCH(QString, status);
         WindowFixture window;
         window.makeFiles({"Card/"});
-        MediaFixtures::SourceSpec clip;
+        MediaFixtures::SourceRecipe clip;
         clip.fileName = QStringLiteral("A001.MOV");
         clip.rate = QStringLiteral("30000/1001");
         clip.audioStreams = 1;
@@ -140,7 +140,7 @@ private slots:
     {
         WindowFixture window;
         window.makeFiles({"Card/"});
-        MediaFixtures::SourceSpec clip;
+        MediaFixtures::SourceRecipe clip;
         clip.fileName = QStringLiteral("A001.MOV");
         clip.rate = QStringLiteral("30000/1001");
         clip.audioStreams = 1;

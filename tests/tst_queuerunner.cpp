@@ -875,7 +875,7 @@ void QueueRunnerTest::endingARunLeavesNothingPartial()
     RunFolder folder;
     // Large frames, so that both sources are still encoding when the run is ended.
     for (const QString& name : QStringList{"long.mov", "other.mov"}) {
-        MediaFixtures::SourceSpec large;
+        MediaFixtures::SourceRecipe large;
         large.fileName = name;
         large.durationSeconds = 100.0;
         large.rate = "10";

@@ -1666,7 +1666,7 @@ void RunSafetyTest::outOfRangeTimecodeCountsAsNone()
 {
     // A camera's tag that no clock can show; the tool would carry it on as 26:02:42:24.
     RunFolder folder;
-    MediaFixtures::SourceSpec outOfRange;
+    MediaFixtures::SourceRecipe outOfRange;
     outOfRange.durationSeconds = 1.0;
     outOfRange.rate = "25";
     outOfRange.tags = {{"timecode", "25:61:99:99"}, {"title", "take 3"}};

@@ -181,7 +181,7 @@ void SharedFolderTest::initTestCase()
 {
     QualityPresets::setSaved(QualityPreset::tiny);
     // A rate of 1001 parts with sound and a drop-frame timecode, as cameras write.
-    MediaFixtures::SourceSpec source;
+    MediaFixtures::SourceRecipe source;
     source.durationSeconds = 2;
     source.rate = "30000/1001";
     source.audioStreams = 1;

@@ -19,7 +19,7 @@ QString lavfiSource(const QString& generator, const QString& options)
     return generator + (generator.contains('=') ? ':' : '=') + options;
 }
 
-QStringList codecArguments(const QString& extension, const SourceSpec& clip)
+QStringList codecArguments(const QString& extension, const SourceRecipe& clip)
 {
     if (extension == "mxf")
         return {"-c:v", "mpeg2video", "-c:a", "pcm_s16le"};
@@ -35,7 +35,7 @@ QStringList codecArguments(const QString& extension, const SourceSpec& clip)
 
 } // namespace
 
-QString makeSource(const QString& dir, const SourceSpec& clip)
+QString makeSource(const QString& dir, const SourceRecipe& clip)
 {
     const QString path = dir + '/' + clip.fileName;
     const QString duration = QString::number(clip.durationSeconds, 'g', 17);

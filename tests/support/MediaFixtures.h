@@ -13,7 +13,7 @@
 // helper prints ffmpeg's complaint when it fails.
 namespace MediaFixtures {
 
-struct SourceSpec {
+struct SourceRecipe {
     // The extension picks the container and codecs: mov and mp4 get H.264 and
     // AAC, mxf gets MPEG-2 video and PCM audio at 48 kHz.
     QString fileName = QStringLiteral("clip.mov");
@@ -43,7 +43,7 @@ struct SourceSpec {
 };
 
 // Makes the source in dir and returns its path; empty when ffmpeg failed.
-QString makeSource(const QString& dir, const SourceSpec& clip);
+QString makeSource(const QString& dir, const SourceRecipe& clip);
 
 // Runs a tool of the system (ffmpeg, ffprobe) to its end; false when it could
 // not start or exited with another status than 0. Standard output goes to output.

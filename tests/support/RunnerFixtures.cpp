@@ -64,7 +64,7 @@ std::optional<QList<QStringList>> RunFolder::manifestRecords() const
 bool makeClip(const QString& path, double seconds, int fps, bool withAudio)
 {
     const QFileInfo file(path);
-    MediaFixtures::SourceSpec source;
+    MediaFixtures::SourceRecipe source;
     source.fileName = file.fileName();
     source.durationSeconds = seconds;
     source.rate = QString::number(fps);
