@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -38,6 +39,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace RunnerFixtures;
@@ -416,6 +418,7 @@ private slots:
     void locksOfAnotherUserEndTheirWait_data();
     void locksOfAnotherUserEndTheirWait();
     void heldClaimShowsItsHolderAtWork();
+    void claimGivenUpMeanwhileIsTakenNotRefused();
     void workAreaMadeByAnotherUser_data();
     void workAreaMadeByAnotherUser();
 
@@ -1950,6 +1953,27 @@ void RunSafetyTest::heldClaimShowsItsHolderAtWork()
     QTRY_VERIFY_WITH_TIMEOUT(modifiedNanoseconds(claimFile) > touched, 10000);
     claim.release();
     QVERIFY(!QFileInfo::exists(claimFile));
+}
+
+void RunSafetyTest::claimGivenUpMeanwhileIsTakenNotRefused()
+{
+    // One taker keeps giving the claim up (its file removed) while the other
+    // takes it: a file removed between being opened and looked at is one to
+    // try again, never one with "more than one link".
+    QTemporaryDir out;
+    const QString claimFile = out.filePath("clip.claim");
+    std::atomic<bool> refused = false;
+    const auto takeAndGiveUp = [&] {
+        for (int round = 0; round < 20000 && !refused; ++round) {
+            WorkClaim claim = WorkClaim::take(out.path(), claimFile);
+            if (claim.state() == WorkClaim::State::refused)
+                refused = true;
+        }
+    };
+    std::thread other(takeAndGiveUp);
+    takeAndGiveUp();
+    other.join();
+    QVERIFY(!refused);
 }
 
 void RunSafetyTest::workAreaMadeByAnotherUser_data()

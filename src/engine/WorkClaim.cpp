@@ -45,6 +45,9 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
             claim.m_problem = QStringLiteral("not a regular file");
             return claim;
         }
+        // Removed by a holder giving it up since it was opened: try again.
+        if (opened.st_nlink == 0)
+            continue;
         // A hard link would have its other name's content taken for a line, then cut off.
         if (opened.st_nlink != 1) {
             claim.m_problem = QStringLiteral("more than one link");
