@@ -138,7 +138,9 @@ bool holdsLease(const OutputLocations& out, const QString& lease)
     return file && file->lease == lease;
 }
 
-// The source's identity now; an error when it cannot be told, or differs from identity.
+// The source's identity now, asked where a storage that stops answering
+// cannot hold the process; an error when it cannot be told, when the source
+// is not a regular file, or when it differs from identity (unless empty).
 std::variant<SourceIdentity, Outcome> unchangedSource(const QString& source, const QString& identity,
                                                       const StopToken* stop)
 {
@@ -149,6 +151,10 @@ std::variant<SourceIdentity, Outcome> unchangedSource(const QString& source, con
         return failed(u"stopped"_s);
     if (!status.info)
         return failed(u"cannot read the source %1"_s.arg(source));
+    // Not even probed: a FIFO would block ffprobe, a device would feed it for ever.
+    if (const std::optional<QString> kind = SourceKind::notARegularFile(*status.info))
+        return failed(u"not a regular file"_s,
+                      u"%1 is %2, not a regular file: only files are encoded."_s.arg(source, *kind));
     const SourceIdentity now = SourceIdentity::from(*status.info);
     if (!identity.isEmpty() && identityText(now) != identity)
         return failed(u"source changed since it was planned"_s,
@@ -296,11 +302,6 @@ Outcome plan(const QString& source, const Settings& settings, const StopToken* s
     std::variant<SourceIdentity, Outcome> identity = unchangedSource(source, QString(), stop);
     if (Outcome* unreadable = std::get_if<Outcome>(&identity))
         return *unreadable;
-    struct stat info {};
-    if (::stat(QFile::encodeName(source).constData(), &info) == 0) {
-        if (const std::optional<QString> kind = SourceKind::notARegularFile(info))
-            return failed(u"not a regular file"_s, u"%1 is %2, not a regular file: only files are encoded."_s.arg(source, *kind));
-    }
 
     FarmPlanFile file;
     file.lease = QUuid::createUuid().toString(QUuid::WithoutBraces);
