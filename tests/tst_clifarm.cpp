@@ -101,8 +101,9 @@ private slots:
     void abandonRemovesThePlansWorkOnly();
 
 private:
+    enum class Output { plain, json };
     // Plans the test's source; the plan's path, or empty.
-    QString plan();
+    QString plan(Output output = Output::json);
     // Runs the steps at once, each a process of its own; their JSON events, by step.
     QList<QJsonObject> runSteps(const QList<int>& steps);
     QString partOf(int step) const;
@@ -128,17 +129,22 @@ void CliFarmTest::init()
     QVERIFY(QFile::copy(m_longSource, m_source));
 }
 
-QString CliFarmTest::plan()
+QString CliFarmTest::plan(Output output)
 {
-    const Finished planned = runCli({"--plan", "--jobs", "3", "--json", m_source}, m_folder->path());
+    const QStringList json = output == Output::json ? QStringList{"--json"} : QStringList();
+    const Finished planned = runCli(QStringList{"--plan", "--jobs", "3"} + json + QStringList{m_source}, m_folder->path());
     if (planned.exitCode != 0) {
         qWarning("%s", planned.err.constData());
         return QString();
     }
+    // The path, then the number of steps, a line each; or one object.
+    const QList<QByteArray> lines = planned.out.split('\n');
     const QJsonObject event = onlyEvent(planned.out);
-    m_planPath = event.value("plan").toString();
+    const bool plain = output == Output::plain;
+    m_planPath = plain ? QFile::decodeName(lines.value(0)) : event.value("plan").toString();
+    const int steps = plain && lines.size() == 3 ? lines[1].toInt() : event.value("steps").toInt();
     m_plan = QJsonDocument::fromJson(readAll(m_planPath)).object();
-    return event.value("steps").toInt() == planSteps ? m_planPath : QString();
+    return steps == planSteps && m_plan.value("steps").toArray().size() == planSteps ? m_planPath : QString();
 }
 
 QList<QJsonObject> CliFarmTest::runSteps(const QList<int>& steps)
@@ -167,7 +173,7 @@ QString CliFarmTest::partOf(int step) const
 
 void CliFarmTest::recipeByHandMakesTheProxy()
 {
-    QVERIFY(!plan().isEmpty());
+    QVERIFY(!plan(Output::plain).isEmpty());
     QVERIFY(m_planPath.startsWith(m_folder->filePath("burnin_proxies/.frameloom/")));
     // Out of order and at once, as an array's tasks start on a farm.
     const QList<QJsonObject> stepEvents = runSteps({3, 1, 4, 2});

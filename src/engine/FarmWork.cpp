@@ -273,6 +273,112 @@ std::optional<Outcome> writePlan(const FarmPlanFile& file, const OutputLocations
     return failed(u"cannot write the plan %1: %2"_s.arg(FarmLease::planPath(out), QString::fromLocal8Bit(::strerror(errno))));
 }
 
+// The steps whose parts are not there, or not whole.
+QList<qsizetype> missingSteps(const Loaded& loaded, const StopToken* stop)
+{
+    QList<qsizetype> missing;
+    for (const FarmPlanFile::Step& step : loaded.file.steps) {
+        if (!isWholePart(step, partPath(loaded.out, step), stop))
+            missing.append(step.number);
+    }
+    return missing;
+}
+
+Outcome missingFailure(const QList<qsizetype>& missing)
+{
+    QStringList numbers;
+    for (const qsizetype number : missing)
+        numbers.append(QString::number(number));
+    Outcome outcome = failed(u"missing steps: %1"_s.arg(numbers.join(u", "_s)),
+                             u"The parts of steps %1 are not there or not whole; run those steps again, then join."_s
+                                 .arg(numbers.join(u", "_s)));
+    outcome.missingSteps = missing;
+    return outcome;
+}
+
+// Every part linked into work, not moved: until the proxy is in place the
+// parts stay where they are.
+std::optional<Outcome> linkParts(const Loaded& loaded, const WorkFolder& work)
+{
+    const FileDescriptor parts =
+        NoFollow::open(loaded.out.outDir, FarmLease::partsPath(loaded.out), O_RDONLY | O_DIRECTORY);
+    for (const FarmPlanFile::Step& step : loaded.file.steps) {
+        const QByteArray name = QFile::encodeName(step.part);
+        if (!parts.isOpen() || ::linkat(parts.get(), name.constData(), work.descriptor(), name.constData(), 0) != 0)
+            return failed(u"cannot take the part of step %1: %2"_s.arg(step.number)
+                              .arg(QString::fromLocal8Bit(::strerror(errno))));
+    }
+    return std::nullopt;
+}
+
+// What keeps the joined file from being the proxy, by a run's checks: a
+// source changed meanwhile, its access, its length, its frames.
+std::optional<Outcome> proxyProblem(const Loaded& loaded, const Remade& remade, const StopToken* stop)
+{
+    std::variant<SourceIdentity, Outcome> identity = unchangedSource(loaded.file.source, loaded.file.identity, stop);
+    if (Outcome* changed = std::get_if<Outcome>(&identity))
+        return *changed;
+    const EncodePlan& plan = remade.plan;
+    const QString accessProblem = ProxyAccess::limit(plan.finishedPath, remade.identity.mode, remade.identity.group);
+    if (!accessProblem.isEmpty())
+        return failed(u"encode error"_s, accessProblem);
+    const VideoFrames::Summary proxy = VideoFrames::summary(plan.finishedPath, stop, plan.workFolder);
+    const double declared = ProxyLength::declaredSeconds(remade.meta);
+    if (const std::optional<double> lacking = ProxyLength::missingSeconds(proxy.seconds, declared))
+        return failed(u"proxy is %1 s short of the source"_s.arg(*lacking, 0, 'f', 1));
+    if (remade.meta.frameCount > 0 && proxy.count != remade.meta.frameCount)
+        return failed(u"proxy has %1 of the source's %2 frames"_s.arg(proxy.count).arg(remade.meta.frameCount));
+    return std::nullopt;
+}
+
+// The checked proxy moved to its name, the lease ended, the line logged.
+// Until the line is in the log it waits in the claim, for whoever holds it
+// next: a process that ends before it has logged it leaves it there.
+Outcome placeAndLog(const Loaded& loaded, Remade& remade, WorkClaim& claim, const StopToken* stop)
+{
+    const OutputLocations& out = loaded.out;
+    const QByteArray line = ManifestLog::dataLine(QFileInfo(loaded.file.source).fileName(), out.proxyName(),
+                                                  remade.meta, ManifestLog::Outcome::done,
+                                                  QDateTime::currentDateTimeUtc())
+                                .toUtf8();
+    if (const QString notKept = claim.setPendingLine(line); !notKept.isEmpty())
+        return failed(u"encode error"_s, notKept);
+    if (const std::optional<Failure> notPlaced = EncodeSteps::putInPlace(remade.plan, out.finalOutput)) {
+        claim.clearPending();
+        return failed(notPlaced->reason, remade.work.shown(notPlaced->detail));
+    }
+    remade.work.remove();
+    FarmLease::end(out);
+    QString problem;
+    if (!ManifestLog::append(out.outDir, line, stop, &problem))
+        return failed(u"the proxy is in place, but its manifest line is not logged: %1"_s.arg(problem),
+                      u"The line waits in %1; the next run of the source logs it."_s.arg(out.claimFile));
+    claim.clearPending();
+    FailedProxy::removeEarlier(out, loaded.file.source, loaded.file.outputFolder.has_value(), stop);
+    return planned(QString(), loaded.file.steps.size(), out.finalOutput);
+}
+
+// How a plan ends when the source's outputs are not ready to be worked on.
+std::optional<Outcome> unlessReady(const JobOutputs& outputs)
+{
+    switch (outputs.state) {
+    case JobOutputs::State::busy:
+        return failed(u"left alone: %1 is held by %2"_s.arg(
+            outputs.busyClaim.file,
+            outputs.busyClaim.holder.isEmpty() ? u"another process"_s : outputs.busyClaim.holder));
+    case JobOutputs::State::alreadyDone: {
+        Outcome outcome = planned(QString(), 0, outputs.out.finalOutput);
+        outcome.alreadyThere = true;
+        return outcome;
+    }
+    case JobOutputs::State::failed:
+        return failed(outputs.failure.reason, outputs.failure.detail);
+    case JobOutputs::State::ready:
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Outcome plan(const QString& source, const Settings& settings, const StopToken* stop)
@@ -282,23 +388,9 @@ Outcome plan(const QString& source, const Settings& settings, const StopToken* s
                       PlantedLinks::explanation(*refusal));
     const OutputTarget target{settings.outputFolder, {source}};
     JobOutputs outputs = JobOutputs::takeFor(source, target, stop);
+    if (std::optional<Outcome> notReady = unlessReady(outputs))
+        return *notReady;
     const OutputLocations& out = outputs.out;
-    switch (outputs.state) {
-    case JobOutputs::State::busy:
-        return failed(u"left alone: %1 is held by %2"_s.arg(outputs.busyClaim.file,
-                                                            outputs.busyClaim.holder.isEmpty()
-                                                                ? u"another process"_s
-                                                                : outputs.busyClaim.holder));
-    case JobOutputs::State::alreadyDone: {
-        Outcome outcome = planned(QString(), 0, out.finalOutput);
-        outcome.alreadyThere = true;
-        return outcome;
-    }
-    case JobOutputs::State::failed:
-        return failed(outputs.failure.reason, outputs.failure.detail);
-    case JobOutputs::State::ready:
-        break;
-    }
     std::variant<SourceIdentity, Outcome> identity = unchangedSource(source, QString(), stop);
     if (Outcome* unreadable = std::get_if<Outcome>(&identity))
         return *unreadable;
@@ -399,77 +491,24 @@ Outcome join(const QString& planPath, const StopToken* stop)
     if (Outcome* notLoaded = std::get_if<Outcome>(&loadedOrNot))
         return *notLoaded;
     const Loaded& loaded = std::get<Loaded>(loadedOrNot);
-    const OutputLocations& out = loaded.out;
-    std::variant<WorkClaim, Outcome> claimOrNot = claimFor(out, stop);
+    std::variant<WorkClaim, Outcome> claimOrNot = claimFor(loaded.out, stop);
     if (Outcome* notClaimed = std::get_if<Outcome>(&claimOrNot))
         return *notClaimed;
-    WorkClaim& claim = std::get<WorkClaim>(claimOrNot);
-    if (!holdsLease(out, loaded.file.lease))
+    if (!holdsLease(loaded.out, loaded.file.lease))
         return failed(u"the plan's lease has ended: %1 was joined, abandoned or planned again"_s.arg(planPath));
-
-    Outcome missing = failed(QString());
-    for (const FarmPlanFile::Step& step : loaded.file.steps) {
-        if (!isWholePart(step, partPath(out, step), stop))
-            missing.missingSteps.append(step.number);
-    }
-    if (!missing.missingSteps.isEmpty()) {
-        QStringList numbers;
-        for (const qsizetype number : missing.missingSteps)
-            numbers.append(QString::number(number));
-        missing.error = u"missing steps: %1"_s.arg(numbers.join(u", "_s));
-        missing.detail = u"The parts of steps %1 are not there or not whole; run those steps again, then join."_s
-                             .arg(numbers.join(u", "_s));
-        return missing;
-    }
+    if (const QList<qsizetype> missing = missingSteps(loaded, stop); !missing.isEmpty())
+        return missingFailure(missing);
     std::variant<std::unique_ptr<Remade>, Outcome> remadeOrNot = remake(loaded, stop);
     if (Outcome* notRemade = std::get_if<Outcome>(&remadeOrNot))
         return *notRemade;
     Remade& remade = *std::get<std::unique_ptr<Remade>>(remadeOrNot);
-    const EncodePlan& encodePlan = remade.plan;
-    // Linked, not moved: until the proxy is in place the parts stay where they are.
-    const FileDescriptor parts = NoFollow::open(out.outDir, FarmLease::partsPath(out), O_RDONLY | O_DIRECTORY);
-    for (const FarmPlanFile::Step& step : loaded.file.steps) {
-        const QByteArray name = QFile::encodeName(step.part);
-        if (!parts.isOpen() || ::linkat(parts.get(), name.constData(), remade.work.descriptor(), name.constData(), 0) != 0)
-            return failed(u"cannot take the part of step %1: %2"_s.arg(step.number)
-                              .arg(QString::fromLocal8Bit(::strerror(errno))));
-    }
-    if (const std::optional<Failure> failure = EncodeSteps::join(encodePlan, stop))
+    if (std::optional<Outcome> notLinked = linkParts(loaded, remade.work))
+        return *notLinked;
+    if (const std::optional<Failure> failure = EncodeSteps::join(remade.plan, stop))
         return failed(remade.work.shown(failure->reason), remade.work.shown(failure->detail));
-    std::variant<SourceIdentity, Outcome> identity = unchangedSource(loaded.file.source, loaded.file.identity, stop);
-    if (Outcome* changed = std::get_if<Outcome>(&identity))
-        return *changed;
-    const QString accessProblem = ProxyAccess::limit(encodePlan.finishedPath, remade.identity.mode, remade.identity.group);
-    if (!accessProblem.isEmpty())
-        return failed(u"encode error"_s, accessProblem);
-    const VideoFrames::Summary proxy = VideoFrames::summary(encodePlan.finishedPath, stop, encodePlan.workFolder);
-    const double declared = ProxyLength::declaredSeconds(remade.meta);
-    if (const std::optional<double> lacking = ProxyLength::missingSeconds(proxy.seconds, declared))
-        return failed(u"proxy is %1 s short of the source"_s.arg(*lacking, 0, 'f', 1));
-    if (remade.meta.frameCount > 0 && proxy.count != remade.meta.frameCount)
-        return failed(u"proxy has %1 of the source's %2 frames"_s.arg(proxy.count).arg(remade.meta.frameCount));
-
-    const QByteArray line = ManifestLog::dataLine(QFileInfo(loaded.file.source).fileName(), out.proxyName(),
-                                                  remade.meta, ManifestLog::Outcome::done,
-                                                  QDateTime::currentDateTimeUtc())
-                                .toUtf8();
-    // Until the line is in the log it waits in the claim, for whoever holds it next.
-    if (const QString notKept = claim.setPendingLine(line); !notKept.isEmpty())
-        return failed(u"encode error"_s, notKept);
-    if (const std::optional<Failure> notPlaced = EncodeSteps::putInPlace(encodePlan, out.finalOutput)) {
-        claim.clearPending();
-        return failed(notPlaced->reason, remade.work.shown(notPlaced->detail));
-    }
-    remade.work.remove();
-    FarmLease::end(out);
-    Outcome outcome = planned(QString(), loaded.file.steps.size(), out.finalOutput);
-    QString problem;
-    if (!ManifestLog::append(out.outDir, line, stop, &problem))
-        return failed(u"the proxy is in place, but its manifest line is not logged: %1"_s.arg(problem),
-                      u"The line waits in %1; the next run of the source logs it."_s.arg(out.claimFile));
-    claim.clearPending();
-    FailedProxy::removeEarlier(out, loaded.file.source, loaded.file.outputFolder.has_value(), stop);
-    return outcome;
+    if (std::optional<Outcome> problem = proxyProblem(loaded, remade, stop))
+        return *problem;
+    return placeAndLog(loaded, remade, std::get<WorkClaim>(claimOrNot), stop);
 }
 
 Outcome abandon(const QString& planPath, const StopToken* stop)
