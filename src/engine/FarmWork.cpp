@@ -20,6 +20,7 @@
 #include "media/ProxyLength.h"
 #include "media/SeekCheck.h"
 #include "media/SourceKind.h"
+#include "media/SourceName.h"
 #include "media/SourceStatus.h"
 #include "media/StopToken.h"
 #include "media/VideoFrames.h"
@@ -386,14 +387,17 @@ Outcome plan(const QString& source, const Settings& settings, const StopToken* s
     if (const std::optional<PlantedLinks::Refusal> refusal = PlantedLinks::resolve(source).refusal)
         return failed(u"%1: a link that another user put in %2 is not followed"_s.arg(source, refusal->folder),
                       PlantedLinks::explanation(*refusal));
+    if (!SourceName::isVideoFileName(QFileInfo(source).fileName()))
+        return failed(u"%1 is no video file (.mov, .mp4 or .mxf)"_s.arg(source));
+    // Before anything is written beside it.
+    std::variant<SourceIdentity, Outcome> identity = unchangedSource(source, QString(), stop);
+    if (Outcome* unreadable = std::get_if<Outcome>(&identity))
+        return *unreadable;
     const OutputTarget target{settings.outputFolder, {source}};
     JobOutputs outputs = JobOutputs::takeFor(source, target, stop);
     if (std::optional<Outcome> notReady = unlessReady(outputs))
         return *notReady;
     const OutputLocations& out = outputs.out;
-    std::variant<SourceIdentity, Outcome> identity = unchangedSource(source, QString(), stop);
-    if (Outcome* unreadable = std::get_if<Outcome>(&identity))
-        return *unreadable;
 
     FarmPlanFile file;
     file.lease = QUuid::createUuid().toString(QUuid::WithoutBraces);
