@@ -59,7 +59,7 @@ std::optional<ClaimSighting> living(const OutputLocations& out)
         sighting.device = info.st_dev;
         sighting.inode = info.st_ino;
         sighting.touched = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        sighting.holder = QStringLiteral("a farm plan");
+        sighting.holder = QStringLiteral("a farm plan, until it is joined or abandoned");
         return sighting;
     }
     if (isPlan)
