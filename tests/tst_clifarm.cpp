@@ -334,6 +334,7 @@ void CliFarmTest::stepsRefused_data()
         << "source" << QStringList{"2"} << QByteArray("source changed since it was planned");
     QTest::newRow("a step the plan does not have") << "" << QStringList{"5"} << QByteArray("the plan has no step 5");
     QTest::newRow("the plan was abandoned") << "abandon" << QStringList{"2"} << QByteArray("cannot read the plan");
+    QTest::newRow("another user's step") << "user" << QStringList{"2"} << QByteArray("no plan of this user's");
 }
 
 void CliFarmTest::stepsRefused()
@@ -341,15 +342,24 @@ void CliFarmTest::stepsRefused()
     QFETCH(QString, change);
     QFETCH(QStringList, step);
     QFETCH(QByteArray, said);
+    // Open to every user, as a farm's shared folder is.
+    QVERIFY(QFile::setPermissions(m_folder->path(), QFile::permissions(m_folder->path()) | QFile::ReadOther
+                                                        | QFile::ExeOther));
     QVERIFY(!plan().isEmpty());
+    QString launcher = program;
+    QStringList launcherArguments;
     if (change == "source") {
         QFile source(m_source);
         QVERIFY(source.open(QIODevice::Append));
         QCOMPARE(source.write("more"), 4);
     } else if (change == "abandon") {
         QCOMPARE(runCli({"--abandon", m_planPath}, m_folder->path()).exitCode, 0);
+    } else if (change == "user") {
+        launcher = "setpriv";
+        launcherArguments = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
     }
-    const Finished refused = runCli(QStringList{"--run-step", m_planPath} + step, m_folder->path());
+    const Finished refused = CliProcess::run(
+        launcher, launcherArguments + QStringList{"--run-step", m_planPath} + step, m_folder->path(), nodeEnvironment());
     QCOMPARE(refused.exitCode, 1);
     QVERIFY2(refused.err.contains(said), refused.err.constData());
     QVERIFY(QDir(m_folder->filePath("burnin_proxies/.frameloom/A001.parts")).entryList(QDir::Files).isEmpty());

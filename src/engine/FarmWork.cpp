@@ -124,6 +124,12 @@ std::variant<Loaded, Outcome> load(const QString& planPath)
     if (leasePath.isEmpty() || leasePath != QFileInfo(planPath).canonicalFilePath())
         return failed(u"%1 is not where its lease is (%2): it was moved, or its lease has ended"_s.arg(
             planPath, FarmLease::planPath(out)));
+    // Nor is it a link, or another user's: its parts are its user's alone.
+    struct stat info {};
+    const bool isOwnFile = NoFollow::kindOf(out.outDir, FarmLease::planPath(out)) == NoFollow::Kind::file
+        && ::lstat(QFile::encodeName(FarmLease::planPath(out)).constData(), &info) == 0 && info.st_uid == ::geteuid();
+    if (!isOwnFile)
+        return failed(u"%1 is no plan of this user's: run its steps as the user who planned it"_s.arg(planPath));
     return Loaded{*file, out};
 }
 
