@@ -383,10 +383,15 @@ void CliFarmTest::abandonRemovesThePlansWorkOnly()
     QVERIFY(QFileInfo::exists(notes));
     QVERIFY(QFileInfo::exists(m_source));
 
-    // The source is free again.
+    // The source is free again; once its proxy is made, there is nothing to plan.
     const Finished run = runCli({"A001.MOV"}, m_folder->path());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(QFileInfo::exists(m_folder->filePath("burnin_proxies/A001_proxy.mp4")));
+    const Finished again = runCli({"--plan", "A001.MOV"}, m_folder->path());
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.out, QByteArray());
+    QVERIFY(again.err.contains("its proxy is there already"));
+    QVERIFY(!QFileInfo::exists(m_planPath));
 }
 
 QTEST_GUILESS_MAIN(CliFarmTest)
