@@ -41,7 +41,9 @@ const QString program = QStringLiteral(FRAMELOOM_CLI_PROGRAM);
 const QByteArray usageLine =
     "Usage: frameloom-cli [--preset standard|smaller|tiny] [-o DIR] [-r] [--no-burn-in] [--jobs N] [--json]\n"
     "                     [--no-wait] [--] PATH...\n"
-    "       frameloom-cli --list [-0] [-o DIR] [-r] [--] PATH...\n";
+    "       frameloom-cli --list [-0] [--json] [-o DIR] [-r] [--] PATH...\n"
+    "       frameloom-cli --plan [--preset ...] [-o DIR] [--no-burn-in] [--jobs N] [--json] SRC\n"
+    "       frameloom-cli --run-step PLAN N | --join PLAN | --abandon PLAN [--json]\n";
 const QByteArray manifestHeader = "source_filename,proxy_filename,source_timecode,frame_rate,duration_seconds,"
                                   "audio_channels,file_date,status,processed_at";
 

@@ -18,6 +18,8 @@ class CliArgumentsTest : public QObject {
 private slots:
     void parsing_data();
     void parsing();
+    void farmCommands_data();
+    void farmCommands();
     void outputAndRecursion_data();
     void outputAndRecursion();
     void presetNeverComesFromTheWindow_data();
@@ -107,6 +109,54 @@ void CliArgumentsTest::parsing()
     QCOMPARE(parsed.options.burnIn, burnIn);
     QCOMPARE(parsed.options.maxEncodes.value_or(-1), maxEncodes);
     QCOMPARE(parsed.options.json, json);
+    QCOMPARE(parsed.options.paths, paths);
+}
+
+void CliArgumentsTest::farmCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("farm");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("error");
+
+    const int none = static_cast<int>(FarmMode::none);
+    QTest::newRow("a plan with its settings") << QStringList{"--plan", "--jobs", "4", "-o", "out", "A001.MOV"}
+                                              << static_cast<int>(FarmMode::plan) << QStringList{"A001.MOV"}
+                                              << QString();
+    QTest::newRow("a step") << QStringList{"--run-step", "a.plan", "3"} << static_cast<int>(FarmMode::runStep)
+                            << QStringList{"a.plan", "3"} << QString();
+    QTest::newRow("a join, in JSON") << QStringList{"--json", "--join", "a.plan"} << static_cast<int>(FarmMode::join)
+                                     << QStringList{"a.plan"} << QString();
+    QTest::newRow("an abandon of a plan named like an option")
+        << QStringList{"--abandon", "--", "-a.plan"} << static_cast<int>(FarmMode::abandon) << QStringList{"-a.plan"}
+        << QString();
+    QTest::newRow("two sources") << QStringList{"--plan", "a.mov", "b.mov"} << none << QStringList()
+                                 << "'--plan' needs one source file";
+    QTest::newRow("a step without its number") << QStringList{"--run-step", "a.plan"} << none << QStringList()
+                                               << "'--run-step' needs a plan and the number of a step (1 or more)";
+    QTest::newRow("step 0") << QStringList{"--run-step", "a.plan", "0"} << none << QStringList()
+                            << "'--run-step' needs a plan and the number of a step (1 or more)";
+    QTest::newRow("a join with a preset") << QStringList{"--join", "--preset", "tiny", "a.plan"} << none
+                                          << QStringList() << "'--join' takes its settings from the plan";
+    QTest::newRow("a plan and a join") << QStringList{"--plan", "--join", "a.plan"} << none << QStringList()
+                                       << "'--plan' and '--join' cannot go together";
+    QTest::newRow("a plan of a whole tree") << QStringList{"--plan", "-r", "Card"} << none << QStringList()
+                                            << "'--plan' goes with none of '--list', '-r', '--no-wait' and '-0'";
+}
+
+void CliArgumentsTest::farmCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, farm);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, error);
+
+    const Parsed parsed = parse(arguments);
+    QCOMPARE(parsed.error, error);
+    QCOMPARE(parsed.action, error.isEmpty() ? Action::run : Action::usageError);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(static_cast<int>(parsed.options.farm), farm);
     QCOMPARE(parsed.options.paths, paths);
 }
 

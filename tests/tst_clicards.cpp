@@ -336,9 +336,11 @@ void CliCardsTest::nameQtCannotCarryIsNotLostSilently()
 void CliCardsTest::listNamesWhatARunTakes_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<char>("end");
-    QTest::newRow("one a line") << QStringList{"--list", "-r"} << '\n';
-    QTest::newRow("ended by NUL, options run together") << QStringList{"--list", "-r0"} << '\0';
+    // Empty: one JSON object a source.
+    QTest::addColumn<QByteArray>("end");
+    QTest::newRow("one a line") << QStringList{"--list", "-r"} << QByteArray("\n");
+    QTest::newRow("ended by NUL, options run together") << QStringList{"--list", "-r0"} << QByteArray(1, '\0');
+    QTest::newRow("one JSON object a source") << QStringList{"--list", "--json", "-r"} << QByteArray();
 }
 
 // A card as a Mac leaves it: AppleDouble files beside the clips, a trash, a
@@ -346,7 +348,7 @@ void CliCardsTest::listNamesWhatARunTakes_data()
 void CliCardsTest::listNamesWhatARunTakes()
 {
     QFETCH(QStringList, options);
-    QFETCH(char, end);
+    QFETCH(QByteArray, end);
     QTemporaryDir folder;
     const QDir card(folder.filePath("card"));
     for (const QString& sub : QStringList{"PRIVATE/M4ROOT/CLIP", ".Trashes/501", "burnin_proxies", "B"})
@@ -361,16 +363,20 @@ void CliCardsTest::listNamesWhatARunTakes()
     const Finished listed = runCli(options + QStringList{"card"}, folder.path());
     QCOMPARE(listed.exitCode, 0);
     QCOMPARE(listed.err, QByteArray());
-    const QByteArray expected = QFile::encodeName(card.filePath("B/take\n2.mov")) + end
-        + QFile::encodeName(card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4")) + end;
-    QCOMPARE(listed.out, expected);
+    const QStringList sources{card.filePath("B/take\n2.mov"), card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4")};
+    if (end.isEmpty()) {
+        const QList<QJsonObject> events = jsonEvents(listed.out);
+        QCOMPARE(events.size(), sources.size());
+        QCOMPARE(sourcesOf(events, "source"), sources);
+    } else {
+        QCOMPARE(listed.out, QFile::encodeName(sources[0]) + end + QFile::encodeName(sources[1]) + end);
+    }
     // Nothing was made of them.
     QVERIFY(!QFileInfo::exists(card.filePath("B/burnin_proxies")));
 
     // The very sources a run takes.
     const Finished run = runCli({"--json", "-r", "card"}, folder.path());
-    const QStringList queued = sourcesOf(jsonEvents(run.out), "queued");
-    QCOMPARE(queued, QStringList({card.filePath("B/take\n2.mov"), card.filePath("PRIVATE/M4ROOT/CLIP/C0001.MP4")}));
+    QCOMPARE(sourcesOf(jsonEvents(run.out), "queued"), sources);
 }
 
 int main(int argc, char** argv)

@@ -42,7 +42,7 @@ _frameloom_cli()
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--preset --output -o --recursive -r --no-burn-in --jobs --json
-            --no-wait --list --null -0 --help -h --version --' -- "$cur")
+            --no-wait --list --null -0 --plan --run-step --join --abandon --help -h --version --' -- "$cur")
         return
     fi
     _frameloom_cli_paths no "$cur"

@@ -1,5 +1,9 @@
 #include "cli/CliArguments.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace CliArguments {
@@ -8,10 +12,25 @@ namespace {
 
 const QStringList knownOptions = {u"--"_s,      u"--help"_s,      u"-h"_s,     u"--version"_s, u"--no-burn-in"_s,
                                   u"--json"_s,  u"--preset"_s,    u"--jobs"_s, u"--output"_s,  u"-o"_s,
-                                  u"--recursive"_s, u"-r"_s, u"--no-wait"_s, u"--list"_s, u"--null"_s, u"-0"_s};
+                                  u"--recursive"_s, u"-r"_s, u"--no-wait"_s, u"--list"_s, u"--null"_s, u"-0"_s,
+                                  u"--plan"_s, u"--run-step"_s, u"--join"_s, u"--abandon"_s};
 constexpr qlonglong maxJobs = 1024;
 
 const QStringList optionsWithValue = {u"--preset"_s, u"--jobs"_s, u"--output"_s, u"-o"_s};
+
+const std::pair<QString, FarmMode> farmOptions[] = {{u"--plan"_s, FarmMode::plan},
+                                                    {u"--run-step"_s, FarmMode::runStep},
+                                                    {u"--join"_s, FarmMode::join},
+                                                    {u"--abandon"_s, FarmMode::abandon}};
+
+QString farmOptionName(FarmMode mode)
+{
+    for (const auto& [name, farmMode] : farmOptions) {
+        if (farmMode == mode)
+            return name;
+    }
+    return QString();
+}
 
 Parsed usageError(const QString& error)
 {
@@ -70,6 +89,39 @@ QStringList withShortOptionsApart(const QStringList& arguments)
     return apart;
 }
 
+// A farm's command takes its own PATHs, and none of the options of a run of many sources.
+Parsed farmChecked(const Parsed& parsed)
+{
+    const Options& options = parsed.options;
+    const QString option = farmOptionName(options.farm);
+    if (options.list || options.recursive || options.noWait || options.nullSeparated)
+        return usageError(u"'%1' goes with none of '--list', '-r', '--no-wait' and '-0'"_s.arg(option));
+    const bool choosesSettings = options.preset || options.outputFolder || !options.burnIn || options.maxEncodes;
+    if (options.farm != FarmMode::plan && choosesSettings)
+        return usageError(u"'%1' takes its settings from the plan"_s.arg(option));
+    switch (options.farm) {
+    case FarmMode::plan:
+        if (options.paths.size() != 1)
+            return usageError(u"'--plan' needs one source file"_s);
+        break;
+    case FarmMode::runStep: {
+        bool isNumber = false;
+        const qlonglong number = options.paths.size() == 2 ? options.paths[1].toLongLong(&isNumber) : 0;
+        if (options.paths.size() != 2 || !isNumber || number < 1)
+            return usageError(u"'--run-step' needs a plan and the number of a step (1 or more)"_s);
+        break;
+    }
+    case FarmMode::join:
+    case FarmMode::abandon:
+        if (options.paths.size() != 1)
+            return usageError(u"'%1' needs one plan"_s.arg(option));
+        break;
+    case FarmMode::none:
+        break;
+    }
+    return parsed;
+}
+
 } // namespace
 
 Parsed parse(const QStringList& givenArguments)
@@ -110,6 +162,12 @@ Parsed parse(const QStringList& givenArguments)
             options.list = true;
         } else if (argument == u"--null"_s || argument == u"-0"_s) {
             options.nullSeparated = true;
+        } else if (const auto farm = std::find_if(std::begin(farmOptions), std::end(farmOptions),
+                                                  [&](const auto& option) { return option.first == argument; });
+                   farm != std::end(farmOptions)) {
+            if (options.farm != FarmMode::none && options.farm != farm->second)
+                return usageError(u"'%1' and '%2' cannot go together"_s.arg(farmOptionName(options.farm), argument));
+            options.farm = farm->second;
         } else if (name == u"--output"_s || name == u"-o"_s) {
             const std::optional<QString> value = optionValue(arguments, i, name);
             if (!value || value->isEmpty())
@@ -136,6 +194,8 @@ Parsed parse(const QStringList& givenArguments)
             options.maxEncodes = static_cast<int>(count);
         }
     }
+    if (options.farm != FarmMode::none)
+        return farmChecked(parsed);
     if (options.paths.isEmpty())
         return usageError(u"no file or folder given"_s);
     if (options.nullSeparated && !options.list)
@@ -159,7 +219,9 @@ QString usageText()
 {
     return u"Usage: frameloom-cli [--preset standard|smaller|tiny] [-o DIR] [-r] [--no-burn-in] [--jobs N] [--json]\n"
            u"                     [--no-wait] [--] PATH...\n"
-           u"       frameloom-cli --list [-0] [-o DIR] [-r] [--] PATH...\n"_s;
+           u"       frameloom-cli --list [-0] [--json] [-o DIR] [-r] [--] PATH...\n"
+           u"       frameloom-cli --plan [--preset ...] [-o DIR] [--no-burn-in] [--jobs N] [--json] SRC\n"
+           u"       frameloom-cli --run-step PLAN N | --join PLAN | --abandon PLAN [--json]\n"_s;
 }
 
 QString helpText()
@@ -194,8 +256,20 @@ Options:
                   (reported as skipped, held by another process) instead of
                   waiting to see it done
   --list          make nothing: list the sources a run would take, one a line
+                  (with --json, one JSON object a source)
   -0, --null      with --list, end each source with a NUL byte instead (for
                   xargs -0, and names that hold a line break)
+  --plan SRC      one long source across a farm's machines: probe and plan
+                  SRC, print the plan's path and its number of steps, and
+                  keep SRC to the plan (its lease) until it is joined or
+                  abandoned; --jobs N cuts it into a multiple of N chunks
+  --run-step PLAN N
+                  encode step N of the plan (from 1) into its parts, unless
+                  its part is there and whole; steps run in any order, at
+                  once, on any machine that sees the output folder
+  --join PLAN     join the parts into the proxy, check it, log it and end the
+                  lease; fails naming the steps whose parts are missing
+  --abandon PLAN  end the lease and remove the plan's parts
   -h, --help      show this text and exit
   --version       show the version and exit
   --              every argument after it is a PATH, also one starting with -

@@ -11,6 +11,8 @@
 // the paths exist is looked at by the caller.
 namespace CliArguments {
 
+enum class FarmMode { none, plan, runStep, join, abandon };
+
 struct Options {
     // Nothing: FRAMELOOM_PRESET, else standard (chosenPreset).
     std::optional<QualityPreset> preset;
@@ -26,6 +28,9 @@ struct Options {
     // Only the sources a run would take are listed, each ended by a NUL with nullSeparated.
     bool list = false;
     bool nullSeparated = false;
+    // One long source across a farm's machines: the PATHs are the source
+    // (plan), the plan and a step's number (runStep), or the plan.
+    FarmMode farm = FarmMode::none;
     QStringList paths;
 };
 

@@ -112,4 +112,17 @@ QByteArray warningLine(const QString& text, const QDateTime& time)
     return line({{u"event"_s, u"warning"_s}, {u"time"_s, timeText(time)}, {u"text"_s, text}});
 }
 
+QByteArray sourceLine(const QString& sourcePath, const QDateTime& time)
+{
+    return line({{u"event"_s, u"source"_s}, {u"time"_s, timeText(time)}, {u"source"_s, sourcePath}});
+}
+
+QByteArray farmLine(const QString& event, const QJsonObject& fields, const QDateTime& time)
+{
+    QJsonObject object{{u"event"_s, event}, {u"time"_s, timeText(time)}};
+    for (auto field = fields.begin(); field != fields.end(); ++field)
+        object.insert(field.key(), field.value());
+    return line(object);
+}
+
 } // namespace JsonLines

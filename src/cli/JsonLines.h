@@ -4,6 +4,7 @@
 #include "cli/RunSummary.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 
 // The --json output: one compact JSON object per line, ending in a line feed.
 // Pure.
@@ -28,5 +29,12 @@ QByteArray errorLine(int exitStatus, const QString& text, const QDateTime& time 
 // {"event":"warning","time":"…","text":"…"}: something the run goes on
 // with, that whoever started it should know.
 QByteArray warningLine(const QString& text, const QDateTime& time = QDateTime::currentDateTime());
+
+// {"event":"source","time":"…","source":"/abs/A001.MOV"}: one source a run would take (--list).
+QByteArray sourceLine(const QString& sourcePath, const QDateTime& time = QDateTime::currentDateTime());
+
+// {"event":event,"time":"…", and the fields}: what a farm's command did.
+QByteArray farmLine(const QString& event, const QJsonObject& fields,
+                    const QDateTime& time = QDateTime::currentDateTime());
 
 } // namespace JsonLines

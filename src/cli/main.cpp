@@ -2,6 +2,7 @@
 // script or a render farm. No widgets, no display, no session bus.
 #include "cli/CliArguments.h"
 #include "cli/ConsoleOutput.h"
+#include "cli/FarmCommands.h"
 #include "cli/JobEvents.h"
 #include "cli/JsonLines.h"
 #include "cli/JsonReporter.h"
@@ -149,7 +150,8 @@ int listSources(const CliArguments::Options& options, const QStringList& unnamed
     const EnqueueOutcome outcome = enqueueNamed(engine, options, unnamedPaths);
     const char end = options.nullSeparated ? '\0' : '\n';
     for (const ProxyJob& job : engine.jobs())
-        ConsoleOutput::printOut(QFile::encodeName(job.sourcePath) + end);
+        ConsoleOutput::printOut(options.json ? JsonLines::sourceLine(job.sourcePath)
+                                             : QFile::encodeName(job.sourcePath) + end);
     if (!outcome.problems.isEmpty())
         return exitFailed;
     if (engine.jobs().isEmpty()) {
@@ -273,6 +275,8 @@ int main(int argc, char** argv)
         CliArguments::chosenPreset(parsed.options, qEnvironmentVariable("FRAMELOOM_PRESET"));
     if (!preset.error.isEmpty())
         return usageError(preset.error);
+    if (parsed.options.farm != CliArguments::FarmMode::none)
+        return FarmCommands::run(app, parsed.options, preset.preset);
     if (parsed.options.outputFolder) {
         const QFileInfo output(*parsed.options.outputFolder);
         if (output.exists() && !output.isDir())

@@ -1,5 +1,6 @@
 #include "engine/JobOutputs.h"
 
+#include "engine/FarmLease.h"
 #include "engine/ManifestLog.h"
 #include "engine/PendingLine.h"
 #include "engine/WorkAreaSafety.h"
@@ -416,6 +417,9 @@ JobOutputs takeInFolder(const QString& source, const OutputTarget& target, const
             return cannotWrite(out, areaProblem.isEmpty() ? claim.problem() : areaProblem);
         }
         const bool proxyIsOurs = existing == Existing::ours;
+        // A farm's plan holds the work between its processes.
+        if (const std::optional<ClaimSighting> lease = FarmLease::living(out))
+            return busyWith(out, *lease);
         if (const std::optional<ClaimSighting> earlier = removeLeftovers(out, source, proxyIsOurs, siblings, stop))
             return busyWith(out, *earlier);
         finishPendingLine(claim, out, source, proxyIsOurs, stop);

@@ -5,7 +5,7 @@
 #include "engine/JobProgress.h"
 #include "engine/KeptParts.h"
 #include "engine/LockWaits.h"
-#include "engine/PresetFormat.h"
+#include "engine/ProxyRequest.h"
 #include "engine/ProxySettings.h"
 #include "engine/RunContext.h"
 #include "engine/TimecodeInRange.h"
@@ -207,13 +207,8 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     prepared->m_meta = probed;
     prepared->m_readingShown = readingShown;
     prepared->m_notes = notes;
-    // The source's own rate, all its streams together.
-    const std::optional<double> sourceKbps = identity && probed.duration > 0
-        ? std::optional<double>(static_cast<double>(identity->size) * 8.0 / 1000.0 / probed.duration)
-        : std::nullopt;
-    const EncodeRequest request{source, probed, proxyFormatFor(run.preset, sourceKbps), job.burnInEnabled,
-                                proxyOriginFor(source, run.target.isShared()),
-                                ProxySettings::text(run.preset, job.burnInEnabled)};
+    const EncodeRequest request =
+        proxyRequestFor(source, probed, identity, run.preset, job.burnInEnabled, run.target.isShared());
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
                           work.descriptor()};
