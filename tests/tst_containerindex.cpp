@@ -122,6 +122,7 @@ class ContainerIndexTest : public QObject {
 private slots:
     void givesTheFramesOfEveryPacket_data();
     void givesTheFramesOfEveryPacket();
+    void probesALargeSourceFromItsIndex();
     void fallsBackOnAMovieBoxItCannotTrust_data();
     void fallsBackOnAMovieBoxItCannotTrust();
 };
@@ -209,6 +210,44 @@ void ContainerIndexTest::givesTheFramesOfEveryPacket()
     QCOMPARE(frames->containerStart, listed->containerStart);
     QCOMPARE(frames->times, listed->times);
     QCOMPARE(frames->keyFrames, listed->keyFrames);
+}
+
+// A source too large for its packets to come with the probe's first query:
+// its frames come from its index, past a large box before its movie box.
+void ContainerIndexTest::probesALargeSourceFromItsIndex()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("phone.mov");
+    QVERIFY(makeSource("iphone clip with sound, 1/600", path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype movieAt = boxAt(bytes, "moov");
+    QVERIFY(movieAt > 0);
+    constexpr qsizetype padding = qsizetype(40) << 20;
+    QByteArray free(8, '\0');
+    putU32(free, 0, quint32(padding));
+    free.replace(4, 4, "free");
+    free.resize(padding, '\0');
+    bytes.insert(movieAt, free);
+    QVERIFY(file.resize(0) && file.write(bytes) == bytes.size());
+    file.close();
+    const VideoFrames::Header header = headerOf(path);
+    const std::optional<VideoFrames::Frames> listed = listedFrames(path, header);
+    QVERIFY(listed);
+
+    const QString listings = dir.filePath("listings");
+    overrideProbe(dir.path(), listings);
+    const MetadataProbe::Result probed = MetadataProbe::probe(path, nullptr, 2.0, 2);
+    FFmpegLocator::overrideToolPathsForTesting(QString(), QString());
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probed);
+    QVERIFY(meta);
+
+    QVERIFY(!QFile::exists(listings));
+    QCOMPARE(meta->frameCount, listed->count);
+    QCOMPARE(meta->videoStart, listed->start);
+    QCOMPARE(meta->frameTimes, listed->times);
+    QCOMPARE(meta->keyFrames, listed->keyFrames);
 }
 
 void ContainerIndexTest::fallsBackOnAMovieBoxItCannotTrust_data()
