@@ -18,6 +18,8 @@ namespace {
 
 // More samples than this are taken for a misstated table: days of pictures.
 constexpr quint64 mostSamples = quint64(1) << 25;
+// Likewise any span of an edit list longer than this, in seconds: a year.
+constexpr double longestSeconds = 365.0 * 24 * 3600;
 // How far the end of the stream may be from the end its header gives, in
 // frames, and how far its average rate from the header's, as a share.
 constexpr double endToleranceFrames = 2.0;
@@ -72,16 +74,21 @@ std::optional<Window> windowOf(const Track& track, quint32 movieTimescale)
 {
     if (track.edits.isEmpty())
         return Window{};
-    constexpr quint64 longest = quint64(1) << 50;
+    const auto isSane = [movieTimescale](quint64 duration) {
+        return double(duration) / double(movieTimescale) <= longestSeconds;
+    };
     quint64 empty = 0;
     qsizetype edit = 0;
-    for (; edit < track.edits.size() && track.edits[edit].mediaTime == -1; ++edit)
-        empty += std::min(track.edits[edit].duration, longest);
+    for (; edit < track.edits.size() && track.edits[edit].mediaTime == -1; ++edit) {
+        empty += track.edits[edit].duration;
+        if (!isSane(track.edits[edit].duration) || !isSane(empty))
+            return std::nullopt;
+    }
     if (track.edits.size() - edit != 1)
         return std::nullopt;
     const SampleTables::Edit& shown = track.edits[edit];
-    if (shown.rate != 0x10000 || shown.mediaTime < 0 || shown.duration == 0 || shown.duration > longest
-        || empty >= longest || movieTimescale == 0)
+    if (shown.rate != 0x10000 || shown.mediaTime < 0 || shown.duration == 0 || !isSane(shown.duration)
+        || double(shown.mediaTime) / double(track.timescale) > longestSeconds)
         return std::nullopt;
     return Window{shown.mediaTime, shown.mediaTime + rescaled(shown.duration, movieTimescale, track.timescale),
                   rescaled(empty, movieTimescale, track.timescale), true};
@@ -101,13 +108,19 @@ const Track* pictureTrack(const SampleTables::Movie& movie, const VideoFrames::H
     return nullptr;
 }
 
-// Each sample's composition time, in decoding order; nothing for a negative offset.
+// Each sample's composition time, in decoding order; nothing for a negative
+// offset, or a sample but the last that lasts no time or more than 2^31
+// ticks (which readers take for a negative length).
 std::optional<QList<qint64>> compositionTimes(const Track& track)
 {
     QList<qint64> times;
     times.reserve(qsizetype(track.sampleCount));
     qint64 decodeTime = 0;
+    constexpr qint64 longestDuration = qint64(1) << 31;
     for (const SampleTables::Run& run : track.durations) {
+        const bool isLastSample = &run == &track.durations.last() && run.count == 1;
+        if (run.value >= longestDuration || (run.value == 0 && run.count > 0 && !isLastSample))
+            return std::nullopt;
         for (quint32 i = 0; i < run.count; ++i) {
             times.append(decodeTime);
             decodeTime += run.value;
