@@ -1,6 +1,7 @@
 #include "CameraSources.h"
 #include "FakeTool.h"
 #include "MediaFixtures.h"
+#include "StuckStorage.h"
 #include "TestEnvironment.h"
 
 #include "media/ContainerIndex.h"
@@ -10,8 +11,12 @@
 #include "media/VideoFrames.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using MediaFixtures::runTool;
 
@@ -125,6 +130,7 @@ private slots:
     void probesALargeSourceFromItsIndex();
     void fallsBackOnAMovieBoxItCannotTrust_data();
     void fallsBackOnAMovieBoxItCannotTrust();
+    void walksAwayFromStorageThatDoesNotAnswer();
 };
 
 void ContainerIndexTest::givesTheFramesOfEveryPacket_data()
@@ -296,6 +302,44 @@ void ContainerIndexTest::fallsBackOnAMovieBoxItCannotTrust()
     file.close();
 
     QVERIFY(!ContainerIndex::packets(path, header, nullptr));
+}
+
+// The movie box is read by a helper process: storage that stops answering
+// it holds the helper, not the planner, which lists the packets instead.
+void ContainerIndexTest::walksAwayFromStorageThatDoesNotAnswer()
+{
+    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", "1");
+    const auto restoreWait = qScopeGuard([] { qunsetenv("FRAMELOOM_STORAGE_WAIT_SECONDS"); });
+    QTemporaryDir dir;
+    const QString clip = dir.filePath("clip.mov");
+    QVERIFY(makeSource("iphone clip with sound, 1/600", clip));
+    const VideoFrames::Header header = headerOf(clip);
+    const std::optional<VideoFrames::Frames> listed = listedFrames(clip, header);
+    QVERIFY(listed);
+    StuckStorage storage(clip, StuckStorage::ClipStall::programReads);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+
+    std::atomic<bool> done = false;
+    VideoFrames::Result result;
+    std::thread reader([&] {
+        result = VideoFrames::read(storage.clipFile(), header, nullptr);
+        done = true;
+    });
+    // A read held for good is let go only when the storage goes.
+    const auto joinReader = qScopeGuard([&] {
+        if (!done)
+            storage.release();
+        reader.join();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+
+    QVERIFY(storage.heldClip());
+    const VideoFrames::Frames* frames = std::get_if<VideoFrames::Frames>(&result);
+    QVERIFY(frames);
+    QCOMPARE(frames->count, listed->count);
+    QCOMPARE(frames->times, listed->times);
+    QCOMPARE(frames->keyFrames, listed->keyFrames);
 }
 
 int main(int argc, char** argv)
