@@ -2,7 +2,8 @@
 // stream's frames taken from a MOV's own index (its sample tables, read from
 // the movie box alone) against the packets read with ffprobe as before (a
 // few reads around the cuts for a constant rate, every packet for a variable
-// one). Two sources: the benchmarks' 1920x1080 30000/1001 source with two
+// one); then what a run does from Go to its first encode: the probe, and the
+// seeks of the plan's chunks tried. Two sources: the benchmarks' 1920x1080 30000/1001 source with two
 // sound tracks, and a phone-like copy of it with jittered frame times on a
 // 1/600 timescale and B-frames. Side by side (A B A B ...), a cold cache
 // before every read, medians: the time, the ffprobe runs and the bytes read
@@ -13,7 +14,11 @@
 
 #include "BenchRuns.h"
 
+#include "engine/PresetFormat.h"
+#include "media/EncodePlan.h"
 #include "media/FFmpegLocator.h"
+#include "media/MetadataProbe.h"
+#include "media/SeekCheck.h"
 #include "media/VideoFrames.h"
 
 #include <QCoreApplication>
@@ -26,6 +31,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -146,6 +152,34 @@ void measure(const QString& source, int rounds, const QString& scratch)
                 medianOf(after, &Reading::seconds) / medianOf(before, &Reading::seconds));
 }
 
+// From Go to the first encode, as a run plans the source: the probe (its
+// frames from the index) and the seeks of the plan's chunks tried, cold.
+void measureUntilFirstEncode(const QString& source, const QString& scratch)
+{
+    dropCached(source);
+    const qint64 blocksBefore = blocksRead();
+    MetadataProbe::Result probed;
+    const double probeSeconds =
+        secondsOf([&] { probed = MetadataProbe::probe(source, nullptr, chunkSeconds, encodesAtOnce); });
+    const ProbedMetadata* meta = std::get_if<ProbedMetadata>(&probed);
+    if (!meta)
+        qFatal("Could not probe %s", qPrintable(source));
+    const qint64 blocksProbed = blocksRead();
+    const EncodeRequest request{source, *meta, proxyFormatFor(preset), true};
+    const PlanPaths paths{scratch + "/A_proxy.mp4", scratch + "/.tmp_A_proxy.mp4", scratch + "/.chunks_A"};
+    qsizetype chunks = 0;
+    const double checkSeconds = secondsOf([&] {
+        const EncodePlan plan = SeekCheck::checkedPlan(request, paths, chunkSeconds,
+                                                       FFmpegLocator::overlayFontPath(), nullptr, encodesAtOnce);
+        chunks = std::count_if(plan.steps.begin(), plan.steps.end(),
+                               [](const EncodeStep& step) { return step.kind != EncodeStep::Kind::audio; });
+    });
+    std::printf("  until the first encode: probe %.3f s (%.1f MiB), %lld chunks' seeks tried %.3f s (%.1f MiB)\n",
+                probeSeconds, double(blocksProbed - blocksBefore) * 512.0 / 1048576.0,
+                static_cast<long long>(chunks), checkSeconds,
+                double(blocksRead() - blocksProbed) * 512.0 / 1048576.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -175,6 +209,8 @@ int main(int argc, char** argv)
     std::printf("planning reads, %g s sources, cold cache before every read, %d rounds each, medians\n", seconds,
                 rounds);
     measure(source, rounds, scratch.path());
+    measureUntilFirstEncode(source, scratch.path());
     measure(phone, rounds, scratch.path());
+    measureUntilFirstEncode(phone, scratch.path());
     return 0;
 }
