@@ -176,6 +176,10 @@ void ContainerIndexTest::givesTheFramesOfEveryPacket_data()
     QTest::newRow("portrait with a timecode track")
         << "portrait 29.97 with a timecode track" << "portrait.mov" << QStringList() << true;
     QTest::newRow("turned phone file") << "vfr phone file, turned" << "turned.mp4" << QStringList() << true;
+    QTest::newRow("intra refresh") << "h264 intra refresh" << "refresh.mov" << QStringList() << true;
+    QTest::newRow("hevc open GOP, 23.976") << "hevc x265 defaults, 23.976" << "hevc.mov" << QStringList() << true;
+    QTest::newRow("mpeg-2 long GOP in MOV") << "mpeg-2 long GOP in MOV" << "m2v.mov" << QStringList() << true;
+    QTest::newRow("closed GOP 59.94") << "closed GOP 59.94" << "closed.mov" << QStringList() << true;
     QTest::newRow("every frame a keyframe, no stss") << "intra 29.97" << "intra.mov" << QStringList() << true;
     QTest::newRow("fragmented") << "29.97 with sound and B-frames" << "frag.mp4"
                                 << QStringList{"-i", "made", "-map", "0", "-c", "copy", "-movflags", "frag_keyframe+empty_moov"}

@@ -175,11 +175,14 @@ std::optional<QList<Packet>> packets(const QString& path, const VideoFrames::Hea
 {
     if (header.streamId.isEmpty() || header.declaredPackets <= 0)
         return std::nullopt;
-    const std::optional<QByteArray> body = MovieBox::read(path, stop);
-    const std::optional<SampleTables::Movie> movie = body ? SampleTables::parse(*body) : std::nullopt;
+    const std::optional<MovieBox::Read> read = MovieBox::read(path, stop);
+    const std::optional<SampleTables::Movie> movie = read ? SampleTables::parse(read->body) : std::nullopt;
     const Track* track = movie ? pictureTrack(*movie, header) : nullptr;
-    if (!track || track->hasOtherSyncMarks || track->sampleCount != quint64(header.declaredPackets)
+    if (!track || track->hasSampleGroups || track->sampleCount != quint64(header.declaredPackets)
         || track->sampleCount > mostSamples || track->sampleCount == 0)
+        return std::nullopt;
+    // Samples the file cannot hold are not read as the tables say.
+    if (track->lastChunkOffset >= quint64(read->fileSize) || track->sampleBytes > quint64(read->fileSize))
         return std::nullopt;
     const std::optional<Window> window = windowOf(*track, movie->timescale);
     const std::optional<QList<qint64>> times = compositionTimes(*track);

@@ -13,15 +13,16 @@ class StopToken;
 // The packets of a MOV or MP4 file's picture stream from the container's own
 // index, its sample tables (SampleTables), read from the movie box alone
 // (MovieBox) instead of packet by packet: each packet's start, as ffprobe
-// prints it, and whether a decoder can start there (stss, or every one when
-// there is none). Packets an edit list drops are left out, as
+// prints it, and whether a decoder can start there (stss and stps, or every
+// one when there is no stss). Packets an edit list drops are left out, as
 // PacketListing::list leaves them out. Only what the tables tell for
 // certain is taken: a fragmented file, an edit list other than leading
 // empty spans and one span of the media at its own rate (or empty spans
 // before one that starts between frames), a span that ends before the last
-// frame does, negative composition offsets, partial sync samples or sample
-// groups, and any track or count that disagrees with what the probe read
-// from the header give nothing, and the packets are then listed.
+// frame does, negative composition offsets, sample groups, samples that lie
+// beyond the end of the file, and any track or count that disagrees with
+// what the probe read from the header give nothing, and the packets are
+// then listed.
 namespace ContainerIndex {
 
 // The presented packets of the stream the header describes, in decoding

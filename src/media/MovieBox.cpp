@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +16,8 @@ namespace {
 // A file with more top-level boxes before its movie box is not one worth walking.
 constexpr int mostTopLevelBoxes = 4096;
 
-// What the helper answers: the body's size, then the body, so that an
-// answer cut short shows.
+// What the helper answers: the file's size and the body's, then the body, so
+// that an answer cut short shows.
 using BodySize = qint64;
 
 bool readFully(int file, void* into, size_t size, off_t at)
@@ -55,8 +54,9 @@ bool isBoxType(const unsigned char* letters)
     return true;
 }
 
-void sendBody(int file, int answer, off_t from, BodySize size)
+void sendBody(int file, int answer, BodySize fileSize, off_t from, BodySize size)
 {
+    StorageQuery::writeAnswer(answer, &fileSize, sizeof fileSize);
     StorageQuery::writeAnswer(answer, &size, sizeof size);
     unsigned char part[16384];
     for (BodySize sent = 0; sent < size;) {
@@ -97,27 +97,37 @@ void sendMovieBody(int file, int answer)
             return;
         if (type == IsoBoxes::type("moov")) {
             if (size - headerSize <= quint64(largest))
-                sendBody(file, answer, off_t(at + headerSize), BodySize(size - headerSize));
+                sendBody(file, answer, BodySize(fileSize), off_t(at + headerSize), BodySize(size - headerSize));
             return;
         }
         at += size;
     }
 }
 
+// A size as the helper wrote it, at a place known to hold one.
+BodySize sizeAt(const QByteArray& answer, qsizetype at)
+{
+    BodySize size = 0;
+    std::copy_n(answer.constData() + at, sizeof size, reinterpret_cast<char*>(&size));
+    return size;
+}
+
 } // namespace
 
-std::optional<QByteArray> read(const QString& path, const StopToken* stop)
+std::optional<Read> read(const QString& path, const StopToken* stop)
 {
     const auto answer = StorageQuery::read(path, sendMovieBody, [stop] { return stop && stop->stopRequested(); });
     const auto* reading = std::get_if<StorageQuery::Reading>(&answer);
-    if (!reading || reading->error != 0 || reading->bytes.size() < qsizetype(sizeof(BodySize)))
+    constexpr qsizetype sizes = 2 * sizeof(BodySize);
+    if (!reading || reading->error != 0 || reading->bytes.size() < sizes)
         return std::nullopt;
-    BodySize size = 0;
-    std::memcpy(&size, reading->bytes.constData(), sizeof size);
-    QByteArray body = reading->bytes.mid(sizeof size);
-    if (size != body.size())
+    Read movie;
+    movie.fileSize = sizeAt(reading->bytes, 0);
+    const BodySize bodySize = sizeAt(reading->bytes, sizeof(BodySize));
+    movie.body = reading->bytes.mid(sizes);
+    if (bodySize != movie.body.size())
         return std::nullopt;
-    return body;
+    return movie;
 }
 
 } // namespace MovieBox

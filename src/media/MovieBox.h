@@ -17,10 +17,17 @@ namespace MovieBox {
 // day of pictures and sound.
 constexpr qint64 largest = qint64(128) << 20;
 
-// Its body (what follows its header); nothing when the file has none before
+struct Read {
+    // What follows its header.
+    QByteArray body;
+    // The size of the file it was read from, which its tables point into.
+    qint64 fileSize = 0;
+};
+
+// Its body; nothing when the file has none before
 // a movie fragment (moof), is no MOV or MP4 file, a box's size runs past the
 // end of the file, the box is larger than largest, or the storage does not
 // answer.
-std::optional<QByteArray> read(const QString& path, const StopToken* stop);
+std::optional<Read> read(const QString& path, const StopToken* stop);
 
 } // namespace MovieBox

@@ -2,6 +2,8 @@
 
 #include "media/IsoBoxes.h"
 
+#include <algorithm>
+
 using IsoBoxes::Fields;
 using IsoBoxes::type;
 
@@ -103,8 +105,13 @@ std::optional<QList<quint32>> syncSamplesOf(QByteArrayView stss)
     return samples;
 }
 
-// The samples an stsz or stz2 box counts, when its table holds them all.
-std::optional<quint64> sampleCountOf(const QList<IsoBoxes::Box>& table)
+struct SampleSizes {
+    quint64 count = 0;
+    quint64 bytes = 0;
+};
+
+// The samples an stsz or stz2 box counts and their bytes, when its table holds them all.
+std::optional<SampleSizes> sampleSizesOf(const QList<IsoBoxes::Box>& table)
 {
     for (const IsoBoxes::Box& box : table) {
         Fields fields(box.body);
@@ -114,7 +121,10 @@ std::optional<quint64> sampleCountOf(const QList<IsoBoxes::Box>& table)
             const quint32 count = fields.u32();
             if (fields.failed() || (size == 0 && !fields.holds(count, 4)))
                 return std::nullopt;
-            return count;
+            SampleSizes sizes{count, quint64(size) * count};
+            for (quint32 i = 0; size == 0 && i < count; ++i)
+                sizes.bytes += fields.u32();
+            return sizes;
         }
         if (box.type == type("stz2")) {
             fields.skip(3);
@@ -123,21 +133,39 @@ std::optional<quint64> sampleCountOf(const QList<IsoBoxes::Box>& table)
             if (fields.failed() || (fieldBits != 4 && fieldBits != 8 && fieldBits != 16)
                 || !fields.holds((quint64(count) * fieldBits + 7) / 8, 1))
                 return std::nullopt;
-            return count;
+            SampleSizes sizes{count, 0};
+            for (quint32 i = 0; fieldBits != 4 && i < count; ++i)
+                sizes.bytes += fieldBits == 8 ? fields.u8() : fields.u16();
+            for (quint32 i = 0; fieldBits == 4 && i < count; i += 2) {
+                const quint8 pair = fields.u8();
+                sizes.bytes += (pair >> 4) + (i + 1 < count ? (pair & 0x0f) : 0);
+            }
+            return sizes;
         }
     }
     return std::nullopt;
 }
 
-std::optional<quint64> chunkCountOf(const QList<IsoBoxes::Box>& table)
+struct Chunks {
+    quint64 count = 0;
+    quint64 lastOffset = 0;
+};
+
+std::optional<Chunks> chunksOf(const QList<IsoBoxes::Box>& table)
 {
     for (const IsoBoxes::Box& box : table) {
         if (box.type != type("stco") && box.type != type("co64"))
             continue;
         Fields fields(box.body);
         version(fields);
-        const std::optional<quint32> count = entryCount(fields, box.type == type("co64") ? 8 : 4);
-        return count ? std::optional<quint64>(*count) : std::nullopt;
+        const bool wide = box.type == type("co64");
+        const std::optional<quint32> count = entryCount(fields, wide ? 8 : 4);
+        if (!count)
+            return std::nullopt;
+        Chunks chunks{*count, 0};
+        for (quint32 i = 0; i < *count; ++i)
+            chunks.lastOffset = std::max<quint64>(chunks.lastOffset, wide ? fields.u64() : fields.u32());
+        return chunks;
     }
     return std::nullopt;
 }
@@ -208,12 +236,15 @@ std::optional<Track> trackOf(QByteArrayView trak)
         track.edits = *std::move(edits);
     }
 
-    const std::optional<quint64> samples = sampleCountOf(*table);
-    const std::optional<quint64> chunks = chunkCountOf(*table);
+    const std::optional<SampleSizes> samples = sampleSizesOf(*table);
+    const std::optional<Chunks> chunks = chunksOf(*table);
     if (!samples || !chunks)
         return std::nullopt;
-    track.sampleCount = *samples;
+    track.sampleCount = samples->count;
+    track.sampleBytes = samples->bytes;
+    track.lastChunkOffset = chunks->lastOffset;
     bool hasDurations = false;
+    QList<quint32> partialSyncSamples;
     for (const IsoBoxes::Box& box : *table) {
         std::optional<QList<Run>> runs;
         if (box.type == type("stts")) {
@@ -224,16 +255,23 @@ std::optional<Track> trackOf(QByteArrayView trak)
             runs = runsOf(box.body, true);
             track.compositionOffsets = runs.value_or(QList<Run>());
         } else if (box.type == type("stss")) {
-            track.syncSamples = syncSamplesOf(box.body);
-            if (!track.syncSamples)
+            const std::optional<QList<quint32>> samples = syncSamplesOf(box.body);
+            if (!samples)
                 return std::nullopt;
+            track.syncSamples = track.syncSamples.value_or(QList<quint32>()) + *samples;
+            continue;
+        } else if (box.type == type("stps")) {
+            const std::optional<QList<quint32>> samples = syncSamplesOf(box.body);
+            if (!samples)
+                return std::nullopt;
+            partialSyncSamples += *samples;
             continue;
         } else if (box.type == type("stsc")) {
-            if (samplesInChunks(box.body, *chunks) != track.sampleCount)
+            if (samplesInChunks(box.body, chunks->count) != track.sampleCount)
                 return std::nullopt;
             continue;
         } else {
-            track.hasOtherSyncMarks |= box.type == type("stps") || box.type == type("sbgp");
+            track.hasSampleGroups |= box.type == type("sbgp");
             continue;
         }
         if (!runs || runTotal(*runs) != track.sampleCount)
@@ -241,6 +279,9 @@ std::optional<Track> trackOf(QByteArrayView trak)
     }
     if (!hasDurations)
         return std::nullopt;
+    // Without an stss every sample is one to start from already.
+    if (track.syncSamples)
+        *track.syncSamples += partialSyncSamples;
     return track;
 }
 

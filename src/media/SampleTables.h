@@ -8,9 +8,9 @@
 // The sample tables of the tracks of a MOV or MP4 movie box (moov), as the
 // ISO base media file format and the QuickTime file format lay them out:
 // what a track's samples last (stts), how far each is shown after it is
-// decoded (ctts), which a decoder can start from (stss), how many there are
-// (stsz or stz2, held against stsc and stco or co64), the track's timescale
-// (mdhd), its ID (tkhd) and its edit list (elst). Pure: it reads bytes
+// decoded (ctts), which a decoder can start from (stss, stps), how many
+// there are (stsz or stz2, held against stsc and stco or co64), the track's
+// timescale (mdhd), its ID (tkhd) and its edit list (elst). Pure: it reads bytes
 // already read, checks every count against the bytes that hold it, and gives
 // nothing for a movie it cannot read whole.
 namespace SampleTables {
@@ -37,16 +37,21 @@ struct Track {
     quint32 timescale = 0;
     QList<Edit> edits;
     quint64 sampleCount = 0;
+    // The bytes of all its samples (stsz or stz2), and where in the file its
+    // last chunk starts (stco or co64).
+    quint64 sampleBytes = 0;
+    quint64 lastChunkOffset = 0;
     // Each sample's length in decoding order (stts deltas).
     QList<Run> durations;
     // Each sample's composition offset (ctts); empty when there is none.
     QList<Run> compositionOffsets;
-    // The samples, numbered from 1, a decoder can start from; nothing when
-    // there is no stss and every one is.
+    // The samples, numbered from 1, a decoder can start from: those of stss
+    // and the partial sync samples of stps (QuickTime's open-GOP I-frames);
+    // nothing when there is no stss and every one is.
     std::optional<QList<quint32>> syncSamples;
-    // Whether it also marks samples by partial sync (stps) or sample groups
-    // (sbgp), which may make more of them ones a decoder starts from.
-    bool hasOtherSyncMarks = false;
+    // Whether it groups samples (sbgp), which may mark more of them as ones
+    // a decoder starts from.
+    bool hasSampleGroups = false;
 };
 
 struct Movie {
