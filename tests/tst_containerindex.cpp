@@ -274,6 +274,7 @@ void ContainerIndexTest::fallsBackOnAMovieBoxItCannotTrust_data()
     QTest::newRow("durations of more entries than there are") << "stts" << 12 << 0xffffffffu;
     QTest::newRow("chunks that hold fewer samples") << "stsc" << 20 << 1u;
     QTest::newRow("an edit list of two spans of media") << "elst" << 12 << 2u;
+    QTest::newRow("a chunk beyond the end of the file") << "stco" << 16 << 0x7fffffffu;
     QTest::newRow("movie box cut short") << "moov" << -1 << 0u;
 }
 
