@@ -178,7 +178,9 @@ std::optional<QList<Packet>> packets(const QString& path, const VideoFrames::Hea
     const std::optional<MovieBox::Read> read = MovieBox::read(path, stop);
     const std::optional<SampleTables::Movie> movie = read ? SampleTables::parse(read->body) : std::nullopt;
     const Track* track = movie ? pictureTrack(*movie, header) : nullptr;
-    if (!track || track->hasSampleGroups || track->sampleCount != quint64(header.declaredPackets)
+    // An stss that lists no sample is not certain to mean none is a keyframe.
+    const bool listsNoSync = track && track->syncSamples && track->syncSamples->isEmpty();
+    if (!track || listsNoSync || track->hasSampleGroups || track->sampleCount != quint64(header.declaredPackets)
         || track->sampleCount > mostSamples || track->sampleCount == 0)
         return std::nullopt;
     // Samples the file cannot hold are not read as the tables say.

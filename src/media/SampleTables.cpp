@@ -11,6 +11,9 @@ namespace SampleTables {
 
 namespace {
 
+// More samples than a track's 32-bit counts can hold are a misread table.
+constexpr quint64 mostSamples = quint64(1) << 32;
+
 // The version of a full box, its flags skipped.
 quint8 version(Fields& fields)
 {
@@ -187,11 +190,15 @@ std::optional<quint64> samplesInChunks(QByteArrayView stsc, quint64 chunks)
         fields.skip(4);
         if (nextFirst <= firstChunk || nextFirst > chunks)
             return std::nullopt;
+        if (firstChunk > 0 && perChunk > 0 && nextFirst - firstChunk > mostSamples / perChunk)
+            return std::nullopt;
         if (firstChunk > 0)
             samples += (nextFirst - firstChunk) * perChunk;
         firstChunk = nextFirst;
         perChunk = nextPerChunk;
     }
+    if (firstChunk > 0 && perChunk > 0 && chunks + 1 - firstChunk > mostSamples / perChunk)
+        return std::nullopt;
     if (firstChunk > 0)
         samples += (chunks + 1 - firstChunk) * perChunk;
     return samples;
