@@ -55,7 +55,9 @@ VideoFrames::Header headerOf(const QString& path, const ProbedMetadata& meta)
             rates.size() == 2 && rates[0] == rates[1],
             meta.containerStart,
             packets.toLongLong(),
-            timing.size() == 2 ? timing[0].toDouble() + timing[1].toDouble() : 0.0};
+            timing.size() == 2 ? timing[0].toDouble() + timing[1].toDouble() : 0.0,
+            // No stream id: the container's own index is not read, the packets are.
+            QString()};
 }
 
 // ffprobe, noting in listings each time it is asked for every packet of a stream.

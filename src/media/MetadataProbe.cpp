@@ -276,7 +276,8 @@ Result probe(const QString& sourcePath, const StopToken* stop, double chunkSecon
                                      video.value(u"r_frame_rate"_s) == video.value(u"avg_frame_rate"_s),
                                      number(field(facts.format, u"start_time"_s)).value_or(0.0),
                                      field(video, u"nb_frames"_s).toLongLong(),
-                                     declaredEnd(video)};
+                                     declaredEnd(video),
+                                     field(video, u"id"_s)};
     const VideoFrames::Result frameResult = pictureFrames(sourcePath, facts, video, header, stop, chunkSeconds, encodesAtOnce);
     if (stop && stop->stopRequested())
         return unreadable(ToolRun::Ending::stopped, stoppedDetail);

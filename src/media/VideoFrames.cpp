@@ -1,5 +1,6 @@
 #include "media/VideoFrames.h"
 
+#include "media/ContainerIndex.h"
 #include "media/FFmpegLocator.h"
 #include "media/FrameRate.h"
 #include "media/ProcessRunner.h"
@@ -39,6 +40,8 @@ bool followsRate(const QList<Packet>& packets, const FrameRate& rate)
 
 Result read(const QString& path, const Header& header, const StopToken* stop, double chunkSeconds, int encodesAtOnce)
 {
+    if (std::optional<QList<Packet>> indexed = ContainerIndex::packets(path, header, stop))
+        return fromPackets(*std::move(indexed), header);
     if (chunkSeconds > 0.0) {
         if (std::optional<Frames> frames = SparseFrames::read(path, header, chunkSeconds, encodesAtOnce, stop))
             return *std::move(frames);

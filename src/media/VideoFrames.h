@@ -45,18 +45,23 @@ struct Header {
     qint64 declaredPackets = 0;
     // Where the stream ends by its header, in the file's own seconds; 0 when unknown.
     double declaredEnd = 0.0;
+    // The container's own id of the stream as ffprobe gives it (in MOV and
+    // MP4 its track's ID, such as 0x1); empty when it has none.
+    QString streamId;
 };
 
 // The frames, or why they could not be read.
 using Result = std::variant<Frames, Failure>;
 
-// The frames, from the stream's packets. With chunkSeconds, a stream of a
-// constant rate whose container counts its packets is read only around its
-// start, its end and where chunks of that length begin (SparseFrames);
-// anything else is read packet by packet (the whole file is read, not
-// decoded): keyframes and the frames an edit list drops are only known from
-// there. A listing that fails or stalls is a failure: the plan and the checks
-// would have no frames to hold the proxy to.
+// The frames, from the stream's packets. In a MOV or MP4 file whose sample
+// tables say all that a listing of every packet would (ContainerIndex), from
+// those tables alone. Else, with chunkSeconds, a stream of a constant rate
+// whose container counts its packets is read only around its start, its end
+// and where chunks of that length begin (SparseFrames); anything else is
+// read packet by packet (the whole file is read, not decoded): keyframes and
+// the frames an edit list drops are only known from there. A listing that
+// fails or stalls is a failure: the plan and the checks would have no frames
+// to hold the proxy to.
 Result read(const QString& path, const Header& header, const StopToken* stop, double chunkSeconds = 0.0,
             int encodesAtOnce = 1);
 

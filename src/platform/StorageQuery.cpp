@@ -250,6 +250,33 @@ std::variant<Start, Unanswered> start(const QString& path, int count, const Stop
     return said;
 }
 
+std::variant<Reading, Unanswered> read(const QString& path, FileReading reading, const StopRequested& stopRequested)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const std::variant<QByteArray, Unanswered> answer = answerTo(
+        [&name, reading](int out) {
+            const int file = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            const int error = file < 0 ? errno : 0;
+            writeAll(out, &error, sizeof error);
+            if (file >= 0)
+                reading(file, out);
+        },
+        stopRequested);
+    if (const Unanswered* none = std::get_if<Unanswered>(&answer))
+        return *none;
+    const QByteArray& bytes = std::get<QByteArray>(answer);
+    Reading said;
+    said.error = errorOf(bytes, sizeof said.error);
+    if (said.error == 0)
+        said.bytes = bytes.mid(sizeof said.error);
+    return said;
+}
+
+void writeAnswer(int answer, const void* data, size_t size)
+{
+    writeAll(answer, data, size);
+}
+
 std::variant<Names, Unanswered> fileNames(const QString& folder, const StopRequested& stopRequested)
 {
     const QByteArray name = QFile::encodeName(folder);

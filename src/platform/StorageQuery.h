@@ -49,12 +49,31 @@ struct Names {
 
 using StopRequested = std::function<bool()>;
 
+// Reads what it needs of an opened file and writes its answer with
+// writeAnswer. It runs in the helper, between fork and _exit: it may make
+// async-signal-safe calls only (pread, fstat, write) and allocates nothing.
+using FileReading = void (*)(int file, int answer);
+
+// What a FileReading of a file wrote: the error number of opening the file
+// (0 when it opened) and, when it did, the reading's answer.
+struct Reading {
+    int error = 0;
+    QByteArray bytes;
+};
+
 // stat(2) of path, following a symbolic link.
 std::variant<Status, Unanswered> status(const QString& path, const StopRequested& stopRequested);
 
 // Up to count bytes from the start of the file at path, opened without
 // waiting for a FIFO's writer.
 std::variant<Start, Unanswered> start(const QString& path, int count, const StopRequested& stopRequested);
+
+// The answer of reading, given the file at path opened for reading
+// (without waiting for a FIFO's writer).
+std::variant<Reading, Unanswered> read(const QString& path, FileReading reading, const StopRequested& stopRequested);
+
+// Writes all of data to a FileReading's answer; async-signal-safe.
+void writeAnswer(int answer, const void* data, size_t size);
 
 // The regular files in folder, as Names holds them, in no particular order.
 std::variant<Names, Unanswered> fileNames(const QString& folder, const StopRequested& stopRequested);

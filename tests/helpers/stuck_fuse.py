@@ -13,9 +13,11 @@
 #   status-after-listing  once its folder was listed, nobody learns the
 #                         clip's status any more (getattr never answers);
 #   encoder-reads         reads by ffmpeg never answer, all else does;
+#   program-reads         reads by anything but ffmpeg and ffprobe never
+#                         answer: the program's own, and its helpers';
 #   encoder-closes        ffmpeg reads it, but its closing never answers:
 #                         ffmpeg waits in uninterruptible sleep, killed or not.
-# Usage: stuck_fuse.py MOUNTPOINT [CLIP status-after-listing|encoder-reads|encoder-closes]
+# Usage: stuck_fuse.py MOUNTPOINT [CLIP status-after-listing|encoder-reads|program-reads|encoder-closes]
 import errno
 import os
 import stat
@@ -34,12 +36,16 @@ def wait_for_ever(what):
     threading.Event().wait()
 
 
-def is_ffmpeg(pid):
+def program_of(pid):
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
-            return os.path.basename(cmdline.read().split(b"\0")[0]) == b"ffmpeg"
+            return os.path.basename(cmdline.read().split(b"\0")[0])
     except OSError:
-        return False
+        return b""
+
+
+def is_ffmpeg(pid):
+    return program_of(pid) == b"ffmpeg"
 
 
 class Stuck(Operations):
@@ -83,7 +89,10 @@ class Stuck(Operations):
 
     def read(self, path, size, offset, fh):
         if path in ("/clip.mov", "/silent/clip.mov") and self.clip:
-            if self.way == "encoder-reads" and is_ffmpeg(fuse_get_context()[2]):
+            reader = program_of(fuse_get_context()[2])
+            if self.way == "encoder-reads" and reader == b"ffmpeg":
+                wait_for_ever("read /clip.mov")
+            if self.way == "program-reads" and reader not in (b"ffmpeg", b"ffprobe"):
                 wait_for_ever("read /clip.mov")
             with open(self.clip, "rb") as clip:
                 clip.seek(offset)
@@ -101,5 +110,7 @@ if __name__ == "__main__":
     threading.Timer(60, os._exit, [0]).start()
     clip, way = (sys.argv[2], sys.argv[3]) if len(sys.argv) == 4 else (None, None)
     # Every status is asked of this program, none taken from the kernel's cache.
+    # Where only some readers are held, the others read past the page cache:
+    # a held read of a page there would hold every reader of that page.
     FUSE(Stuck(clip, way), sys.argv[1], foreground=True, nothreads=False, use_ino=True,
-         attr_timeout=0, entry_timeout=0, negative_timeout=0)
+         attr_timeout=0, entry_timeout=0, negative_timeout=0, direct_io=(way == "program-reads"))

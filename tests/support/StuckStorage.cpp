@@ -16,6 +16,7 @@ StuckStorage::StuckStorage(const QString& clip, ClipStall stall)
 {
     const QString way = stall == ClipStall::statusAfterListing ? QStringLiteral("status-after-listing")
         : stall == ClipStall::encoderReads                     ? QStringLiteral("encoder-reads")
+        : stall == ClipStall::programReads                     ? QStringLiteral("program-reads")
                                                                : QStringLiteral("encoder-closes");
     mount({QFileInfo(clip).absoluteFilePath(), way});
 }

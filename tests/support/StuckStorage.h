@@ -15,6 +15,8 @@ public:
         statusAfterListing,
         // ffmpeg's reads of it never answer; all else does.
         encoderReads,
+        // Reads by anything but ffmpeg and ffprobe (the program's own) never answer.
+        programReads,
         // ffmpeg reads it, but its closing never answers: ffmpeg cannot be
         // killed until the storage goes.
         encoderCloses,
