@@ -63,17 +63,6 @@ Outcome failed(const QString& error, const QString& detail = QString())
     return outcome;
 }
 
-QString identityText(const SourceIdentity& source)
-{
-    return u"%1 %2 %3 %4.%5 %6.%7"_s.arg(source.device)
-        .arg(source.inode)
-        .arg(source.size)
-        .arg(source.modifiedSeconds)
-        .arg(source.modifiedNanoseconds)
-        .arg(source.changedSeconds)
-        .arg(source.changedNanoseconds);
-}
-
 QString settingsText(const FarmPlanFile& file)
 {
     return u"%1 | %2 s | %3 encodes | %4"_s.arg(ProxySettings::text(file.preset, file.burnIn))
@@ -163,7 +152,7 @@ std::variant<SourceIdentity, Outcome> unchangedSource(const QString& source, con
         return failed(u"not a regular file"_s,
                       u"%1 is %2, not a regular file: only files are encoded."_s.arg(source, *kind));
     const SourceIdentity now = SourceIdentity::from(*status.info);
-    if (!identity.isEmpty() && identityText(now) != identity)
+    if (!identity.isEmpty() && now.text() != identity)
         return failed(u"source changed since it was planned"_s,
                       u"%1 was replaced or changed after its plan was made, so no part of the plan is of use any "
                       "more. Abandon the plan and plan the source again."_s
@@ -252,6 +241,23 @@ std::variant<WorkClaim, Outcome> claimFor(const OutputLocations& out, const Stop
         QThread::msleep(claimTryMilliseconds);
     }
     return failed(u"%1 is held by another process"_s.arg(out.claimFile));
+}
+
+// The plan at planPath, with its proxy's claim held; or why not.
+struct Claimed {
+    Loaded loaded;
+    WorkClaim claim;
+};
+std::variant<Claimed, Outcome> loadAndClaim(const QString& planPath, const StopToken* stop)
+{
+    std::variant<Loaded, Outcome> loadedOrNot = load(planPath);
+    if (Outcome* notLoaded = std::get_if<Outcome>(&loadedOrNot))
+        return *notLoaded;
+    Loaded& loaded = std::get<Loaded>(loadedOrNot);
+    std::variant<WorkClaim, Outcome> claimOrNot = claimFor(loaded.out, stop);
+    if (Outcome* notClaimed = std::get_if<Outcome>(&claimOrNot))
+        return *notClaimed;
+    return Claimed{std::move(loaded), std::move(std::get<WorkClaim>(claimOrNot))};
 }
 
 Outcome planned(const QString& planPath, qsizetype steps, const QString& proxyPath)
@@ -410,7 +416,7 @@ Outcome plan(const QString& source, const Settings& settings, const StopToken* s
     file.source = source;
     file.outputFolder = settings.outputFolder;
     file.proxyName = out.proxyName();
-    file.identity = identityText(std::get<SourceIdentity>(identity));
+    file.identity = std::get<SourceIdentity>(identity).text();
     file.preset = settings.preset;
     file.burnIn = settings.burnIn;
     file.chunkSeconds = BurnInEngine::chunkSeconds;
@@ -497,13 +503,11 @@ Outcome runStep(const QString& planPath, qsizetype number, const StopToken* stop
 
 Outcome join(const QString& planPath, const StopToken* stop)
 {
-    std::variant<Loaded, Outcome> loadedOrNot = load(planPath);
-    if (Outcome* notLoaded = std::get_if<Outcome>(&loadedOrNot))
-        return *notLoaded;
-    const Loaded& loaded = std::get<Loaded>(loadedOrNot);
-    std::variant<WorkClaim, Outcome> claimOrNot = claimFor(loaded.out, stop);
-    if (Outcome* notClaimed = std::get_if<Outcome>(&claimOrNot))
+    std::variant<Claimed, Outcome> claimedOrNot = loadAndClaim(planPath, stop);
+    if (Outcome* notClaimed = std::get_if<Outcome>(&claimedOrNot))
         return *notClaimed;
+    Claimed& claimed = std::get<Claimed>(claimedOrNot);
+    const Loaded& loaded = claimed.loaded;
     if (!holdsLease(loaded.out, loaded.file.lease))
         return failed(u"the plan's lease has ended: %1 was joined, abandoned or planned again"_s.arg(planPath));
     if (const QList<qsizetype> missing = missingSteps(loaded, stop); !missing.isEmpty())
@@ -518,18 +522,16 @@ Outcome join(const QString& planPath, const StopToken* stop)
         return failed(remade.work.shown(failure->reason), remade.work.shown(failure->detail));
     if (std::optional<Outcome> problem = proxyProblem(loaded, remade, stop))
         return *problem;
-    return placeAndLog(loaded, remade, std::get<WorkClaim>(claimOrNot), stop);
+    return placeAndLog(loaded, remade, claimed.claim, stop);
 }
 
 Outcome abandon(const QString& planPath, const StopToken* stop)
 {
-    std::variant<Loaded, Outcome> loadedOrNot = load(planPath);
-    if (Outcome* notLoaded = std::get_if<Outcome>(&loadedOrNot))
-        return *notLoaded;
-    const Loaded& loaded = std::get<Loaded>(loadedOrNot);
-    std::variant<WorkClaim, Outcome> claimOrNot = claimFor(loaded.out, stop);
-    if (Outcome* notClaimed = std::get_if<Outcome>(&claimOrNot))
+    std::variant<Claimed, Outcome> claimedOrNot = loadAndClaim(planPath, stop);
+    if (Outcome* notClaimed = std::get_if<Outcome>(&claimedOrNot))
         return *notClaimed;
+    Claimed& claimed = std::get<Claimed>(claimedOrNot);
+    const Loaded& loaded = claimed.loaded;
     FarmLease::end(loaded.out);
     return planned(QString(), loaded.file.steps.size(), loaded.out.finalOutput);
 }

@@ -74,15 +74,7 @@ bool holdsItsFrames(const EncodeStep& step, const EncodePlan& plan, const StopTo
 QByteArray binding(const SourceIdentity& source, const QString& settings, const EncodePlan& plan)
 {
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    const QString identity = QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
-                                 .arg(source.device)
-                                 .arg(source.inode)
-                                 .arg(source.size)
-                                 .arg(source.modifiedSeconds)
-                                 .arg(source.modifiedNanoseconds)
-                                 .arg(source.changedSeconds)
-                                 .arg(source.changedNanoseconds);
-    digest.addData(identity.toUtf8() + '\n' + settings.toUtf8() + '\n');
+    digest.addData(source.text().toUtf8() + '\n' + settings.toUtf8() + '\n');
     for (const EncodeStep& step : plan.steps) {
         if (!isKeptKind(step))
             continue;

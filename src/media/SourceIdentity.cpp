@@ -6,3 +6,15 @@ SourceIdentity SourceIdentity::from(const struct stat& info)
                           info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec,
                           info.st_mode,        info.st_gid};
 }
+
+QString SourceIdentity::text() const
+{
+    return QStringLiteral("%1 %2 %3 %4.%5 %6.%7")
+        .arg(device)
+        .arg(inode)
+        .arg(size)
+        .arg(modifiedSeconds)
+        .arg(modifiedNanoseconds)
+        .arg(changedSeconds)
+        .arg(changedNanoseconds);
+}

@@ -26,5 +26,9 @@ struct SourceIdentity {
     // From the source's status, taken following a symbolic link, as the tools read it.
     static SourceIdentity from(const struct stat& info);
 
+    // The file and its state in one line, as kept work records what it was
+    // made from; permissions and group are left out (they change ctime too).
+    QString text() const;
+
     bool operator==(const SourceIdentity&) const = default;
 };
