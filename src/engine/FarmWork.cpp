@@ -97,7 +97,7 @@ struct Loaded {
     OutputLocations out;
 };
 
-std::variant<Loaded, Outcome> load(const QString& planPath)
+std::variant<Loaded, Outcome> loadPlan(const QString& planPath)
 {
     QFile planFile(planPath);
     if (!planFile.open(QIODevice::ReadOnly))
@@ -201,7 +201,7 @@ std::variant<std::unique_ptr<Remade>, Outcome> remake(const Loaded& loaded, cons
 
 // The seconds of sound in the file at path (through folder, if it goes
 // through one), by ffprobe; nothing when it holds none.
-std::optional<double> soundSeconds(const QString& path, const StopToken* stop, int folder)
+std::optional<double> partSoundSeconds(const QString& path, const StopToken* stop, int folder)
 {
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
                                            {u"-v"_s, u"error"_s, u"-select_streams"_s, u"a:0"_s, u"-show_entries"_s,
@@ -217,7 +217,7 @@ std::optional<double> soundSeconds(const QString& path, const StopToken* stop, i
 bool isWholePart(const FarmPlanFile::Step& step, const QString& path, const StopToken* stop, int folder = -1)
 {
     if (step.kind == EncodeStep::Kind::audio) {
-        const std::optional<double> seconds = soundSeconds(path, stop, folder);
+        const std::optional<double> seconds = partSoundSeconds(path, stop, folder);
         return seconds && std::abs(*seconds - step.soundSeconds) <= ProxyLength::toleratedSeconds;
     }
     return VideoFrames::summary(path, stop, folder).count == step.frameCount;
@@ -250,7 +250,7 @@ struct Claimed {
 };
 std::variant<Claimed, Outcome> loadAndClaim(const QString& planPath, const StopToken* stop)
 {
-    std::variant<Loaded, Outcome> loadedOrNot = load(planPath);
+    std::variant<Loaded, Outcome> loadedOrNot = loadPlan(planPath);
     if (Outcome* notLoaded = std::get_if<Outcome>(&loadedOrNot))
         return *notLoaded;
     Loaded& loaded = std::get<Loaded>(loadedOrNot);
@@ -452,7 +452,7 @@ Outcome plan(const QString& source, const Settings& settings, const StopToken* s
 
 Outcome runStep(const QString& planPath, qsizetype number, const StopToken* stop)
 {
-    std::variant<Loaded, Outcome> loadedOrNot = load(planPath);
+    std::variant<Loaded, Outcome> loadedOrNot = loadPlan(planPath);
     if (Outcome* notLoaded = std::get_if<Outcome>(&loadedOrNot))
         return *notLoaded;
     const Loaded& loaded = std::get<Loaded>(loadedOrNot);
