@@ -252,7 +252,8 @@ bool JobWork::begin()
     return true;
 }
 
-bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& onShare)
+bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& onShare,
+                      const std::function<void()>& onToolEnded)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -267,7 +268,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& 
     // A plan of one step writes the finished file itself: what its check
     // reads of it is what the finish checks.
     VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
-    const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onShare, &m_stop, finished);
+    const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onShare, &m_stop, finished, onToolEnded);
     const bool runStopped = m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
     m_stepFinished[index] = !failed;
