@@ -1,5 +1,6 @@
 #include "engine/JobWork.h"
 
+#include "engine/EncodeSlots.h"
 #include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
 #include "engine/JobProgress.h"
@@ -211,9 +212,13 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     const std::optional<double> sourceKbps = identity && probed.duration > 0
         ? std::optional<double>(static_cast<double>(identity->size) * 8.0 / 1000.0 / probed.duration)
         : std::nullopt;
-    const EncodeRequest request{source, probed, proxyFormatFor(run.preset, sourceKbps), job.burnInEnabled,
+    const EncodeRequest request{source,
+                                probed,
+                                proxyFormatFor(run.preset, sourceKbps),
+                                job.burnInEnabled,
                                 proxyOriginFor(source, run.target.isShared()),
-                                ProxySettings::text(run.preset, job.burnInEnabled)};
+                                ProxySettings::text(run.preset, job.burnInEnabled),
+                                EncodeSlots::threadsPerEncode(run.encodesAtOnce)};
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
                           work.descriptor()};
