@@ -90,6 +90,8 @@ private slots:
     void frameRates();
     void encodesAtOnce_data();
     void encodesAtOnce();
+    void threadsPerEncode_data();
+    void threadsPerEncode();
 };
 
 void EncodePlanTest::chunksHoldEveryFrameOnce_data()
@@ -475,6 +477,26 @@ void EncodePlanTest::encodesAtOnce()
     QFETCH(double, gibibytes);
     QFETCH(int, expected);
     QCOMPARE(EncodeSlots::forMachine(cores, static_cast<long long>(gibibytes * 1024 * 1024 * 1024)), expected);
+}
+
+void EncodePlanTest::threadsPerEncode_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<int>("encodes");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("fifteen cores, seven encodes") << 15 << 7 << 2;
+    QTest::newRow("sixteen cores, four encodes") << 16 << 4 << 4;
+    QTest::newRow("one encode has every core") << 12 << 1 << 12;
+    QTest::newRow("two cores, two encodes: still two each") << 2 << 2 << 2;
+    QTest::newRow("more encodes than cores") << 4 << 8 << 2;
+}
+
+void EncodePlanTest::threadsPerEncode()
+{
+    QFETCH(int, cores);
+    QFETCH(int, encodes);
+    QFETCH(int, expected);
+    QCOMPARE(EncodeSlots::threadsPerEncode(cores, encodes), expected);
 }
 
 int main(int argc, char** argv)

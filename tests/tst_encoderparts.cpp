@@ -143,10 +143,12 @@ void EncoderPartsTest::argumentLists_data()
     QTest::addColumn<QualityPreset>("preset");
     QTest::addColumn<qint64>("audioCount");
     QTest::addColumn<bool>("isChunk");
+    // The picture's threads; 0 leaves them to ffmpeg.
+    QTest::addColumn<int>("threads");
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("standard, two audio streams")
-        << QualityPreset::standard << qint64(2) << false
+        << QualityPreset::standard << qint64(2) << false << 0
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "2M",
                        "-maxrate", "2.8M", "-bufsize", "4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
@@ -154,7 +156,7 @@ void EncoderPartsTest::argumentLists_data()
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
                        "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("smaller, one audio stream")
-        << QualityPreset::smaller << qint64(1) << false
+        << QualityPreset::smaller << qint64(1) << false << 0
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-i", "/in/A001.MOV", "-filter_complex", "GRAPH",
                        "-map", "[v]", "-map", "[a]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "1.2M",
                        "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt", "yuv420p", "-fps_mode", "passthrough",
@@ -162,11 +164,27 @@ void EncoderPartsTest::argumentLists_data()
                        "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
                        "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
     QTest::newRow("tiny middle chunk")
-        << QualityPreset::tiny << qint64(0) << true
+        << QualityPreset::tiny << qint64(0) << true << 0
         << QStringList{"-y", "-loglevel", "warning", "-stats", "-ss", "89.989900", "-i", "/in/A001.MOV", "-frames:v",
                        "2697", "-filter_complex", "GRAPH", "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast",
                        "-b:v", "700k", "-maxrate", "1M", "-bufsize", "1.4M", "-pix_fmt", "yuv420p", "-fps_mode",
                        "passthrough", "-enc_time_base:v", "-1", "-movflags", "+faststart", "/out/file.mp4"};
+    // The filters' and the decoder's threads before the input, the encoder's before the output.
+    QTest::newRow("tiny middle chunk, two threads each")
+        << QualityPreset::tiny << qint64(0) << true << 2
+        << QStringList{"-y", "-loglevel", "warning", "-stats", "-ss", "89.989900", "-filter_complex_threads", "2",
+                       "-threads", "2", "-i", "/in/A001.MOV", "-frames:v", "2697", "-filter_complex", "GRAPH", "-map",
+                       "[v]", "-c:v", "libx264", "-preset", "veryfast", "-b:v", "700k", "-maxrate", "1M", "-bufsize",
+                       "1.4M", "-pix_fmt", "yuv420p", "-threads", "2", "-fps_mode", "passthrough", "-enc_time_base:v",
+                       "-1", "-movflags", "+faststart", "/out/file.mp4"};
+    QTest::newRow("smaller, one audio stream, three threads each")
+        << QualityPreset::smaller << qint64(1) << false << 3
+        << QStringList{"-y", "-loglevel", "warning", "-stats", "-filter_complex_threads", "3", "-threads", "3", "-i",
+                       "/in/A001.MOV", "-filter_complex", "GRAPH", "-map", "[v]", "-map", "[a]", "-c:v", "libx264",
+                       "-preset", "veryfast", "-b:v", "1.2M", "-maxrate", "1.7M", "-bufsize", "2.4M", "-pix_fmt",
+                       "yuv420p", "-threads", "3", "-fps_mode", "passthrough", "-enc_time_base:v", "-1", "-c:a", "aac",
+                       "-b:a", "96k", "-ar", "48000", "-ac", "2", "-timecode", "01:00:00:00", "-metadata",
+                       "comment=Frameloom proxy of A001.MOV", "-movflags", "+faststart", "/out/file.mp4"};
 }
 
 void EncoderPartsTest::argumentLists()
@@ -174,9 +192,11 @@ void EncoderPartsTest::argumentLists()
     QFETCH(QualityPreset, preset);
     QFETCH(qint64, audioCount);
     QFETCH(bool, isChunk);
+    QFETCH(int, threads);
     QFETCH(QStringList, expected);
 
-    const EncoderArguments::EncodeInput input{"/in/A001.MOV", "GRAPH", audioCount, proxyFormatFor(preset), "A001.MOV"};
+    const EncoderArguments::EncodeInput input{
+        "/in/A001.MOV", "GRAPH", audioCount, proxyFormatFor(preset), "A001.MOV", {}, QString(), threads};
     const QStringList arguments =
         isChunk ? EncoderArguments::videoChunk(input, QString("89.989900"), qint64(2697), "/out/file.mp4")
                 : EncoderArguments::singlePass(input, "01:00:00:00", "/out/file.mp4");

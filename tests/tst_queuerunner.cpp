@@ -98,6 +98,8 @@ private slots:
     void theNextSourceIsReadWhileAnEncodeRuns();
     void asManySourcesAreReadAtOnceAsEncodesAreFree_data();
     void asManySourcesAreReadAtOnceAsEncodesAreFree();
+    void everyPlaceHasASourceReadAheadForIt();
+    void theCheckOfAnEncodeLeavesItsPlaceToTheNext();
     void killedRunLeavesNoPartialProxy();
     void soundOutlastingThePictureIsNoEmptyChunk();
     void endingARunLeavesNothingPartial_data();
@@ -812,6 +814,86 @@ void QueueRunnerTest::asManySourcesAreReadAtOnceAsEncodesAreFree()
             most = std::max(most, line.trimmed().toInt());
     }
     QCOMPARE(most, encodes);
+}
+
+// The first two encodes wait, a while at most, until four sources are read:
+// their own and one more for each place, each ready when its place comes
+// free. Each then writes down how many were read when it went on.
+void QueueRunnerTest::everyPlaceHasASourceReadAheadForIt()
+{
+    RunFolder folder;
+    QList<QUrl> urls;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QString("clip%1.mov").arg(i);
+        QVERIFY(QFile::copy(clip("short.mov"), folder.path(name)));
+        urls << folder.url(name);
+    }
+    const QString read = folder.path("sources read");
+    QVERIFY(QDir().mkpath(read));
+    const QString counts = folder.path("counts.txt");
+    const QString countingProbe = writeFakeTool(folder.path(), "ffprobe",
+                                                QStringLiteral("case \"$*\" in *-show_format*) : > '%1/'$$;; esac\n"
+                                                               "exec '%2' \"$@\"")
+                                                    .arg(read, FFmpegLocator::ffprobePath()));
+    const QString heldEncode = writeFakeTool(
+        folder.path(), "ffmpeg",
+        QStringLiteral("case \"$*\" in *clip0.mov*|*clip1.mov*)\n"
+                       "  i=0; while [ \"$(ls '%1' | wc -l)\" -lt 4 ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+                       "  ls '%1' | wc -l >> '%2';;\n"
+                       "esac\n"
+                       "exec '%3' \"$@\"")
+            .arg(read, counts, FFmpegLocator::ffmpegPath()));
+    FFmpegLocator::overrideToolPathsForTesting(heldEncode, countingProbe);
+    BurnInEngine engine;
+    RunController runner(&engine);
+    runner.setMaxEncodes(2);
+    engine.enqueue(urls);
+    QSignalSpy finished(&runner, &RunController::runFinished);
+
+    runner.start();
+    QVERIFY(finished.wait(120000));
+    for (const ProxyJob& job : engine.jobs())
+        QCOMPARE(job.status, JobStatus::done());
+    QCOMPARE(QString::fromUtf8(readFile(counts)).split('\n', Qt::SkipEmptyParts), QStringList({"4", "4"}));
+    QCOMPARE(folder.manifestLines().size(), 7);
+}
+
+// One place: a's check waits, a while at most, for b's encode to begin, and
+// writes down whether it did.
+void QueueRunnerTest::theCheckOfAnEncodeLeavesItsPlaceToTheNext()
+{
+    RunFolder folder;
+    for (const char* name : {"a.mov", "b.mov"})
+        QVERIFY(QFile::copy(clip("short.mov"), folder.path(name)));
+    const QString events = folder.path("events.txt");
+    const QString bBegun = folder.path("b begun");
+    const QString markingEncode = writeFakeTool(folder.path(), "ffmpeg",
+                                                QStringLiteral("case \"$*\" in *b.mov*) : > '%1';; esac\n"
+                                                               "exec '%2' \"$@\"")
+                                                    .arg(bBegun, FFmpegLocator::ffmpegPath()));
+    const QString waitingCheck = writeFakeTool(
+        folder.path(), "ffprobe",
+        QStringLiteral("case \"$*\" in *-count_packets*)\n"
+                       "  if mkdir '%1.first' 2>/dev/null; then\n"
+                       "    i=0; while [ ! -e '%1' ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done\n"
+                       "    if [ -e '%1' ]; then echo 'b began during the check' >> '%2'; "
+                       "else echo 'b waited for the check' >> '%2'; fi\n"
+                       "  fi;;\n"
+                       "esac\n"
+                       "exec '%3' \"$@\"")
+            .arg(bBegun, events, FFmpegLocator::ffprobePath()));
+    FFmpegLocator::overrideToolPathsForTesting(markingEncode, waitingCheck);
+    BurnInEngine engine;
+    RunController runner(&engine);
+    runner.setMaxEncodes(1);
+    engine.enqueue({folder.url("a.mov"), folder.url("b.mov")});
+    QSignalSpy finished(&runner, &RunController::runFinished);
+
+    runner.start();
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(engine.jobs().at(0).status, JobStatus::done());
+    QCOMPARE(engine.jobs().at(1).status, JobStatus::done());
+    QCOMPARE(readFile(events), QByteArray("b began during the check\n"));
 }
 
 void QueueRunnerTest::killedRunLeavesNoPartialProxy()

@@ -44,4 +44,14 @@ int forThisMachine()
     return forMachine(usableCores(), physicalMemory());
 }
 
+int threadsPerEncode(int cores, int encodes)
+{
+    return std::max(2, cores / std::max(1, encodes));
+}
+
+int threadsPerEncode(int encodes)
+{
+    return threadsPerEncode(usableCores(), encodes);
+}
+
 } // namespace EncodeSlots

@@ -11,4 +11,11 @@ int forThisMachine();
 // The rule itself, for a machine of the given size. Pure.
 int forMachine(int cores, long long memoryBytes);
 
+// The threads each of encodes encodes at once decodes and encodes its
+// picture with: its share of the cores this process may run on, at least two.
+int threadsPerEncode(int encodes);
+
+// The rule itself. Pure.
+int threadsPerEncode(int cores, int encodes);
+
 } // namespace EncodeSlots

@@ -92,6 +92,9 @@ QByteArray digestOf(const EncodePlan& plan, const QString& workFolder, const Far
 }
 
 // The plan named by a path, with where its proxy and its work go.
+// A step has the cores its scheduler gave it to itself: ffmpeg takes them all.
+constexpr int stepThreads = 0;
+
 struct Loaded {
     FarmPlanFile file;
     OutputLocations out;
@@ -185,7 +188,7 @@ std::variant<std::unique_ptr<Remade>, Outcome> remake(const Loaded& loaded, cons
     if (!remade->work.isOpen())
         return failed(u"cannot write to %1: %2"_s.arg(loaded.out.workArea, remade->work.problem()));
     const EncodeRequest request = proxyRequestFor(file.source, remade->meta, remade->identity, file.preset,
-                                                  file.burnIn, file.outputFolder.has_value());
+                                                  file.burnIn, file.outputFolder.has_value(), stepThreads);
     const WorkFolder& work = remade->work;
     const PlanPaths paths{loaded.out.finalOutput, work.pathFor(u"proxy.mp4"_s), work.path(), work.descriptor()};
     const QString font = FFmpegLocator::overlayFontPath();
@@ -431,7 +434,7 @@ Outcome plan(const QString& source, const Settings& settings, const StopToken* s
     if (!work.isOpen())
         return failed(u"cannot write to %1: %2"_s.arg(out.workArea, work.problem()));
     const EncodeRequest request = proxyRequestFor(source, meta, std::get<SourceIdentity>(identity), file.preset,
-                                                  file.burnIn, target.isShared());
+                                                  file.burnIn, target.isShared(), stepThreads);
     const PlanPaths paths{out.finalOutput, work.pathFor(u"proxy.mp4"_s), work.path(), work.descriptor()};
     // The seeks are tried once, here: the steps make the same plan again.
     const EncodePlan encodePlan = SeekCheck::checkedPlan(request, paths, file.chunkSeconds,

@@ -1,5 +1,6 @@
 #include "engine/JobWork.h"
 
+#include "engine/EncodeSlots.h"
 #include "engine/FailedProxy.h"
 #include "engine/JobOutputs.h"
 #include "engine/JobProgress.h"
@@ -207,8 +208,9 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     prepared->m_meta = probed;
     prepared->m_readingShown = readingShown;
     prepared->m_notes = notes;
+    const int threads = EncodeSlots::threadsPerEncode(run.encodesAtOnce);
     const EncodeRequest request =
-        proxyRequestFor(source, probed, identity, run.preset, job.burnInEnabled, run.target.isShared());
+        proxyRequestFor(source, probed, identity, run.preset, job.burnInEnabled, run.target.isShared(), threads);
     // ffmpeg is handed paths inside the private work folder only.
     const PlanPaths paths{prepared->m_finalPath, work.pathFor(QStringLiteral("proxy.mp4")), work.path(),
                           work.descriptor()};
@@ -247,7 +249,8 @@ bool JobWork::begin()
     return true;
 }
 
-bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& onShare)
+bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& onShare,
+                      const std::function<void()>& onToolEnded)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -262,7 +265,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& 
     // A plan of one step writes the finished file itself: what its check
     // reads of it is what the finish checks.
     VideoFrames::Summary* const finished = isFinishedByItsStep() ? &m_finishedPicture : nullptr;
-    const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onShare, &m_stop, finished);
+    const std::optional<Failure> failed = EncodeSteps::run(m_plan, index, onShare, &m_stop, finished, onToolEnded);
     const bool runStopped = m_run->toolStop.stopRequested();
     std::lock_guard lock(m_mutex);
     m_stepFinished[index] = !failed;

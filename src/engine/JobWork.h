@@ -80,7 +80,9 @@ public:
 
     // Runs step index of the plan; the first step that fails ends the
     // others and its failure becomes the job's. True when it succeeded.
-    bool runStep(qsizetype index, const std::function<void(double share)>& onShare);
+    // onToolEnded: its ffmpeg has ended, and what is left is the check of its file.
+    bool runStep(qsizetype index, const std::function<void(double share)>& onShare,
+                 const std::function<void()>& onToolEnded);
     // The share of step index done so far, as part of the job's progress.
     void reportShare(qsizetype index, double share);
     // Ends the job's tools at once.

@@ -6,7 +6,7 @@
 
 EncodeRequest proxyRequestFor(const QString& source, const ProbedMetadata& probed,
                               const std::optional<SourceIdentity>& identity, QualityPreset preset, bool burnInEnabled,
-                              bool sharedTarget)
+                              bool sharedTarget, int threadsPerEncode)
 {
     const std::optional<double> sourceKbps = identity && probed.duration > 0
         ? std::optional<double>(static_cast<double>(identity->size) * 8.0 / 1000.0 / probed.duration)
@@ -16,5 +16,6 @@ EncodeRequest proxyRequestFor(const QString& source, const ProbedMetadata& probe
                          proxyFormatFor(preset, sourceKbps),
                          burnInEnabled,
                          proxyOriginFor(source, sharedTarget),
-                         ProxySettings::text(preset, burnInEnabled)};
+                         ProxySettings::text(preset, burnInEnabled),
+                         threadsPerEncode};
 }

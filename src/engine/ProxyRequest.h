@@ -11,8 +11,8 @@
 
 // What a proxy of the probed source is made with: the preset's format,
 // its rates kept within the source's own (all its streams together, from
-// its size and length), the burn-in, the origin tag and the settings tag.
-// Pure.
+// its size and length), the burn-in, the origin tag, the settings tag and
+// the threads of each encode (0: ffmpeg's own choice, every core). Pure.
 EncodeRequest proxyRequestFor(const QString& source, const ProbedMetadata& probed,
                               const std::optional<SourceIdentity>& identity, QualityPreset preset, bool burnInEnabled,
-                              bool sharedTarget);
+                              bool sharedTarget, int threadsPerEncode);

@@ -35,6 +35,8 @@ struct RunScheduler::ActiveJob {
     // Set by the finish: the job is over, nothing to put back after a stop.
     bool over = false;
     std::vector<std::thread> threads;
+    // Its steps whose encode is running: each takes one of the run's places.
+    QSet<qsizetype> placesHeld;
     std::thread finisher;
 
     bool hasStepToLaunch() const { return !failed && nextStep < work->plan().steps.size(); }
@@ -83,10 +85,9 @@ void RunScheduler::execute()
                 launchStep(*job);
                 continue;
             }
-            // One step ready is enough to wait with. Otherwise the next
-            // sources are read now, while the encodes run, so that a free
-            // encode never waits for a probe.
-            if (job || queueExhausted || !wantsAnotherPreparation())
+            // The next sources are read now, while the encodes run, so that
+            // a place that comes free never waits for a probe.
+            if (queueExhausted || !wantsAnotherPreparation())
                 break;
             const JobWork::Reading reading = m_encodesRunning == 0 ? JobWork::Reading::shown : JobWork::Reading::quiet;
             lock.unlock();
@@ -102,14 +103,17 @@ void RunScheduler::execute()
         if (queueExhausted && !jobsWaitForClaims && nothingUnderWay && m_ended.isEmpty())
             break;
         const auto woken = [this] {
-            return !m_ended.isEmpty() || !m_finished.isEmpty() || !m_prepared.empty() || stopRequested();
+            return !m_ended.isEmpty() || !m_finished.isEmpty() || !m_prepared.empty() || m_placeFreed
+                || stopRequested();
         };
         if (jobsWaitForClaims)
             m_stepEnded.wait_for(lock, claimRetryInterval, woken);
         else
             m_stepEnded.wait(lock, woken);
         // Woken only by sources read ahead, the claims that held jobs back are not looked at again yet.
-        const bool onlyReadsEnded = !m_prepared.empty() && m_ended.isEmpty() && m_finished.isEmpty();
+        const bool onlyReadsEnded =
+            !m_prepared.empty() && m_ended.isEmpty() && m_finished.isEmpty() && !m_placeFreed;
+        m_placeFreed = false;
         while (!m_ended.isEmpty() || !m_finished.isEmpty() || !m_prepared.empty()) {
             if (!m_prepared.empty()) {
                 collectPrepared(m_prepared.front());
@@ -154,7 +158,22 @@ std::optional<ProxyJob> RunScheduler::takeNextJob()
 
 bool RunScheduler::wantsAnotherPreparation() const
 {
-    return m_preparing < std::max(1, m_maxEncodes - m_encodesRunning);
+    // As many encodes ready or being read as the run has places: then each
+    // place that comes free finds one, even when sources are read more
+    // slowly than tiny clips are encoded.
+    return m_preparing + stepsWaitingForAPlace() < m_maxEncodes;
+}
+
+int RunScheduler::stepsWaitingForAPlace() const
+{
+    int waiting = 0;
+    for (const std::unique_ptr<ActiveJob>& job : m_active) {
+        if (!job->work || job->failed)
+            continue;
+        const QList<EncodeStep>& steps = job->work->plan().steps;
+        waiting += int(std::count_if(steps.begin() + job->nextStep, steps.end(), takesAnEncodesPlace));
+    }
+    return waiting;
 }
 
 void RunScheduler::launchPreparation(const ProxyJob& job, JobWork::Reading reading)
@@ -246,12 +265,28 @@ void RunScheduler::launchStep(ActiveJob& job)
     const qsizetype index = job.nextStep++;
     ++job.running;
     ++m_running;
-    if (takesAnEncodesPlace(job.work->plan().steps[index]))
+    if (takesAnEncodesPlace(job.work->plan().steps[index])) {
         ++m_encodesRunning;
+        job.placesHeld.insert(index);
+    }
     ActiveJob* const target = &job;
     job.threads.emplace_back([this, target, index] {
         JobWork& work = *target->work;
-        const bool succeeded = work.runStep(index, [&work, index](double share) { work.reportShare(index, share); });
+        const auto toolEnded = [this, target, index] {
+            std::lock_guard lock(m_mutex);
+            if (letGoOfPlace(*target, index)) {
+                m_placeFreed = true;
+                m_stepEnded.notify_all();
+            }
+        };
+        // The check of a whole source's proxy, a good share of a tiny clip's
+        // time, takes no encode's place. A chunk keeps its place until it is
+        // checked: encoded one at a time, the chunks finished before a stop
+        // are all kept.
+        const bool checkedBesideTheNext = work.plan().steps[index].kind == EncodeStep::Kind::wholeSource;
+        const bool succeeded =
+            work.runStep(index, [&work, index](double share) { work.reportShare(index, share); },
+                         checkedBesideTheNext ? std::function<void()>(toolEnded) : std::function<void()>());
         std::lock_guard lock(m_mutex);
         m_ended.append({target, index, succeeded});
         m_stepEnded.notify_all();
@@ -263,12 +298,19 @@ void RunScheduler::handle(const StepEnd& end)
     ActiveJob& job = *end.job;
     --job.running;
     --m_running;
-    if (takesAnEncodesPlace(job.work->plan().steps[end.stepIndex]))
-        --m_encodesRunning;
+    letGoOfPlace(job, end.stepIndex);
     if (!end.succeeded)
         job.failed = true;
     if (job.isOver() && !stopRequested())
         launchFinish(job);
+}
+
+bool RunScheduler::letGoOfPlace(ActiveJob& job, qsizetype stepIndex)
+{
+    if (!job.placesHeld.remove(stepIndex))
+        return false;
+    --m_encodesRunning;
+    return true;
 }
 
 void RunScheduler::launchFinish(ActiveJob& job)

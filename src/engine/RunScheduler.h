@@ -21,13 +21,15 @@ class BurnInEngine;
 
 // The scheduler of one run over the queue, carried out on the thread that
 // calls execute(). Jobs are taken one at a time in queue order and prepared
-// on threads of their own, as many at once as there are encodes' places with
-// no step waiting for them (one when every place is taken), so that their
-// probes run while the encodes do and a free place never waits for a probe;
-// jobs begin in queue order, each once it is prepared. Their encode steps run
-// on threads of their own, up to maxEncodes at once; a job whose steps are
-// all done is finished on a thread of its own, so that its join and checks
-// never hold back the next encode.
+// on threads of their own, ahead of the encodes: until the encodes waiting
+// for a place and the sources being read are as many as the run's places, so
+// that their probes run while the encodes do and a place that comes free
+// never waits for a probe; jobs begin in queue order, each once it is
+// prepared. Their encode steps run on threads of their own, up to maxEncodes
+// at once; the encode of a whole source gives its place back when its ffmpeg
+// ends, and the check of its proxy runs beside the next encode. A job whose steps are all done is
+// finished on a thread of its own, so that its join and checks never hold
+// back the next encode.
 // What each step does is the job's own work (JobWork). A job whose proxy
 // someone else is working on (another job, or another program sharing the
 // folder) waits while the run goes on with the others, and is taken again
@@ -67,6 +69,8 @@ private:
     std::optional<ProxyJob> takeNextJob();
     // Whether another source is to be read ahead now.
     bool wantsAnotherPreparation() const;
+    // The encodes of the jobs read that are not launched yet.
+    int stepsWaitingForAPlace() const;
     void launchPreparation(const ProxyJob& job, JobWork::Reading reading);
     void collectPrepared(Preparation& preparation);
     // Makes known the ends of jobs that ended while their source was read, in
@@ -76,6 +80,8 @@ private:
     void begin(ActiveJob& job, std::unique_lock<std::mutex>& lock);
     void launchStep(ActiveJob& job);
     void handle(const StepEnd& end);
+    // The step's encode gives its place back, once; true when it held one.
+    bool letGoOfPlace(ActiveJob& job, qsizetype stepIndex);
     void launchFinish(ActiveJob& job);
     void collectFinished(ActiveJob* job);
     void endAfterStop();
@@ -102,6 +108,8 @@ private:
     // single ffmpeg run as well.
     int m_running = 0;
     int m_encodesRunning = 0;
+    // A step's encode ended and its file is being checked: its place is free.
+    bool m_placeFreed = false;
     // Jobs being finished, and finished but not yet let go.
     int m_finishing = 0;
 };

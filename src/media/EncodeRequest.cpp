@@ -36,7 +36,7 @@ EncoderArguments::EncodeInput EncodeRequest::wholeInput(double elapsedOffset, co
     return {sourcePath,
             FilterGraph::build(burnInValues(*this, elapsedOffset), streams(meta, meta.audioStart), format,
                                burnInEnabled, fontPath),
-            meta.audioCount, format, originName(), pictureTimes(), madeWith};
+            meta.audioCount, format, originName(), pictureTimes(), madeWith, threads};
 }
 
 EncoderArguments::EncodeInput EncodeRequest::pictureInput(double elapsedOffset, const QString& fontPath) const
@@ -44,7 +44,7 @@ EncoderArguments::EncodeInput EncodeRequest::pictureInput(double elapsedOffset, 
     return {sourcePath,
             FilterGraph::videoPart(burnInValues(*this, elapsedOffset), streams(meta, meta.audioStart), format,
                                    burnInEnabled, fontPath),
-            0, format, originName(), pictureTimes(), madeWith};
+            0, format, originName(), pictureTimes(), madeWith, threads};
 }
 
 QString EncodeRequest::soundFilter() const

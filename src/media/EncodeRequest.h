@@ -16,6 +16,9 @@ struct EncodeRequest {
     QString origin = QString();
     // The settings it is made with, for its description tag; none when empty.
     QString madeWith = QString();
+    // The threads each of its encodes decodes and encodes the picture with;
+    // 0 leaves them to ffmpeg, which takes as many as the machine has cores.
+    int threads = 0;
 
     // The origin tag's text.
     QString originName() const;

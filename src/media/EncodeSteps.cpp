@@ -51,7 +51,7 @@ std::optional<Failure> writeConcatList(const EncodePlan& plan)
 
 std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
                            const std::function<void(double share)>& onShare, const StopToken* stop,
-                           VideoFrames::Summary* picture)
+                           VideoFrames::Summary* picture, const std::function<void()>& onToolEnded)
 {
     const EncodeStep& step = plan.steps[index];
     StderrTail tail;
@@ -65,6 +65,8 @@ std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
     const ToolRun result =
         ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop, step.outputPath,
                                     plan.workFolder);
+    if (onToolEnded)
+        onToolEnded();
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());

@@ -26,10 +26,12 @@ namespace EncodeSteps {
 // ffmpeg's error lines and why it could not be started or was ended. picture,
 // when given, gets what the check read of a picture step's file: a plan of
 // one step checks its finished file with it. The plan's output folder, where
-// the proxy goes, is named when the disk is full.
+// the proxy goes, is named when the disk is full. onToolEnded, when given, is
+// called once ffmpeg has ended, before its file is checked: the check is no
+// encode, and another encode may start beside it.
 std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
                            const std::function<void(double share)>& onShare, const StopToken* stop,
-                           VideoFrames::Summary* picture = nullptr);
+                           VideoFrames::Summary* picture = nullptr, const std::function<void()>& onToolEnded = {});
 
 // After every step succeeded: joins a chunked plan's parts into its finished
 // file (a plan of one step has nothing to join). Succeeds when the finished

@@ -46,16 +46,37 @@ QStringList framesAsTheyCome(const PictureTimes& times)
     return arguments;
 }
 
+// The threads of the filter graph and of the picture's decoder, given before
+// the input. Left to itself, each ffmpeg starts threads for every core in the
+// decoder, the filters and the encoder: several encodes at once then spend
+// much of a short clip's time starting and feeding threads that the other
+// encodes leave no core for.
+QStringList inputThreads(int threads)
+{
+    if (threads <= 0)
+        return {};
+    return {u"-filter_complex_threads"_s, QString::number(threads), u"-threads"_s, QString::number(threads)};
+}
+
+// The encoder's threads, given before the output.
+QStringList encoderThreads(int threads)
+{
+    if (threads <= 0)
+        return {};
+    return {u"-threads"_s, QString::number(threads)};
+}
+
 } // namespace
 
 QStringList singlePass(const EncodeInput& input, const QString& timecode, const QString& outputPath)
 {
     QStringList arguments = preamble;
-    arguments << u"-i"_s << input.sourcePath << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s;
+    arguments << inputThreads(input.threads) << u"-i"_s << input.sourcePath << u"-filter_complex"_s << input.filter
+              << u"-map"_s << u"[v]"_s;
     const bool hasAudio = input.audioCount >= 1;
     if (hasAudio)
         arguments << u"-map"_s << u"[a]"_s;
-    arguments << videoCodec(input.format) << framesAsTheyCome(input.times);
+    arguments << videoCodec(input.format) << encoderThreads(input.threads) << framesAsTheyCome(input.times);
     if (hasAudio)
         arguments << audioCodec(input.format);
     arguments << u"-timecode"_s << timecode << ProxyOrigin::tagArguments(input.originName, input.madeWith)
@@ -72,11 +93,12 @@ QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& s
     QStringList arguments = preamble;
     if (seek)
         arguments << u"-ss"_s << *seek;
-    arguments << u"-i"_s << input.sourcePath;
+    arguments << inputThreads(input.threads) << u"-i"_s << input.sourcePath;
     if (frameLimit)
         arguments << u"-frames:v"_s << QString::number(*frameLimit);
     arguments << u"-filter_complex"_s << input.filter << u"-map"_s << u"[v]"_s << videoCodec(input.format)
-              << framesAsTheyCome(input.times) << u"-movflags"_s << u"+faststart"_s << outputPath;
+              << encoderThreads(input.threads) << framesAsTheyCome(input.times) << u"-movflags"_s << u"+faststart"_s
+              << outputPath;
     return arguments;
 }
 

@@ -30,6 +30,8 @@ struct EncodeInput {
     PictureTimes times = {};
     // The settings the proxy is made with, for its description tag; none when empty.
     QString madeWith = QString();
+    // The picture's decoder and encoder threads; 0 for ffmpeg's own choice.
+    int threads = 0;
 };
 
 // The whole source into one file that carries the source's start timecode

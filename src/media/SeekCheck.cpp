@@ -18,12 +18,14 @@ namespace {
 
 // The chunk's own seek, decoded up to the first frame it shows; that
 // frame's time is kept in the source's own time base, not moved onto a grid
-// of the frame rate.
+// of the frame rate. One decoder thread: with one for each core, the decoder
+// takes in as many frames as it has threads before it shows the first.
 bool lands(const EncodeRequest& request, const SeekLanding& landing, const StopToken* stop)
 {
     const QString picture = u"0:v:"_s + QString::number(request.meta.videoStream);
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffmpegPath(),
-                                           {u"-v"_s, u"error"_s, u"-ss"_s, landing.seek, u"-i"_s, request.sourcePath,
+                                           {u"-v"_s, u"error"_s, u"-ss"_s, landing.seek, u"-threads"_s, u"1"_s,
+                                            u"-i"_s, request.sourcePath,
                                             u"-map"_s, picture, u"-frames:v"_s, u"1"_s, u"-enc_time_base"_s,
                                             u"-1"_s, u"-f"_s, u"framemd5"_s, u"-"_s},
                                            stop);

@@ -5,7 +5,10 @@
 #include "media/PacketListing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using PacketListing::Packet;
 
@@ -124,6 +127,28 @@ KeyFrameSearch keyFrameFrom(const QString& path, const VideoFrames::Header& head
     return {};
 }
 
+// The keyframe search of every target, several at once: each is a few short
+// runs on one core, mostly spent starting ffprobe, and one after another
+// they held back the first encode of a long source.
+std::vector<KeyFrameSearch> keyFramesFrom(const QString& path, const VideoFrames::Header& header, const Grid& grid,
+                                          const QList<qint64>& targets, qint64 count, const StopToken* stop,
+                                          int searchesAtOnce)
+{
+    std::vector<KeyFrameSearch> found(targets.size());
+    std::atomic<qsizetype> next = 0;
+    const auto searchNext = [&] {
+        for (qsizetype i = next++; i < targets.size(); i = next++)
+            found[i] = keyFrameFrom(path, header, grid, targets[i], count, stop);
+    };
+    std::vector<std::thread> searchers;
+    const qsizetype searchersNeeded = std::min<qsizetype>(std::max(1, searchesAtOnce), targets.size());
+    for (qsizetype i = 0; i < searchersNeeded; ++i)
+        searchers.emplace_back(searchNext);
+    for (std::thread& searcher : searchers)
+        searcher.join();
+    return found;
+}
+
 } // namespace
 
 std::optional<VideoFrames::Frames> read(const QString& path, const VideoFrames::Header& header, double chunkSeconds,
@@ -134,13 +159,16 @@ std::optional<VideoFrames::Frames> read(const QString& path, const VideoFrames::
         || header.declaredEnd <= 0.0)
         return std::nullopt;
 
+    // The stream's two ends are read at once.
+    std::optional<QList<Packet>> ending;
+    std::thread endingReader(
+        [&] { ending = packetsIn(path, header, fromSeek(header.declaredEnd - edgeSeconds), stop); });
     const std::optional<QList<Packet>> opening =
         packetsIn(path, header, QStringLiteral("%+") + QString::number(edgeSeconds), stop);
+    endingReader.join();
     if (!opening)
         return std::nullopt;
     const Grid grid(earliest(*opening), *rate);
-    const std::optional<QList<Packet>> ending =
-        packetsIn(path, header, fromSeek(header.declaredEnd - edgeSeconds), stop);
     if (!ending || !allOnGrid(*opening, grid) || !allOnGrid(*ending, grid))
         return std::nullopt;
     const qint64 count = *grid.frameAt(latest(*ending)) + 1;
@@ -158,12 +186,19 @@ std::optional<VideoFrames::Frames> read(const QString& path, const VideoFrames::
     // The cuts of EncodePlanning::plan at a constant rate: equal shares of the frames.
     const qint64 chunks = EncodePlanning::chunkCount(rate->frameStart(count), chunkSeconds, encodesAtOnce);
     const qint64 perChunk = (count + chunks - 1) / chunks;
+    QList<qint64> plannedCuts;
+    for (qint64 chunk = 1; chunk < chunks && chunk * perChunk < count; ++chunk)
+        plannedCuts.append(chunk * perChunk);
+    const std::vector<KeyFrameSearch> searched =
+        keyFramesFrom(path, header, grid, plannedCuts, count, stop, encodesAtOnce);
     qint64 chunkStart = 0;
-    for (qint64 chunk = 1; chunk < chunks; ++chunk) {
-        const qint64 cut = std::max(chunk * perChunk, chunkStart + 1);
+    for (qsizetype chunk = 0; chunk < plannedCuts.size(); ++chunk) {
+        const qint64 cut = std::max(plannedCuts[chunk], chunkStart + 1);
         if (cut >= count)
             break;
-        const KeyFrameSearch next = keyFrameFrom(path, header, grid, cut, count, stop);
+        // A chunk whose keyframe lies past the next planned cut moves that cut on.
+        const KeyFrameSearch next = cut == plannedCuts[chunk] ? searched[chunk]
+                                                               : keyFrameFrom(path, header, grid, cut, count, stop);
         if (next.outcome == KeyFrameSearch::Outcome::unknown)
             return std::nullopt;
         if (next.outcome == KeyFrameSearch::Outcome::noneBeforeTheEnd)
