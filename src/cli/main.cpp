@@ -8,6 +8,7 @@
 #include "cli/PlainReporter.h"
 #include "cli/ReportText.h"
 #include "cli/SignalWatcher.h"
+#include "cli/StartupStorage.h"
 #include "cli/StandardStreams.h"
 #include "cli/TerminalReporter.h"
 #include "engine/BurnInEngine.h"
@@ -273,6 +274,16 @@ int main(int argc, char** argv)
         CliArguments::chosenPreset(parsed.options, qEnvironmentVariable("FRAMELOOM_PRESET"));
     if (!preset.error.isEmpty())
         return usageError(preset.error);
+    // Asked first, where a storage that stops answering cannot hold the program.
+    QStringList named = parsed.options.paths;
+    if (parsed.options.outputFolder)
+        named.append(*parsed.options.outputFolder);
+    const StartupStorage::Outcome storage = StartupStorage::check(named);
+    if (!storage.problem.isEmpty()) {
+        ConsoleOutput::printError(u"frameloom-cli: "_s + storage.problem + u'\n');
+        return notStarted(storage.signalNumber != 0 ? 128 + storage.signalNumber : exitFailed, storage.problem,
+                          parsed.options.json);
+    }
     if (parsed.options.outputFolder) {
         const QFileInfo output(*parsed.options.outputFolder);
         if (output.exists() && !output.isDir())
