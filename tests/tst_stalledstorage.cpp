@@ -46,6 +46,8 @@ private slots:
     void jobEndsWhileItsOutputDoesNotAnswer();
     void commandLineEndsOnSignalWhileItsOutputDoesNotAnswer_data();
     void commandLineEndsOnSignalWhileItsOutputDoesNotAnswer();
+    void commandLineEndsOnSignalWhileItsSearchDoesNotAnswer_data();
+    void commandLineEndsOnSignalWhileItsSearchDoesNotAnswer();
     void questionLeftToTheStorageHoldsNoLockOfTheProgram();
     void answeredQuestionLeavesNoProcessBehind();
 };
@@ -326,6 +328,42 @@ void StalledStorageTest::commandLineEndsOnSignalWhileItsOutputDoesNotAnswer()
     const QDir written(storage.written(QStringLiteral("burnin_proxies")));
     QCOMPARE(written.entryList({QStringLiteral("*.mp4")}, QDir::Files), QStringList());
     QVERIFY(holdsOnlyWholeLines(written.filePath(QStringLiteral("manifest.csv"))));
+}
+
+void StalledStorageTest::commandLineEndsOnSignalWhileItsSearchDoesNotAnswer_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+// A sub-folder that is never listed, met by a search through the sub-folders
+// before the run starts: a signal ends the search, and the program.
+void StalledStorageTest::commandLineEndsOnSignalWhileItsSearchDoesNotAnswer()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir output;
+    QProcess program;
+    // Gone before the program, so that a program it holds is let go.
+    StuckStorage storage;
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    QProcessEnvironment environment = CliProcess::headlessEnvironment();
+    environment.insert(QStringLiteral("FRAMELOOM_STORAGE_WAIT_SECONDS"), QString::fromLatin1(noGiveUp));
+    CliProcess::start(program, QStringLiteral(FRAMELOOM_CLI_PROGRAM),
+                      {QStringLiteral("-r"), QFileInfo(storage.silentFolder()).path(), QStringLiteral("-o"),
+                       output.path()},
+                      output.path(), environment);
+    QVERIFY(program.waitForStarted());
+    QVERIFY(storage.waitForSilentListing(20000));
+
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    // Generous: the program used to wait as long as the storage did.
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signalNumber);
+    const QByteArray said = program.readAllStandardError();
+    QVERIFY2(said.contains("stopped while the sources were searched for"), said.constData());
 }
 
 // The helper that waits for the storage in the program's place outlives the

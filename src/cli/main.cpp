@@ -124,7 +124,7 @@ EnqueueOutcome enqueueNamed(BurnInEngine& engine, const CliArguments::Options& o
     EnqueueOutcome outcome;
     for (const QString& path : options.paths) {
         if (!unnamedPaths.contains(path))
-            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
+            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth, &SignalWatcher::stopToken());
     }
     for (const QString& path : unnamedPaths)
         outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
@@ -194,6 +194,12 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
 
 
     const EnqueueOutcome outcome = enqueueNamed(engine, options, unnamedPaths);
+    // A signal while the sources were searched for ends the search and the program.
+    if (const int signalNumber = SignalWatcher::firstCaught()) {
+        const QString error = u"stopped while the sources were searched for"_s;
+        ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
+        return notStarted(128 + signalNumber, error, options.json);
+    }
     if (engine.jobs().isEmpty()) {
         if (!outcome.problems.isEmpty())
             return notStarted(exitFailed, outcome.problems.join(u'\n'), options.json);
