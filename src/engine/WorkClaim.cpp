@@ -163,11 +163,14 @@ void WorkClaim::letGo(std::chrono::milliseconds waitLimit)
 {
     if (!m_keeper.isHeld())
         return;
-    // The file goes unless it keeps a line, and the work area with its last claim; it is made again when needed.
-    m_keeper.release(waitLimit);
+    // Forgotten first: once the file is removed, a claim file made meanwhile
+    // by another job may get its inode number, and is no claim of this one.
+    // The lock itself still keeps everyone off until the keeper lets go.
     {
         std::lock_guard lock(heldMutex);
         held.erase({m_device, m_inode});
     }
+    // The file goes unless it keeps a line, and the work area with its last claim; it is made again when needed.
+    m_keeper.release(waitLimit);
     m_state = State::failed;
 }

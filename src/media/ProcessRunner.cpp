@@ -125,10 +125,10 @@ struct OutputState {
     bool operator==(const OutputState&) const = default;
 };
 
-ToolRun::Ending stoppedEnding(QProcess& process, ToolRun::Ending ending)
+// Ends the tool as a stop does, waiting no longer than a stop waits; false when it is still there.
+bool endPromptly(QProcess& process)
 {
-    return endTool(process, std::min(killGraceMilliseconds.load(), stopKillGraceMilliseconds)) ? ending
-                                                                                               : ToolRun::Ending::didNotEnd;
+    return endTool(process, std::min(killGraceMilliseconds.load(), stopKillGraceMilliseconds));
 }
 
 // Waits for the tool in short steps, so a stop request or a silent tool is
@@ -145,7 +145,7 @@ ToolRun::Ending waitForEnd(QProcess& process, const StopToken* stop, const std::
     OutputState output;
     while (process.state() != QProcess::NotRunning) {
         if (stop && stop->stopRequested())
-            return stoppedEnding(process, ToolRun::Ending::stopped);
+            return endPromptly(process) ? ToolRun::Ending::stopped : ToolRun::Ending::didNotEnd;
         if (silence.elapsed() >= qint64(stallLimitSeconds.load()) * 1000)
             return endTool(process, killGraceMilliseconds.load()) ? ToolRun::Ending::madeNoProgress
                                                                   : ToolRun::Ending::didNotEnd;
@@ -156,7 +156,7 @@ ToolRun::Ending waitForEnd(QProcess& process, const StopToken* stop, const std::
             sinceOutputLook.restart();
             // Ended, or left behind when it is stuck there too.
             if (!now && !(stop && stop->stopRequested())) {
-                stoppedEnding(process, ToolRun::Ending::storageNotAnswering);
+                endPromptly(process);
                 return ToolRun::Ending::storageNotAnswering;
             }
             outputChanged = now && *now != output;
