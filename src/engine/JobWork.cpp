@@ -269,7 +269,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& 
             m_sinceFirstStep.start();
     }
     // Kept by an earlier stop and checked since: its part is in place already.
-    if (m_stepTaken[index]) {
+    if (m_stepTaken.at(index)) {
         onShare(1.0);
         return true;
     }
