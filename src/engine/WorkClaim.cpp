@@ -77,7 +77,8 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
         const QString area = QFileInfo(claimFile).path();
         claim.m_keeper = FileKeeper(std::move(file), NoFollow::open(outputFolder, area, O_RDONLY | O_DIRECTORY),
                                     QFile::encodeName(QFileInfo(claimFile).fileName()),
-                                    NoFollow::open(outputFolder, outputFolder, O_RDONLY | O_DIRECTORY),
+                                    FileDescriptor(::open(QFile::encodeName(outputFolder).constData(),
+                                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
                                     QFile::encodeName(QFileInfo(area).fileName()), LockWaits::current().heartbeat());
         if (!claim.m_keeper.isHeld()) {
             claim.m_problem = QStringLiteral("its keeper could not be started");

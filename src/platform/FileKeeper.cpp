@@ -41,6 +41,9 @@ void closeAllBut(std::array<int, 4> kept)
     std::sort(kept.begin(), kept.end());
     unsigned from = 0;
     for (const int fd : kept) {
+        // None there: -1.
+        if (fd < 0)
+            continue;
         if (unsigned(fd) > from)
             ::close_range(from, unsigned(fd) - 1, 0);
         from = unsigned(fd) + 1;
@@ -60,11 +63,12 @@ bool isStillNamed(const Held& held)
 void removeWhenEmpty(const Held& held)
 {
     struct stat info {};
-    if (::fstat(held.file, &info) != 0 || info.st_size != 0 || !isStillNamed(held))
+    if (held.folder < 0 || ::fstat(held.file, &info) != 0 || info.st_size != 0 || !isStillNamed(held))
         return;
     ::unlinkat(held.folder, held.name, 0);
     // Fails while anything else is in it.
-    ::unlinkat(held.outer, held.folderName, AT_REMOVEDIR);
+    if (held.outer >= 0)
+        ::unlinkat(held.outer, held.folderName, AT_REMOVEDIR);
 }
 
 int carryOut(const Held& held, char request, const char* content, size_t size)
@@ -125,8 +129,7 @@ FileKeeper::FileKeeper(FileDescriptor file, FileDescriptor folder, const QByteAr
 {
     LeftHelpers::reapGone();
     std::array<int, 2> ends{};
-    if (!file.isOpen() || !folder.isOpen() || !outer.isOpen()
-        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0)
+    if (!file.isOpen() || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0)
         return;
     FileDescriptor channel(ends[0]);
     const FileDescriptor helperEnd(ends[1]);

@@ -27,8 +27,8 @@ public:
     // Hands file, and its flock with it, to a new helper; the descriptor
     // given is closed. folder is the open folder that holds the file as
     // name, and outer the one that holds folder as folderName: the helper
-    // removes them when the file is let go empty. Not held when no helper
-    // could be made.
+    // removes them when the file is let go empty, as far as they are open.
+    // Not held when no helper could be made.
     FileKeeper(FileDescriptor file, FileDescriptor folder, const QByteArray& name, FileDescriptor outer,
                const QByteArray& folderName, std::chrono::milliseconds interval);
     FileKeeper(FileKeeper&& other) noexcept;
