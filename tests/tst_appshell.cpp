@@ -645,9 +645,8 @@ private slots:
     }
 
     // The program itself, searching a dropped folder whose storage stopped
-    // answering, quits on a signal at once: its main thread ends. The search's
-    // thread, held by the storage, holds the process only until the storage
-    // answers, and the program then ends with status 0.
+    // answering, quits on a signal at once, with status 0: the storage holds
+    // only the helper process that lists the folders for the search.
     void programQuitsWhileASearchWaitsOnStorage()
     {
         QProcess program;
@@ -657,8 +656,8 @@ private slots:
         QTemporaryDir config;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        // The sanitizer build's leak check at exit first stops every thread,
-        // and the one the storage holds cannot stop: the check is left out.
+        // The search's thread is still at work when the program goes: the
+        // sanitizer build's leak check at exit is left out.
         const QString sanitizerOptions = QStringLiteral("ASAN_OPTIONS");
         if (environment.contains(sanitizerOptions))
             environment.insert(sanitizerOptions, environment.value(sanitizerOptions) + QStringLiteral(":detect_leaks=0"));
@@ -670,18 +669,9 @@ private slots:
         QVERIFY(storage.waitForSilentListing());
 
         QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
-        const QString mainThread = QStringLiteral("/proc/%1/stat").arg(program.processId());
-        const auto mainThreadEnded = [&mainThread] {
-            QFile stat(mainThread);
-            if (!stat.open(QIODevice::ReadOnly))
-                return true;
-            const QByteArray fields = stat.readAll();
-            // The state follows the command's name in parentheses; Z: it has exited.
-            return fields.mid(fields.lastIndexOf(')') + 2, 1) == "Z";
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(mainThreadEnded(), 10000);
-        storage.release();
+        // All of it, while the storage still holds the search's helper process.
         QVERIFY(program.waitForFinished(10000));
+        storage.release();
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }

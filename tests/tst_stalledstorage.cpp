@@ -24,6 +24,7 @@ using namespace RunnerFixtures;
 
 Q_DECLARE_METATYPE(JobStatus)
 Q_DECLARE_METATYPE(StuckStorage::ClipStall)
+Q_DECLARE_METATYPE(StuckStorage::OutputStall)
 
 // A source whose storage stops answering (a hung network share or FUSE
 // volume) or fails under the run: the run's control never waits on it. A
@@ -41,6 +42,12 @@ private slots:
     void jobEndsWhileItsSourceDoesNotAnswer();
     void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer_data();
     void commandLineEndsOnSignalWhileItsSourceDoesNotAnswer();
+    void jobEndsWhileItsOutputDoesNotAnswer_data();
+    void jobEndsWhileItsOutputDoesNotAnswer();
+    void commandLineEndsOnSignalWhileItsOutputDoesNotAnswer_data();
+    void commandLineEndsOnSignalWhileItsOutputDoesNotAnswer();
+    void commandLineEndsOnSignalWhileItsSearchDoesNotAnswer_data();
+    void commandLineEndsOnSignalWhileItsSearchDoesNotAnswer();
     void questionLeftToTheStorageHoldsNoLockOfTheProgram();
     void answeredQuestionLeavesNoProcessBehind();
 };
@@ -73,6 +80,15 @@ QString clipIn(const QTemporaryDir& folder)
 {
     const QString path = folder.filePath(QStringLiteral("source.mov"));
     return makeClip(path, 2.0) ? path : QString();
+}
+
+// Whether every line of the manifest at path, if there is one, is whole.
+bool holdsOnlyWholeLines(const QString& path)
+{
+    QFile manifest(path);
+    if (!manifest.exists())
+        return true;
+    return manifest.open(QIODevice::ReadOnly) && manifest.readAll().endsWith('\n');
 }
 
 } // namespace
@@ -180,6 +196,174 @@ void StalledStorageTest::commandLineEndsOnSignalWhileItsSourceDoesNotAnswer()
     const QByteArray said = program.readAllStandardOutput();
     QVERIFY2(said.contains("clip.mov: stopped"), said.constData());
     QVERIFY(!QFileInfo::exists(output.filePath(QStringLiteral("clip_proxy.mp4"))));
+}
+
+// The output folder beside a source stops answering, before the run or while
+// it encodes: the run's control never waits on it. A stop ends the run at
+// once, a storage that does not answer fails its job once its time is up, a
+// storage gone is named as the cause, and a source whose output is on working
+// storage is done in the same run.
+void StalledStorageTest::jobEndsWhileItsOutputDoesNotAnswer_data()
+{
+    QTest::addColumn<StuckStorage::OutputStall>("stall");
+    // The stalled folder is the chosen output folder of a source on working storage.
+    QTest::addColumn<bool>("chosenFolder");
+    QTest::addColumn<Then>("then");
+    QTest::addColumn<JobStatus>("status");
+    QTest::addColumn<bool>("storageNamed");
+
+    const JobStatus notResponding = JobStatus::failed(QStringLiteral("storage not responding"));
+    QTest::newRow("stalled before the run, given up")
+        << StuckStorage::OutputStall::atOnce << false << Then::waitForGiveUp << notResponding << true;
+    QTest::newRow("stalled before the run, stopped")
+        << StuckStorage::OutputStall::atOnce << false << Then::stop << JobStatus::queued() << false;
+    QTest::newRow("stalled while encoding, given up")
+        << StuckStorage::OutputStall::onceWritten << false << Then::waitForGiveUp << notResponding << true;
+    QTest::newRow("stalled while encoding, stopped")
+        << StuckStorage::OutputStall::onceWritten << false << Then::stop << JobStatus::queued() << false;
+    QTest::newRow("connection aborted while encoding")
+        << StuckStorage::OutputStall::onceWritten << true << Then::abortConnection
+        << JobStatus::failed(QStringLiteral("storage failed: Transport endpoint is not connected")) << true;
+}
+
+void StalledStorageTest::jobEndsWhileItsOutputDoesNotAnswer()
+{
+    QFETCH(StuckStorage::OutputStall, stall);
+    QFETCH(bool, chosenFolder);
+    QFETCH(Then, then);
+    QFETCH(JobStatus, status);
+    QFETCH(bool, storageNamed);
+    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", then == Then::waitForGiveUp ? "2" : noGiveUp);
+    ProcessRunner::setKillGraceMillisecondsForTesting(noGiveUp.toInt() * 1000);
+    const auto restoreKillGrace = qScopeGuard([] { ProcessRunner::setKillGraceMillisecondsForTesting(10000); });
+    QTemporaryDir sources;
+    const QString clip = clipIn(sources);
+    QVERIFY(!clip.isEmpty());
+    BurnInEngine engine;
+    auto runner = std::make_unique<RunController>(&engine);
+    QSignalSpy finished(runner.get(), &RunController::runFinished);
+    // Gone before the runner, so that a run it holds is let go.
+    StuckStorage storage(clip, stall);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    if (chosenFolder)
+        engine.setOutputFolder(storage.outputFolder());
+    // Else with a source on working storage after it in the queue, its proxy beside it.
+    engine.enqueuePaths(chosenFolder ? QStringList{clip} : QStringList{storage.clipFile(), clip});
+
+    runner->start();
+    QTRY_VERIFY_WITH_TIMEOUT(storage.heldClip(), 20000);
+    if (then == Then::stop)
+        runner->stop();
+    if (then == Then::abortConnection)
+        storage.abortConnection();
+    // Generous: the run used to wait as long as the storage did, for good.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+
+    const ProxyJob stalled = engine.jobs().first();
+    QCOMPARE(stalled.status, status);
+    QCOMPARE(stalled.failureKind == FailureKind::storageFailed, storageNamed);
+    if (then != Then::stop && !chosenFolder) {
+        QCOMPARE(engine.jobs().last().status, JobStatus::done());
+        QVERIFY(QFileInfo::exists(QFileInfo(clip).dir().filePath(QStringLiteral("burnin_proxies/source_proxy.mp4"))));
+    }
+    // What reached the storage, once it answers again: no proxy, no line cut short.
+    storage.release();
+    const QDir written(storage.written(QStringLiteral("burnin_proxies")));
+    QCOMPARE(written.entryList({QStringLiteral("*.mp4")}, QDir::Files), QStringList());
+    QVERIFY(holdsOnlyWholeLines(written.filePath(QStringLiteral("manifest.csv"))));
+}
+
+void StalledStorageTest::commandLineEndsOnSignalWhileItsOutputDoesNotAnswer_data()
+{
+    QTest::addColumn<StuckStorage::OutputStall>("stall");
+    QTest::addColumn<bool>("chosenFolder");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<QByteArray>("said");
+
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        const QByteArray name = signalNumber == SIGINT ? "SIGINT" : "SIGTERM";
+        QTest::newRow(name + ", output stalled while encoding")
+            << StuckStorage::OutputStall::onceWritten << false << signalNumber << QByteArray("clip.mov: stopped");
+        QTest::newRow(name + ", output beside the source stalled from the start")
+            << StuckStorage::OutputStall::atOnce << false << signalNumber << QByteArray("clip.mov: stopped");
+        // Asked of the storage before anything is looked at.
+        QTest::newRow(name + ", chosen output folder stalled from the start")
+            << StuckStorage::OutputStall::atOnce << true << signalNumber
+            << QByteArray("stopped while the storage of");
+    }
+}
+
+void StalledStorageTest::commandLineEndsOnSignalWhileItsOutputDoesNotAnswer()
+{
+    QFETCH(StuckStorage::OutputStall, stall);
+    QFETCH(bool, chosenFolder);
+    QFETCH(int, signalNumber);
+    QFETCH(QByteArray, said);
+    QTemporaryDir sources;
+    const QString clip = clipIn(sources);
+    QVERIFY(!clip.isEmpty());
+    QProcess program;
+    // Gone before the program, so that a program it holds is let go.
+    StuckStorage storage(clip, stall);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    QProcessEnvironment environment = CliProcess::headlessEnvironment();
+    environment.insert(QStringLiteral("FRAMELOOM_STORAGE_WAIT_SECONDS"), QString::fromLatin1(noGiveUp));
+    const QStringList arguments = chosenFolder
+        ? QStringList{clip, QStringLiteral("-o"), storage.outputFolder()}
+        : QStringList{storage.clipFile()};
+    CliProcess::start(program, QStringLiteral(FRAMELOOM_CLI_PROGRAM), arguments, sources.path(), environment);
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(storage.heldClip(), 20000);
+
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    // Generous: the program used to wait as long as the storage did.
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signalNumber);
+    const QByteArray output = program.readAllStandardOutput() + program.readAllStandardError();
+    QVERIFY2(output.contains(said), output.constData());
+    storage.release();
+    const QDir written(storage.written(QStringLiteral("burnin_proxies")));
+    QCOMPARE(written.entryList({QStringLiteral("*.mp4")}, QDir::Files), QStringList());
+    QVERIFY(holdsOnlyWholeLines(written.filePath(QStringLiteral("manifest.csv"))));
+}
+
+void StalledStorageTest::commandLineEndsOnSignalWhileItsSearchDoesNotAnswer_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+}
+
+// A sub-folder that is never listed, met by a search through the sub-folders
+// before the run starts: a signal ends the search, and the program.
+void StalledStorageTest::commandLineEndsOnSignalWhileItsSearchDoesNotAnswer()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir output;
+    QProcess program;
+    // Gone before the program, so that a program it holds is let go.
+    StuckStorage storage;
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    QProcessEnvironment environment = CliProcess::headlessEnvironment();
+    environment.insert(QStringLiteral("FRAMELOOM_STORAGE_WAIT_SECONDS"), QString::fromLatin1(noGiveUp));
+    CliProcess::start(program, QStringLiteral(FRAMELOOM_CLI_PROGRAM),
+                      {QStringLiteral("-r"), QFileInfo(storage.silentFolder()).path(), QStringLiteral("-o"),
+                       output.path()},
+                      output.path(), environment);
+    QVERIFY(program.waitForStarted());
+    QVERIFY(storage.waitForSilentListing(20000));
+
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    // Generous: the program used to wait as long as the storage did.
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 128 + signalNumber);
+    const QByteArray said = program.readAllStandardError();
+    QVERIFY2(said.contains("stopped while the sources were searched for"), said.constData());
 }
 
 // The helper that waits for the storage in the program's place outlives the

@@ -13,9 +13,17 @@ namespace {
 // Read end and write end. Closed on exec, so the tools never hold them.
 int signalPipe[2] = {-1, -1};
 
+StopToken caughtStop;
+volatile sig_atomic_t firstSignal = 0;
+
 void writeSignalNumber(int signalNumber)
 {
     const int savedErrno = errno;
+    if (signalNumber != SIGWINCH) {
+        if (firstSignal == 0)
+            firstSignal = signalNumber;
+        caughtStop.requestStop();
+    }
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     // Only a pipe full of signals not yet read refuses it, and those are handled first.
     [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
@@ -48,6 +56,16 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signalNumbers, QObject* 
         if (!isIgnoredHangup(signalNumber))
             sigaction(signalNumber, &action, nullptr);
     }
+}
+
+const StopToken& SignalWatcher::stopToken()
+{
+    return caughtStop;
+}
+
+int SignalWatcher::firstCaught()
+{
+    return firstSignal;
 }
 
 void SignalWatcher::readPipe()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/StopToken.h"
+
 #include <QObject>
 
 #include <initializer_list>
@@ -15,6 +17,12 @@ class SignalWatcher : public QObject {
 public:
     // One watcher per program.
     explicit SignalWatcher(std::initializer_list<int> signalNumbers, QObject* parent = nullptr);
+
+    // Stopped, in the handler itself, once any watched signal but SIGWINCH
+    // was caught: for the main thread's waits outside the event loop.
+    static const StopToken& stopToken();
+    // The first such signal caught, or 0.
+    static int firstCaught();
 
 signals:
     void caught(int signalNumber);

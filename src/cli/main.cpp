@@ -9,6 +9,7 @@
 #include "cli/PlainReporter.h"
 #include "cli/ReportText.h"
 #include "cli/SignalWatcher.h"
+#include "cli/StartupStorage.h"
 #include "cli/StandardStreams.h"
 #include "cli/TerminalReporter.h"
 #include "engine/BurnInEngine.h"
@@ -124,7 +125,7 @@ EnqueueOutcome enqueueNamed(BurnInEngine& engine, const CliArguments::Options& o
     EnqueueOutcome outcome;
     for (const QString& path : options.paths) {
         if (!unnamedPaths.contains(path))
-            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth);
+            outcome += engine.enqueuePaths({AbsolutePath::of(path)}, depth, &SignalWatcher::stopToken());
     }
     for (const QString& path : unnamedPaths)
         outcome.problems.append(u"%1: skipped, its name is not valid UTF-8"_s.arg(path));
@@ -195,6 +196,12 @@ int runJobs(QCoreApplication& app, const CliArguments::Options& options, Quality
 
 
     const EnqueueOutcome outcome = enqueueNamed(engine, options, unnamedPaths);
+    // A signal while the sources were searched for ends the search and the program.
+    if (const int signalNumber = SignalWatcher::firstCaught()) {
+        const QString error = u"stopped while the sources were searched for"_s;
+        ConsoleOutput::printError(u"frameloom-cli: "_s + error + u'\n');
+        return notStarted(128 + signalNumber, error, options.json);
+    }
     if (engine.jobs().isEmpty()) {
         if (!outcome.problems.isEmpty())
             return notStarted(exitFailed, outcome.problems.join(u'\n'), options.json);
@@ -275,6 +282,16 @@ int main(int argc, char** argv)
         CliArguments::chosenPreset(parsed.options, qEnvironmentVariable("FRAMELOOM_PRESET"));
     if (!preset.error.isEmpty())
         return usageError(preset.error);
+    // Asked first, where a storage that stops answering cannot hold the program.
+    QStringList named = parsed.options.paths;
+    if (parsed.options.outputFolder)
+        named.append(*parsed.options.outputFolder);
+    const StartupStorage::Outcome storage = StartupStorage::check(named);
+    if (!storage.problem.isEmpty()) {
+        ConsoleOutput::printError(u"frameloom-cli: "_s + storage.problem + u'\n');
+        return notStarted(storage.signalNumber != 0 ? 128 + storage.signalNumber : exitFailed, storage.problem,
+                          parsed.options.json);
+    }
     if (parsed.options.farm != CliArguments::FarmMode::none)
         return FarmCommands::run(app, parsed.options, preset.preset);
     if (parsed.options.outputFolder) {

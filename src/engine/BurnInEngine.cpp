@@ -44,9 +44,9 @@ EnqueueOutcome BurnInEngine::enqueue(const QList<QUrl>& urls, SourceSearch::Dept
     return enqueueFound(SourceSearch::find(urls, depth, m_outputFolder));
 }
 
-EnqueueOutcome BurnInEngine::enqueuePaths(const QStringList& paths, SourceSearch::Depth depth)
+EnqueueOutcome BurnInEngine::enqueuePaths(const QStringList& paths, SourceSearch::Depth depth, const StopToken* stop)
 {
-    return enqueueFound(SourceSearch::find(paths, depth, m_outputFolder));
+    return enqueueFound(SourceSearch::find(paths, depth, m_outputFolder, stop));
 }
 
 EnqueueOutcome BurnInEngine::enqueueFound(const SourceSearch::Found& found)

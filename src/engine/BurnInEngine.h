@@ -71,7 +71,9 @@ public:
     // own instead and hands what it found to enqueueFound.
     EnqueueOutcome enqueue(const QList<QUrl>& urls, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
     // The same for paths that are clean and absolute already (AbsolutePath).
-    EnqueueOutcome enqueuePaths(const QStringList& paths, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles);
+    // A stop (none: never) ends the search where it is.
+    EnqueueOutcome enqueuePaths(const QStringList& paths, SourceSearch::Depth depth = SourceSearch::Depth::ownFiles,
+                                const StopToken* stop = nullptr);
     // What enqueue does with what its search found: a job for each source
     // not in the list yet, in order; then the videos in sub-folders that are
     // not in the list either are counted.

@@ -6,7 +6,7 @@
 #include <sys/types.h>
 
 // What a job sees of a claim that someone else holds: which file it is, when
-// its holder last touched it (ClaimHeartbeat), and who holds it, where this
+// its holder last touched it (its FileKeeper), and who holds it, where this
 // machine can see that.
 struct ClaimSighting {
     QString file;

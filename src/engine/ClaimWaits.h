@@ -13,7 +13,7 @@
 
 // How long each job of a run has waited for a claim that someone else holds,
 // and when that wait is over. A job waits while the holder shows that it is
-// at work by touching its claim file (ClaimHeartbeat), as every run does,
+// at work by touching its claim file (FileKeeper), as every run does,
 // and no longer than LockWaits allows in all, since anyone can touch a file
 // of their own. The claim is never taken from its holder, as two jobs would
 // then write one proxy: the job fails, naming the holder. A claim that

@@ -1,7 +1,6 @@
 #include "engine/FarmWork.h"
 
 #include "engine/BurnInEngine.h"
-#include "engine/ClaimHeartbeat.h"
 #include "engine/FailedProxy.h"
 #include "engine/FarmLease.h"
 #include "engine/FarmPlanFile.h"
@@ -25,6 +24,7 @@
 #include "media/StopToken.h"
 #include "media/VideoFrames.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileKeeper.h"
 #include "platform/NoFollow.h"
 #include "platform/PlantedLinks.h"
 #include "platform/WorkFolder.h"
@@ -465,11 +465,13 @@ Outcome runStep(const QString& planPath, qsizetype number, const StopToken* stop
     const FarmPlanFile::Step& step = steps[number - 1];
     const OutputLocations& out = loaded.out;
     // The lease lives on while the step works, however long that takes.
-    const FileDescriptor leaseFile = NoFollow::open(out.outDir, FarmLease::planPath(out), O_RDONLY);
+    // Held by a helper process, as a claim is: a plan on storage that stops
+    // answering then holds the helper, never this process.
+    const FileKeeper renewal(NoFollow::open(out.outDir, FarmLease::planPath(out), O_RDONLY), FileDescriptor(),
+                             QByteArray(), FileDescriptor(), QByteArray(), LockWaits::current().heartbeat());
     const FileDescriptor parts = NoFollow::open(out.outDir, FarmLease::partsPath(out), O_RDONLY | O_DIRECTORY);
-    if (!leaseFile.isOpen() || !parts.isOpen())
+    if (!renewal.isHeld() || !parts.isOpen())
         return failed(u"the plan's lease has ended: %1 was joined or abandoned"_s.arg(planPath));
-    const ClaimHeartbeat renewal(leaseFile.get(), LockWaits::current().heartbeat());
 
     Outcome outcome = planned(planPath, steps.size(), out.finalOutput);
     // A requeued step whose part is there already has nothing left to do;

@@ -13,6 +13,7 @@
 #include "media/EncodeSteps.h"
 #include "media/FFmpegLocator.h"
 #include "media/MetadataProbe.h"
+#include "media/OutputStorage.h"
 #include "media/ProxyAccess.h"
 #include "media/ProxyLength.h"
 #include "media/SeekCheck.h"
@@ -114,6 +115,14 @@ std::variant<std::unique_ptr<JobWork>, JobEnd> JobWork::make(const ProxyJob& job
     // Before anything is written beside it, or into the folder a link leads to.
     if (const std::optional<Failure> refused = refusedLink(source))
         return JobEnd::failed(*refused);
+    // Asked where a storage that stops answering cannot hold the run, before
+    // anything is written there; nothing is logged on one that does not answer.
+    const OutputStorage::Check output =
+        OutputStorage::of(OutputLocations::outDirFor(source, run.target.folder), &run.toolStop);
+    if (output.state == OutputStorage::Check::State::stopped)
+        return JobEnd::putBack();
+    if (output.state == OutputStorage::Check::State::failed)
+        return JobEnd::failed(output.failure);
     JobOutputs outputs = JobOutputs::takeFor(source, run.target, &run.toolStop, job.replacesProxy);
     claim = std::move(outputs.claim);
     if (run.toolStop.stopRequested())
@@ -258,7 +267,7 @@ bool JobWork::runStep(qsizetype index, const std::function<void(double share)>& 
             m_sinceFirstStep.start();
     }
     // Kept by an earlier stop and checked since: its part is in place already.
-    if (m_stepTaken[index]) {
+    if (m_stepTaken.at(index)) {
         onShare(1.0);
         return true;
     }
@@ -321,8 +330,14 @@ bool JobWork::finish()
     // Stopped before the move: the stop discards what was made.
     if (!end)
         return false;
-    // What is left of the work goes now, whatever the outcome.
-    m_work.remove();
+    // What is left of the work goes now, whatever the outcome, unless its
+    // storage stopped answering: it is a leftover for the claim's next holder then.
+    if (m_outputUnanswered) {
+        m_work.leave();
+        m_claim.abandon();
+    } else {
+        m_work.remove();
+    }
     const bool isDone = end->outcome == JobEnd::Outcome::done;
     // The whole proxy supersedes what an earlier run kept of a failed one.
     if (isDone)
@@ -335,6 +350,16 @@ bool JobWork::finish()
 std::optional<JobEnd> JobWork::endOfWork()
 {
     std::optional<Failure> encodeFailure = failure();
+    // Nothing of the end is asked of a storage that stopped answering, nor logged there.
+    const std::optional<Failure> unanswered = encodeFailure && encodeFailure->kind == FailureKind::storageFailed
+        ? encodeFailure
+        : outputStorageFailure();
+    if (m_run->toolStop.stopRequested())
+        return std::nullopt;
+    if (unanswered) {
+        m_outputUnanswered = true;
+        return JobEnd::failed(*unanswered, std::nullopt, m_notes);
+    }
     if (!encodeFailure)
         encodeFailure = joinParts();
     if (m_run->toolStop.stopRequested())
@@ -374,6 +399,14 @@ JobEnd JobWork::failedEnd(const Failure& failure) const
     return JobEnd::failed(shown,
                           RunContext::failureLine(m_out, m_source, m_meta, ManifestLog::Outcome::encodeFailed),
                           m_notes);
+}
+
+std::optional<Failure> JobWork::outputStorageFailure() const
+{
+    const OutputStorage::Check output = OutputStorage::of(m_work.shownPath(), &m_run->toolStop);
+    if (output.state == OutputStorage::Check::State::failed)
+        return output.failure;
+    return std::nullopt;
 }
 
 std::optional<Failure> JobWork::joinParts()
@@ -456,6 +489,14 @@ void JobWork::putBack()
 {
     m_reporting.reset();
     JobEnd end = JobEnd::putBack();
+    // Nobody waits after a stop for a storage that stopped answering: what
+    // the job made there stays, a leftover for the claim's next holder.
+    if (!OutputStorage::answersSoon(m_work.shownPath())) {
+        m_work.leave();
+        m_claim.abandon();
+        m_run->conclude(m_id, end);
+        return;
+    }
     if (!m_isGone)
         end = withKeptParts(end);
     // Nothing partial stays; the final name was never written.

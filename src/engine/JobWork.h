@@ -119,6 +119,8 @@ private:
     bool isFinishedByItsStep() const;
     // The finish's steps, in their order.
     std::optional<Failure> joinParts();
+    // The output's storage did not answer in time, or failed.
+    std::optional<Failure> outputStorageFailure() const;
     // Parts of the old file and of the new one would make up the proxy, or
     // its storage failed meanwhile. Nothing when the run stopped first.
     std::optional<Failure> sourceChange() const;
@@ -161,6 +163,8 @@ private:
     qint64 m_takenFrames = 0;
     // Left the list before it began: nothing is kept for it.
     bool m_isGone = false;
+    // Its output's storage stopped answering: nothing more is asked of it.
+    bool m_outputUnanswered = false;
     // Ends this job's tools, when a step fails or the run stops.
     StopToken m_stop;
 

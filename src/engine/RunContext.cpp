@@ -5,6 +5,7 @@
 #include "engine/JobEnding.h"
 #include "engine/MainThreadCall.h"
 #include "engine/RecentFailure.h"
+#include "media/OutputStorage.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -149,6 +150,9 @@ void RunContext::madeOutputFolder(const OutputLocations& out)
 void RunContext::removeFoldersLeftEmpty()
 {
     std::lock_guard lock(m_madeMutex);
-    for (auto folder = m_madeFolders.cbegin(); folder != m_madeFolders.cend(); ++folder)
-        EmptyOutputFolder::remove(folder.key(), folder.value());
+    for (auto folder = m_madeFolders.cbegin(); folder != m_madeFolders.cend(); ++folder) {
+        // One whose storage stopped answering is left as it is.
+        if (OutputStorage::answersSoon(folder.key()))
+            EmptyOutputFolder::remove(folder.key(), folder.value());
+    }
 }

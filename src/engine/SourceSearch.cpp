@@ -14,8 +14,6 @@
 #include <set>
 #include <utility>
 
-#include <sys/stat.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace SourceSearch {
@@ -33,19 +31,11 @@ struct Search {
     // The folders looked into so far.
     std::set<FolderIdentity>& seen;
 
+    // Asked for every folder's listing.
+    ListingSession& session;
+
     bool isStopped() const { return stop && stop->stopRequested(); }
 };
-
-// True the first time a search meets a folder: a folder mounted a second
-// time inside the tree (a bind mount) would give every video in it twice.
-// A folder that cannot be asked is looked into, to fail there with its reason.
-bool isFirstVisit(const QString& path, const Search& search)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;
-    return search.seen.insert({info.st_dev, info.st_ino}).second;
-}
 
 bool isVideoFile(const QString& path)
 {
@@ -78,17 +68,21 @@ enum class Reached { named, found };
 // user named fails with its reason.
 QStringList inFolder(const QString& path, const Search& search, Reached reached = Reached::found)
 {
-    if (search.isStopped() || !isFirstVisit(path, search))
+    if (search.isStopped())
         return {};
     const QDir folder(path);
-    FolderListing listing = FolderListing::of(path);
-    if (listing.isGone && reached == Reached::found)
+    FolderListing listing = FolderListing::of(path, search.session);
+    if (search.isStopped() || (listing.isGone && reached == Reached::found))
         return {};
     if (!listing.error.isEmpty()) {
         ++search.outcome.unlistable;
         search.outcome.problems.append(u"cannot list %1: %2"_s.arg(path, listing.error));
         return {};
     }
+    // Only the first time a search meets a folder: a folder mounted a second
+    // time inside the tree (a bind mount) would give every video in it twice.
+    if (!search.seen.insert({listing.device, listing.inode}).second)
+        return {};
     reportUnnamable(folder, listing.unnamable, search.outcome);
     // A folder with a video's name is taken as a source, to fail with its reason rather than vanish.
     for (const QString& name : std::as_const(listing.folders)) {
@@ -120,8 +114,8 @@ QStringList inSubfolders(const QString& path, const Search& search)
 {
     EnqueueOutcome ignored;
     std::set<FolderIdentity> seen = search.seen;
-    const Search below{Depth::subfolders, search.outputFolder, ignored, search.stop, seen};
-    FolderListing listing = FolderListing::of(path);
+    const Search below{Depth::subfolders, search.outputFolder, ignored, search.stop, seen, search.session};
+    FolderListing listing = FolderListing::of(path, search.session);
     NameOrder::sort(listing.folders);
     QStringList found;
     for (const QString& name : listing.folders) {
@@ -138,10 +132,11 @@ Found find(const QStringList& paths, Depth depth, const std::optional<QString>& 
     EnqueueOutcome outcome;
     QStringList found;
     QList<Nested> nested;
+    ListingSession session([stop] { return stop && stop->stopRequested(); });
     for (const QString& path : paths) {
         // Each item is a tree of its own: one named twice is counted as queued already.
         std::set<FolderIdentity> seen;
-        const Search search{depth, outputFolder, outcome, stop, seen};
+        const Search search{depth, outputFolder, outcome, stop, seen, session};
         if (search.isStopped())
             break;
         const QFileInfo info(path);

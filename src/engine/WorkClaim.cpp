@@ -1,12 +1,15 @@
 #include "engine/WorkClaim.h"
 
 #include "engine/LockWaits.h"
+#include "engine/PendingLine.h"
 #include "platform/NoFollow.h"
 #include "platform/SharedAccess.h"
+#include "platform/StorageQuery.h"
 #include "platform/SystemError.h"
 
 #include <QFileInfo>
 
+#include <chrono>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -17,6 +20,10 @@
 #include <utility>
 
 namespace {
+
+// A claim is let go of at the end of its job, or when the run stops: that
+// waits no longer than this for a storage that stops answering.
+constexpr std::chrono::seconds releaseWait(2);
 
 // The claim files this program holds. flock already keeps two descriptors of
 // one program apart on a local disk, but on NFS it is carried out by locks
@@ -68,12 +75,22 @@ WorkClaim WorkClaim::take(const QString& outputFolder, const QString& claimFile)
         }
         if (!NoFollow::isAt(file.get(), outputFolder, claimFile))
             continue;
+        // Read now: from here on only the claim's keeper holds the file.
+        claim.m_leftLine = NoFollow::readAt(file.get(), 0, PendingLine::longest + 1);
+        const QString area = QFileInfo(claimFile).path();
+        claim.m_keeper = FileKeeper(std::move(file), NoFollow::open(outputFolder, area, O_RDONLY | O_DIRECTORY),
+                                    QFile::encodeName(QFileInfo(claimFile).fileName()),
+                                    FileDescriptor(::open(QFile::encodeName(outputFolder).constData(),
+                                                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+                                    QFile::encodeName(QFileInfo(area).fileName()), LockWaits::current().heartbeat());
+        if (!claim.m_keeper.isHeld()) {
+            claim.m_problem = QStringLiteral("its keeper could not be started");
+            return claim;
+        }
         held.insert(identity);
         claim.m_state = State::held;
-        claim.m_fd = std::move(file);
         claim.m_device = opened.st_dev;
         claim.m_inode = opened.st_ino;
-        claim.m_heartbeat = std::make_unique<ClaimHeartbeat>(claim.m_fd.get(), LockWaits::current().heartbeat());
         return claim;
     }
     claim.m_state = State::busy;
@@ -95,10 +112,10 @@ WorkClaim& WorkClaim::operator=(WorkClaim&& other) noexcept
     m_sighting = std::move(other.m_sighting);
     m_outputFolder = std::move(other.m_outputFolder);
     m_path = std::move(other.m_path);
-    m_fd = std::move(other.m_fd);
+    m_leftLine = std::move(other.m_leftLine);
+    m_keeper = std::move(other.m_keeper);
     m_device = other.m_device;
     m_inode = other.m_inode;
-    m_heartbeat = std::move(other.m_heartbeat);
     other.m_state = State::failed;
     return *this;
 }
@@ -110,48 +127,54 @@ WorkClaim::~WorkClaim()
 
 QByteArray WorkClaim::pendingLine(qsizetype maxBytes) const
 {
-    return !m_fd.isOpen() ? QByteArray() : NoFollow::readAt(m_fd.get(), 0, maxBytes);
+    return m_keeper.isHeld() ? m_leftLine.left(maxBytes) : QByteArray();
 }
 
 QString WorkClaim::setPendingLine(const QByteArray& line)
 {
-    if (!m_fd.isOpen())
+    if (!m_keeper.isHeld())
         return QStringLiteral("Could not write %1: the claim is not held").arg(m_path);
-    errno = 0;
-    const bool written = ::pwrite(m_fd.get(), line.constData(), line.size(), 0) == line.size()
-        && ::ftruncate(m_fd.get(), line.size()) == 0 && ::fdatasync(m_fd.get()) == 0;
-    if (written)
+    const int error = m_keeper.write(line, StorageQuery::waitLimit());
+    if (error == 0)
         return QString();
-    // A short write leaves errno alone; a full disk is the usual cause.
-    const QString reason = errno != 0 ? SystemError::text(errno) : QStringLiteral("No space left on device");
     clearPending();
-    return QStringLiteral("Could not write %1: %2").arg(m_path, reason);
+    if (error == ETIMEDOUT)
+        return QStringLiteral("Could not write %1: its storage did not answer within %2 s")
+            .arg(m_path)
+            .arg(StorageQuery::waitLimit().count());
+    return QStringLiteral("Could not write %1: %2").arg(m_path, SystemError::text(error));
 }
 
 void WorkClaim::clearPending()
 {
+    m_leftLine.clear();
     // A line that cannot be cut off stays for the next holder, who logs it
     // only when its proxy is in place and the log lacks it.
-    if (m_fd.isOpen() && ::ftruncate(m_fd.get(), 0) != 0)
-        return;
+    m_keeper.clear(StorageQuery::waitLimit());
 }
 
 void WorkClaim::release()
 {
-    if (!m_fd.isOpen())
+    letGo(releaseWait);
+}
+
+void WorkClaim::abandon()
+{
+    letGo(std::chrono::milliseconds(0));
+}
+
+void WorkClaim::letGo(std::chrono::milliseconds waitLimit)
+{
+    if (!m_keeper.isHeld())
         return;
-    m_heartbeat.reset();
-    struct stat info {};
-    // Removed while still locked, so nobody takes a claim on a file that is going.
-    if (::fstat(m_fd.get(), &info) == 0 && info.st_size == 0) {
-        NoFollow::removeFile(m_outputFolder, m_path);
-        // The work area goes with its last claim; it is made again when needed.
-        NoFollow::removeEmptyFolder(m_outputFolder, QFileInfo(m_path).path());
-    }
+    // Forgotten first: once the file is removed, a claim file made meanwhile
+    // by another job may get its inode number, and is no claim of this one.
+    // The lock itself still keeps everyone off until the keeper lets go.
     {
         std::lock_guard lock(heldMutex);
         held.erase({m_device, m_inode});
     }
-    m_fd.close();
+    // The file goes unless it keeps a line, and the work area with its last claim; it is made again when needed.
+    m_keeper.release(waitLimit);
     m_state = State::failed;
 }

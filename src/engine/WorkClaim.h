@@ -1,13 +1,12 @@
 #pragma once
 
-#include "engine/ClaimHeartbeat.h"
 #include "engine/ClaimSighting.h"
-#include "platform/FileDescriptor.h"
+#include "platform/FileKeeper.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
+#include <chrono>
 #include <sys/types.h>
 
 // The claim on one proxy's work, held for a whole job: an exclusive flock (which
@@ -21,9 +20,11 @@
 // finds it there and finishes the log, so a quit between the move and the
 // line never leaves a proxy the log does not know of. Once done with, the
 // claim file is removed, and the work area with it when nothing else is in it.
-// While it is held, its file's modification time is touched now and then
-// (ClaimHeartbeat), so that whoever waits for it can tell that its holder is
-// at work.
+// While it is held, the file is kept open by a helper process of its own
+// (FileKeeper), never by the program, so that a storage that stops answering
+// holds no thread of the program and cannot keep it from ending; the helper
+// touches the file's modification time now and then, so that whoever waits
+// for the claim can tell that its holder is at work.
 class WorkClaim {
 public:
     // refused: the claim file has more than one link.
@@ -59,15 +60,22 @@ public:
 
     // Gives the claim up; the claim file goes unless it keeps a line.
     void release();
+    // Gives the claim up without waiting for its storage, which stopped
+    // answering: the claim file stays, a leftover for its next holder.
+    void abandon();
 
 private:
+    // Gives the claim up, waiting at most waitLimit for its storage.
+    void letGo(std::chrono::milliseconds waitLimit);
+
     State m_state = State::failed;
     QString m_problem;
     ClaimSighting m_sighting;
     QString m_outputFolder;
     QString m_path;
-    FileDescriptor m_fd;
+    // What the claim file held when it was taken.
+    QByteArray m_leftLine;
+    FileKeeper m_keeper;
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    std::unique_ptr<ClaimHeartbeat> m_heartbeat;
 };

@@ -7,6 +7,7 @@
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
 #include "media/StepProgress.h"
+#include "media/StorageFailure.h"
 #include "media/VideoFrames.h"
 
 #include <QFile>
@@ -67,6 +68,9 @@ std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
                                     plan.workFolder);
     if (onToolEnded)
         onToolEnded();
+    // Nothing more is asked of a storage that does not answer.
+    if (result.ending == ToolRun::Ending::storageNotAnswering)
+        return StorageFailure::notResponding(plan.outputFolder);
     // The job's detail then says which tool could not be started, or why it was ended.
     if (!result.problem().isEmpty())
         tail.append(result.problem());
@@ -75,6 +79,10 @@ std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
     const bool writeFailed = failure.kind == FailureKind::diskFull || failure.kind == FailureKind::cannotWrite;
     if (result.succeeded() && !writeFailed && holdsWhatItShould(step, plan.workFolder, tail, stop, picture))
         return std::nullopt;
+    // A tool stopped, or stuck in its storage, leaves its file to the work
+    // folder, which goes with the job: its storage may not answer any more.
+    if (result.ending == ToolRun::Ending::stopped || result.ending == ToolRun::Ending::didNotEnd)
+        return failure;
     // Inside the private work folder: nothing else can be at that name.
     QFile::remove(step.outputPath);
     return FailureCause::ofEncode(result.ending, tail.text(), plan.outputFolder);
@@ -88,6 +96,8 @@ std::optional<Failure> join(const EncodePlan& plan, const StopToken* stop)
         return notWritten;
     const ToolRun run =
         ProcessRunner::run(FFmpegLocator::ffmpegPath(), plan.joinArguments, stop, plan.finishedPath, plan.workFolder);
+    if (run.ending == ToolRun::Ending::storageNotAnswering)
+        return StorageFailure::notResponding(plan.outputFolder);
     if (run.succeeded() && QFileInfo::exists(plan.finishedPath))
         return std::nullopt;
     StderrTail tail;

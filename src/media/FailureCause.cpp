@@ -30,6 +30,8 @@ std::optional<Cause> ofEnding(ToolRun::Ending ending, const QString& tool)
         return Cause{FailureKind::toolStuck, QStringLiteral("%1 made no progress").arg(tool)};
     case ToolRun::Ending::didNotEnd:
         return Cause{FailureKind::toolStuck, QStringLiteral("storage not responding")};
+    case ToolRun::Ending::storageNotAnswering:
+        return Cause{FailureKind::storageFailed, QStringLiteral("storage not responding")};
     case ToolRun::Ending::exited:
     case ToolRun::Ending::crashed:
     case ToolRun::Ending::stopped:

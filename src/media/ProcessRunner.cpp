@@ -3,6 +3,7 @@
 #include "media/LineBuffer.h"
 #include "media/StopToken.h"
 #include "media/StrictUtf8.h"
+#include "platform/StorageQuery.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,7 +16,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
+#include <optional>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
@@ -98,44 +99,71 @@ bool endTool(QProcess& process, int killGrace)
     return process.waitForFinished(killGrace);
 }
 
+// How often the tool's output is looked at. Its storage is asked by a helper
+// process (StorageQuery), so that a storage that stops answering holds no
+// thread of the program; a tool that ends sooner is never asked about.
+constexpr qint64 outputLookMilliseconds = 1000;
+
 // The size and last change of the tool's output, which change as it writes.
 struct OutputState {
     qint64 size = -1;
     qint64 changed = -1;
 
-    static OutputState of(const QString& path)
+    // Nothing when the storage did not answer, or the caller was asked to stop first.
+    static std::optional<OutputState> of(const QString& path, const StopToken* stop, int handedFolder)
     {
-        struct stat info {};
-        if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
-            return {};
-        return {qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+        const auto answer =
+            StorageQuery::status(path, [stop] { return stop && stop->stopRequested(); }, handedFolder);
+        const auto* said = std::get_if<StorageQuery::Status>(&answer);
+        if (!said)
+            return std::nullopt;
+        if (said->error != 0)
+            return OutputState{};
+        const struct stat& info = said->info;
+        return OutputState{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
     }
     bool operator==(const OutputState&) const = default;
 };
+
+// Ends the tool as a stop does, waiting no longer than a stop waits; false when it is still there.
+bool endPromptly(QProcess& process)
+{
+    return endTool(process, std::min(killGraceMilliseconds.load(), stopKillGraceMilliseconds));
+}
 
 // Waits for the tool in short steps, so a stop request or a silent tool is
 // noticed promptly; onOutput drains the pipes after every step. While waiting,
 // QProcess reads whatever its pipes offer into its buffers, so a tool filling
 // one pipe never stalls. Returns how the tool ended.
 ToolRun::Ending waitForEnd(QProcess& process, const StopToken* stop, const std::function<bool()>& drainOutput,
-                           const QString& outputPath)
+                           const QString& outputPath, int handedFolder)
 {
     QElapsedTimer silence;
     silence.start();
-    OutputState output = OutputState::of(outputPath);
+    QElapsedTimer sinceOutputLook;
+    sinceOutputLook.start();
+    OutputState output;
     while (process.state() != QProcess::NotRunning) {
         if (stop && stop->stopRequested())
-            return endTool(process, std::min(killGraceMilliseconds.load(), stopKillGraceMilliseconds))
-                ? ToolRun::Ending::stopped
-                : ToolRun::Ending::didNotEnd;
+            return endPromptly(process) ? ToolRun::Ending::stopped : ToolRun::Ending::didNotEnd;
         if (silence.elapsed() >= qint64(stallLimitSeconds.load()) * 1000)
             return endTool(process, killGraceMilliseconds.load()) ? ToolRun::Ending::madeNoProgress
                                                                   : ToolRun::Ending::didNotEnd;
         process.waitForReadyRead(pollMilliseconds);
-        const OutputState now = OutputState::of(outputPath);
-        if (drainOutput() || now != output)
+        bool outputChanged = false;
+        if (!outputPath.isEmpty() && sinceOutputLook.elapsed() >= outputLookMilliseconds) {
+            const std::optional<OutputState> now = OutputState::of(outputPath, stop, handedFolder);
+            sinceOutputLook.restart();
+            // Ended, or left behind when it is stuck there too.
+            if (!now && !(stop && stop->stopRequested())) {
+                endPromptly(process);
+                return ToolRun::Ending::storageNotAnswering;
+            }
+            outputChanged = now && *now != output;
+            output = now.value_or(output);
+        }
+        if (drainOutput() || outputChanged)
             silence.restart();
-        output = now;
     }
     drainOutput();
     return process.exitStatus() == QProcess::NormalExit ? ToolRun::Ending::exited : ToolRun::Ending::crashed;
@@ -151,9 +179,9 @@ void recordEnding(const QProcess& process, ToolRun::Ending ending, ToolRun& run)
 // cannot go; such a one is left to the system instead, which reaps it when
 // the program ends. Its QProcess is kept on a list that is never destroyed,
 // so that it is neither waited for at exit nor lost track of.
-void letGoOfStuckTool(std::unique_ptr<QProcess>& process, ToolRun::Ending ending)
+void letGoOfStuckTool(std::unique_ptr<QProcess>& process)
 {
-    if (ending != ToolRun::Ending::didNotEnd)
+    if (process->state() == QProcess::NotRunning)
         return;
     static std::mutex listMutex;
     static auto* const stuckTools = new std::vector<QProcess*>;
@@ -191,8 +219,8 @@ ToolRun run(const QString& path, const QStringList& arguments, const StopToken* 
         err += newErr;
         return !newOut.isEmpty() || !newErr.isEmpty();
     };
-    recordEnding(*process, waitForEnd(*process, stop, drain, outputPath), result);
-    letGoOfStuckTool(process, result.ending);
+    recordEnding(*process, waitForEnd(*process, stop, drain, outputPath, handedFolder), result);
+    letGoOfStuckTool(process);
     result.stdoutText = StrictUtf8::decode(out).value_or(QString());
     result.stderrText = StrictUtf8::decode(err).value_or(QString());
     return result;
@@ -218,8 +246,8 @@ ToolRun runStreaming(const QString& path, const QStringList& arguments,
         lines.append(bytes);
         return !bytes.isEmpty();
     };
-    recordEnding(*process, waitForEnd(*process, stop, drain, outputPath), result);
-    letGoOfStuckTool(process, result.ending);
+    recordEnding(*process, waitForEnd(*process, stop, drain, outputPath, handedFolder), result);
+    letGoOfStuckTool(process);
     return result;
 }
 

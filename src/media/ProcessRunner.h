@@ -14,7 +14,10 @@ class StopToken;
 // counts as making progress while it prints, or while the file at outputPath
 // (when given) grows or is written to; one that makes none for 60 seconds
 // (tests make it shorter) is ended. A stop request (a null token never stops)
-// ends it at once, terminating it and killing it after a short grace. A tool
+// ends it at once, terminating it and killing it after a short grace. The
+// output is looked at once a second through a helper process (StorageQuery):
+// a tool whose output's storage does not answer within
+// StorageQuery::waitLimit() is ended the same way (storageNotAnswering). A tool
 // still there a while after the kill is stuck in its storage: it is left
 // behind and the call returns. A folder descriptor handed on (-1: none) is
 // the tool's too, under the same number, so that a path through

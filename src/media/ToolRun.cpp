@@ -15,6 +15,8 @@ QString ToolRun::problem() const
         return QStringLiteral("The tool made no progress for a minute and was ended.");
     case Ending::didNotEnd:
         return QStringLiteral("the tool did not end: storage not responding");
+    case Ending::storageNotAnswering:
+        return QStringLiteral("storage not responding: the tool's output could not be looked at");
     }
     return QString();
 }

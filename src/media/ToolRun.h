@@ -15,6 +15,9 @@ struct ToolRun {
         // Still there after it was killed and given time to go: stuck in the
         // storage it reads or writes. Nobody waits for it any more.
         didNotEnd,
+        // The storage its output goes to did not answer in time; the tool
+        // was ended, or left behind when it is stuck there too.
+        storageNotAnswering,
     };
 
     Ending ending = Ending::exited;

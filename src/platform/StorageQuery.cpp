@@ -1,6 +1,7 @@
 #include "platform/StorageQuery.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/LeftHelpers.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -13,14 +14,10 @@
 #include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace StorageQuery {
 
@@ -87,56 +84,25 @@ void writeFileNames(int folder, int out)
     }
 }
 
-// Every descriptor of the helper but its answer's goes, so that a helper the
-// storage holds keeps no lock, pipe or terminal of the program's open.
-void closeAllBut(int kept)
+// Every descriptor of the helper but its answer's (and a folder it was
+// handed, -1 for none) goes, so that a helper the storage holds keeps no
+// lock, pipe or terminal of the program's open.
+void closeAllBut(int answer, int handedFolder)
 {
-    if (kept > 0)
-        ::close_range(0, unsigned(kept) - 1, 0);
-    ::close_range(unsigned(kept) + 1, ~0U, 0);
-}
-
-// Helpers done with or given up on, killed; each is reaped once it went.
-std::mutex letGoMutex;
-std::vector<pid_t>& helpersLetGo()
-{
-    static auto* const helpers = new std::vector<pid_t>;
-    return *helpers;
-}
-
-void letGo(pid_t helper)
-{
-    ::kill(helper, SIGKILL);
-    const std::lock_guard lock(letGoMutex);
-    helpersLetGo().push_back(helper);
-}
-
-void reapHelpersGone()
-{
-    const std::lock_guard lock(letGoMutex);
-    std::vector<pid_t>& helpers = helpersLetGo();
-    helpers.erase(std::remove_if(helpers.begin(), helpers.end(),
-                                 [](pid_t helper) { return ::waitpid(helper, nullptr, WNOHANG) != 0; }),
-                  helpers.end());
-}
-
-// Whether helper went, and was reaped, within limit.
-bool reapedWithin(pid_t helper, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        if (::waitpid(helper, nullptr, WNOHANG) == helper)
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const int first = handedFolder < 0 ? answer : std::min(answer, handedFolder);
+    const int second = std::max(answer, handedFolder);
+    if (first > 0)
+        ::close_range(0, unsigned(first) - 1, 0);
+    if (second > first + 1)
+        ::close_range(unsigned(first) + 1, unsigned(second) - 1, 0);
+    ::close_range(unsigned(second) + 1, ~0U, 0);
 }
 
 // What the helper wrote until it went; nothing when it had to be left.
-std::variant<QByteArray, Unanswered> answerTo(const Question& question, const StopRequested& stopRequested)
+std::variant<QByteArray, Unanswered> answerTo(const Question& question, const StopRequested& stopRequested,
+                                              int handedFolder = -1)
 {
-    reapHelpersGone();
+    LeftHelpers::reapGone();
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0)
         return QByteArray();
@@ -144,7 +110,7 @@ std::variant<QByteArray, Unanswered> answerTo(const Question& question, const St
     FileDescriptor helperEnd(ends[1]);
     const pid_t helper = ::fork();
     if (helper == 0) {
-        closeAllBut(helperEnd.get());
+        closeAllBut(helperEnd.get(), handedFolder);
         question(helperEnd.get());
         // The answer is complete before a file the question opened is
         // closed, which may take the storage as long again.
@@ -159,11 +125,11 @@ std::variant<QByteArray, Unanswered> answerTo(const Question& question, const St
     QByteArray bytes;
     for (;;) {
         if (stopRequested && stopRequested()) {
-            letGo(helper);
+            LeftHelpers::letGo(helper);
             return Unanswered::stopped;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            letGo(helper);
+            LeftHelpers::letGo(helper);
             return Unanswered::notResponding;
         }
         pollfd ready{answer.get(), POLLIN, 0};
@@ -179,8 +145,8 @@ std::variant<QByteArray, Unanswered> answerTo(const Question& question, const St
     }
     // Answered: it ends at once, unless it is still closing what it opened.
     ::kill(helper, SIGKILL);
-    if (!reapedWithin(helper, answeredHelperEnd))
-        letGo(helper);
+    if (!LeftHelpers::reapedWithin(helper, int(answeredHelperEnd.count())))
+        LeftHelpers::letGo(helper);
     return bytes;
 }
 
@@ -199,7 +165,7 @@ int errorOf(const QByteArray& answer, qsizetype expectedSize)
 
 } // namespace
 
-std::variant<Status, Unanswered> status(const QString& path, const StopRequested& stopRequested)
+std::variant<Status, Unanswered> status(const QString& path, const StopRequested& stopRequested, int handedFolder)
 {
     const QByteArray name = QFile::encodeName(path);
     const std::variant<QByteArray, Unanswered> answer = answerTo(
@@ -209,7 +175,7 @@ std::variant<Status, Unanswered> status(const QString& path, const StopRequested
                 said.error = errno;
             writeAll(out, &said, sizeof said);
         },
-        stopRequested);
+        stopRequested, handedFolder);
     if (const Unanswered* none = std::get_if<Unanswered>(&answer))
         return *none;
     const QByteArray& bytes = std::get<QByteArray>(answer);

@@ -61,8 +61,11 @@ struct Reading {
     QByteArray bytes;
 };
 
-// stat(2) of path, following a symbolic link.
-std::variant<Status, Unanswered> status(const QString& path, const StopRequested& stopRequested);
+// stat(2) of path, following a symbolic link. A folder descriptor handed on
+// (-1: none) stays open in the helper under the same number, so that a path
+// through /proc/self/fd/<n> names the same folder for it as for the caller.
+std::variant<Status, Unanswered> status(const QString& path, const StopRequested& stopRequested,
+                                        int handedFolder = -1);
 
 // Up to count bytes from the start of the file at path, opened without
 // waiting for a FIFO's writer.

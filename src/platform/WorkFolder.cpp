@@ -147,7 +147,12 @@ QString WorkFolder::shown(const QString& text) const
 {
     // Not the start of another descriptor's number: fd 7 is no part of fd 71.
     const QRegularExpression throughDescriptor(QRegularExpression::escape(path()) + QStringLiteral("(?![0-9])"));
-    return QString(text).replace(throughDescriptor, m_area + QLatin1Char('/') + m_name);
+    return QString(text).replace(throughDescriptor, shownPath());
+}
+
+QString WorkFolder::shownPath() const
+{
+    return m_area + QLatin1Char('/') + m_name;
 }
 
 void WorkFolder::remove()
@@ -159,5 +164,11 @@ void WorkFolder::remove()
         // A folder that cannot go now is left to the claim's next holder, who removes it as an earlier job's.
         ::unlinkat(m_areaFd.get(), QFile::encodeName(m_name).constData(), AT_REMOVEDIR);
     }
+    m_areaFd.close();
+}
+
+void WorkFolder::leave()
+{
+    m_fd.close();
     m_areaFd.close();
 }

@@ -41,8 +41,14 @@ public:
     // path in the work area, as its user knows it.
     QString shown(const QString& text) const;
 
+    // The folder's own path in the work area, as its user knows it.
+    QString shownPath() const;
+
     // Removes the folder with everything in it; done by the destructor too.
     void remove();
+    // Lets go of the folder and leaves it as it is, for the claim's next
+    // holder to remove as an earlier job's: for a storage that stopped answering.
+    void leave();
 
 private:
     FileDescriptor m_areaFd;

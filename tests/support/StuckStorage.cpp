@@ -9,7 +9,7 @@
 
 StuckStorage::StuckStorage()
 {
-    mount({});
+    mount(QStringLiteral("stuck_fuse.py"), {});
 }
 
 StuckStorage::StuckStorage(const QString& clip, ClipStall stall)
@@ -18,7 +18,17 @@ StuckStorage::StuckStorage(const QString& clip, ClipStall stall)
         : stall == ClipStall::encoderReads                     ? QStringLiteral("encoder-reads")
         : stall == ClipStall::programReads                     ? QStringLiteral("program-reads")
                                                                : QStringLiteral("encoder-closes");
-    mount({QFileInfo(clip).absoluteFilePath(), way});
+    mount(QStringLiteral("stuck_fuse.py"), {QFileInfo(clip).absoluteFilePath(), way});
+}
+
+StuckStorage::StuckStorage(const QString& clip, OutputStall stall)
+{
+    if (!QFile::copy(clip, m_backing.filePath(QStringLiteral("clip.mov")))) {
+        m_unavailable = QStringLiteral("the clip could not be copied");
+        return;
+    }
+    const QString way = stall == OutputStall::atOnce ? QStringLiteral("at-once") : QStringLiteral("once-written");
+    mount(QStringLiteral("stalling_output_fuse.py"), {m_backing.path(), way});
 }
 
 StuckStorage::~StuckStorage()
@@ -26,7 +36,7 @@ StuckStorage::~StuckStorage()
     release();
 }
 
-void StuckStorage::mount(const QStringList& arguments)
+void StuckStorage::mount(const QString& server, const QStringList& arguments)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
         m_unavailable = QStringLiteral("FUSE is missing here (/dev/fuse)");
@@ -40,7 +50,7 @@ void StuckStorage::mount(const QStringList& arguments)
     }
     m_storage.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_storage.start(QStringLiteral("/usr/bin/python3"),
-                    QStringList{testSourceDir() + QStringLiteral("/helpers/stuck_fuse.py"), m_dir.path()} + arguments);
+                    QStringList{testSourceDir() + QStringLiteral("/helpers/") + server, m_dir.path()} + arguments);
     const QDeadlineTimer deadline(10000);
     while (m_storage.waitForStarted() && !isMounted() && m_storage.state() == QProcess::Running
            && !deadline.hasExpired())

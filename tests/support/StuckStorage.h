@@ -22,9 +22,21 @@ public:
         encoderCloses,
     };
 
+    // How the output folder "burnin_proxies" beside the clip stops answering.
+    enum class OutputStall {
+        // Every request for it never answers, from the start.
+        atOnce,
+        // Once ffmpeg wrote into it, every request for it never answers.
+        onceWritten,
+    };
+
     StuckStorage();
     // With clipFile(), a copy of the clip at clip that stops answering so.
     StuckStorage(const QString& clip, ClipStall stall);
+    // With clipFile(), a copy of the clip at clip that always answers, in a
+    // folder whose burnin_proxies stops answering so; everything else is
+    // written to a folder of its own (written()), which stays readable.
+    StuckStorage(const QString& clip, OutputStall stall);
     ~StuckStorage();
 
     // Why the file system could not be mounted, or empty once it is.
@@ -37,8 +49,14 @@ public:
     QString clipFile() const { return m_dir.filePath(QStringLiteral("clip.mov")); }
     // The clip in the folder that is never listed.
     QString clipInSilentFolder() const { return m_dir.filePath(QStringLiteral("silent/clip.mov")); }
+    // The output folder beside the clip, with an OutputStall.
+    QString outputFolder() const { return m_dir.filePath(QStringLiteral("burnin_proxies")); }
+    // With an OutputStall: where what is written to the storage really goes,
+    // readable whatever the storage does.
+    QString written(const QString& name) const { return m_backing.filePath(name); }
     // Whether a request for the clip, or the silent folder's listing, is
-    // held, or was. Never waits: the event loop turning meanwhile brings the news.
+    // held, or was; with an OutputStall, any request. Never waits: the event
+    // loop turning meanwhile brings the news.
     bool heldClip();
     // Waits until some process asks for the silent folder's listing; false
     // when none did within the time.
@@ -52,12 +70,13 @@ public:
     void abortConnection();
 
 private:
-    void mount(const QStringList& arguments);
+    void mount(const QString& server, const QStringList& arguments);
     bool isMounted() const;
     // Waits until the file system printed text.
     bool waitForOutput(const QByteArray& text, int milliseconds);
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_backing;
     QProcess m_storage;
     QByteArray m_output;
     bool m_mounted = false;
