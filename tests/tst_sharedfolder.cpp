@@ -23,10 +23,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace RunnerFixtures;
@@ -165,6 +167,7 @@ private slots:
     void usersShareOneFolder();
     void refusalNamesWhoseFileIsInTheWay_data();
     void refusalNamesWhoseFileIsInTheWay();
+    void fileOpenedUpLateByItsMakerIsWaitedFor();
     void outputFolderBesideSourcesFollowsTheirFolder_data();
     void outputFolderBesideSourcesFollowsTheirFolder();
     void privateFileAtTheLogsNameStaysPrivate();
@@ -360,6 +363,38 @@ void SharedFolderTest::refusalNamesWhoseFileIsInTheWay()
     QVERIFY2(again.exitCode == 0, again.err.constData());
     QCOMPARE(loggedSources(out), QStringList({"clip.mov: done", "other.mov: done"}));
     QCOMPARE(openedBeyond(out), QStringList());
+}
+
+void SharedFolderTest::fileOpenedUpLateByItsMakerIsWaitedFor()
+{
+    // A claim root has just made and, held back on a busy machine, opens up
+    // to everyone only half a second later: nobody's run waits for that
+    // rather than failing the source as closed to it.
+    const QString whyNot = whyNoOtherUsers();
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable("Other users cannot be made here: " + whyNot));
+    RunFolder folder;
+    QVERIFY(QFile::copy(clip(), folder.path("clip.mov")));
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
+    const QString out = folder.outDir();
+    const QString area = out + "/.frameloom";
+    QVERIFY(QDir().mkpath(area));
+    QVERIFY(::chmod(QFile::encodeName(out).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(area).constData(), 01777) == 0);
+    const QByteArray claim = QFile::encodeName(area + "/clip.claim");
+    QVERIFY(writeFile(area + "/clip.claim", QByteArray()));
+    QVERIFY(::chmod(claim.constData(), 0644) == 0);
+    std::thread openingUp([&claim] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::chmod(claim.constData(), 0666);
+    });
+    const QStringList user{"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(FRAMELOOM_CLI_PROGRAM),
+                           "clip.mov"};
+    const CliProcess::Finished run =
+        CliProcess::run("setpriv", user, folder.path(), CliProcess::headlessEnvironment());
+    openingUp.join();
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(loggedSources(out), QStringList({"clip.mov: done"}));
 }
 
 void SharedFolderTest::outputFolderBesideSourcesFollowsTheirFolder_data()

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <thread>
@@ -19,20 +20,35 @@ namespace SharedAccess {
 
 namespace {
 
-// How often, and how far apart, a file or folder of another user that
-// refuses to be opened or to take a new name is tried again: its maker opens
-// it up right after making it.
-constexpr int refusalAttempts = 20;
-constexpr std::chrono::milliseconds refusalPause(5);
+// A file or folder of another user that refuses to be opened or to take a
+// new name is tried again while it is new, for at most a while: its maker
+// opens it up right after making it, but a busy machine can hold the maker
+// back between the two for longer than a moment.
+constexpr std::chrono::seconds newFor(3);
+constexpr std::chrono::milliseconds refusalPause(10);
 // How long a path out of reach is asked after again.
 constexpr int reachAttempts = 100;
 constexpr std::chrono::milliseconds reachPause(10);
 
-// Waits a moment before attempt is tried again after error, or says it is
-// not to be tried again.
-bool triesAgain(int error, int attempt)
+// Whether what is at path was made, or its permissions changed, within newFor.
+bool isNew(const QString& path)
 {
-    if (error != EACCES || attempt >= refusalAttempts)
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - info.st_ctim.tv_sec < newFor.count();
+}
+
+// Waits a moment before path, refused with error since the first try at
+// since, is tried again, or says it is not to be tried again: a refusal of
+// what is not new (path, or the folder that would hold it) stands at once.
+bool triesAgain(int error, const QString& path, std::chrono::steady_clock::time_point since)
+{
+    if (error != EACCES || std::chrono::steady_clock::now() - since >= newFor)
+        return false;
+    if (!isNew(path) && !isNew(QFileInfo(path).path()))
         return false;
     std::this_thread::sleep_for(refusalPause);
     return true;
@@ -107,12 +123,13 @@ QString openUp(int fd, const struct stat& folder)
 
 FileDescriptor open(const QString& root, const QString& path, int flags)
 {
-    for (int attempt = 1;; ++attempt) {
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
         FileDescriptor existing = NoFollow::open(root, path, flags);
         if (existing.isOpen())
             return existing;
         const int error = errno;
-        if (triesAgain(error, attempt))
+        if (triesAgain(error, path, since))
             continue;
         if (error != ENOENT) {
             errno = error;
@@ -130,11 +147,12 @@ FileDescriptor open(const QString& root, const QString& path, int flags)
 
 bool makeFolder(const QString& root, const QString& path, mode_t mode)
 {
-    for (int attempt = 1;; ++attempt) {
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
         if (NoFollow::makeFolder(root, path, mode))
             return true;
         const int error = errno;
-        if (!triesAgain(error, attempt)) {
+        if (!triesAgain(error, path, since)) {
             errno = error;
             return false;
         }

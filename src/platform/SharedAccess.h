@@ -42,13 +42,13 @@ bool isFreshFolder(int fd);
 // the folder. A file is never opened
 // with O_CREAT once it is there: the system refuses that on another user's
 // file in a sticky folder (protected_regular). Another user's file that is
-// just being made is not open to others yet, so a refusal is tried again for
-// a moment. Nothing, with errno set, when it cannot be opened.
+// just being made is not open to others yet, so a refusal is tried again
+// while the file, or its folder, is new (up to 3 s; a busy machine can hold
+// its maker back that long). Nothing, with errno set, when it cannot be opened.
 FileDescriptor open(const QString& root, const QString& path, int flags);
 
 // NoFollow::makeFolder in a folder that may just have been made by another
-// user, and so not yet be open to this one: a refusal is tried again for a
-// moment.
+// user, and so not yet be open to this one: a refusal is tried again as by open.
 bool makeFolder(const QString& root, const QString& path, mode_t mode);
 
 // The system's words for error, met on opening or making path. A refusal
