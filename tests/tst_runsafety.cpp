@@ -1202,7 +1202,13 @@ void RunSafetyTest::stopDuringTheChecksKeepsOnlyTheParts()
         tools.path(), "ffprobe",
         QString("case \"$*\" in *count_packets*joined.mp4*) touch '%2'; exec sleep 60;; esac\nexec '%1' \"$@\"")
             .arg(FFmpegLocator::ffprobePath(), checking));
-    FFmpegLocator::overrideToolPathsForTesting(QString(), ffprobe);
+    // The joined proxy loses its last byte, so that its own index does not
+    // vouch for it and the check asks ffprobe.
+    const QString ffmpeg = writeFakeTool(
+        tools.path(), "ffmpeg",
+        QString("'%1' \"$@\" || exit\ncase \"$*\" in *concat*) for last; do :; done; truncate -s -1 \"$last\";; esac")
+            .arg(FFmpegLocator::ffmpegPath()));
+    FFmpegLocator::overrideToolPathsForTesting(ffmpeg, ffprobe);
 
     BurnInEngine engine;
     engine.enqueue({folder.url("long.mov")});

@@ -3,6 +3,8 @@
 #include "media/IsoBoxes.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 using IsoBoxes::Fields;
 using IsoBoxes::type;
@@ -46,6 +48,16 @@ std::optional<quint32> timescaleOf(QByteArrayView header)
     fields.skip(version(fields) == 1 ? 16 : 8);
     const quint32 timescale = fields.u32();
     return fields.failed() || timescale == 0 ? std::nullopt : std::optional(timescale);
+}
+
+// The duration of an mdhd box, after its timescale.
+std::optional<quint64> mediaDurationOf(QByteArrayView mdhd)
+{
+    Fields fields(mdhd);
+    const bool wide = version(fields) == 1;
+    fields.skip(wide ? 20 : 12);
+    const quint64 duration = wide ? fields.u64() : fields.u32();
+    return fields.failed() ? std::nullopt : std::optional(duration);
 }
 
 std::optional<quint32> handlerOf(QByteArrayView hdlr)
@@ -204,6 +216,66 @@ std::optional<quint64> samplesInChunks(QByteArrayView stsc, quint64 chunks)
     return samples;
 }
 
+const IsoBoxes::Box* boxOf(const QList<IsoBoxes::Box>& table, quint32 boxType)
+{
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [boxType](const IsoBoxes::Box& box) { return box.type == boxType; });
+    return found == table.end() ? nullptr : &*found;
+}
+
+// Where the furthest sample ends: each chunk (stco or co64) holds the
+// samples stsc gives it, one after another, with the sizes of stsz. The
+// tables' counts are already known to agree.
+std::optional<quint64> dataEndOf(const QList<IsoBoxes::Box>& table)
+{
+    const IsoBoxes::Box* stsz = boxOf(table, type("stsz"));
+    const IsoBoxes::Box* stsc = boxOf(table, type("stsc"));
+    const IsoBoxes::Box* stco = boxOf(table, type("stco"));
+    const IsoBoxes::Box* co64 = boxOf(table, type("co64"));
+    const IsoBoxes::Box* offsetBox = stco ? stco : co64;
+    if (!stsz || !stsc || !offsetBox)
+        return std::nullopt;
+    Fields sizes(stsz->body);
+    version(sizes);
+    const quint64 commonSize = sizes.u32();
+    sizes.skip(4);
+    Fields offsets(offsetBox->body);
+    version(offsets);
+    const quint32 chunkCount = offsets.u32();
+    Fields runs(stsc->body);
+    version(runs);
+    quint32 runsLeft = runs.u32();
+    // The chunk from which the next run of stsc counts, and its samples per chunk.
+    const auto nextRun = [&runs, &runsLeft]() -> std::pair<quint64, quint64> {
+        if (runsLeft == 0)
+            return {std::numeric_limits<quint64>::max(), 0};
+        --runsLeft;
+        const quint64 firstChunk = runs.u32();
+        const quint64 perChunk = runs.u32();
+        runs.skip(4);
+        return {firstChunk, perChunk};
+    };
+    std::pair<quint64, quint64> upcoming = nextRun();
+    quint64 perChunk = 0;
+    quint64 end = 0;
+    for (quint64 chunk = 1; chunk <= chunkCount; ++chunk) {
+        if (chunk == upcoming.first) {
+            perChunk = upcoming.second;
+            upcoming = nextRun();
+        }
+        const quint64 offset = offsetBox == co64 ? offsets.u64() : offsets.u32();
+        quint64 bytes = commonSize * perChunk;
+        for (quint64 sample = 0; commonSize == 0 && sample < perChunk; ++sample)
+            bytes += sizes.u32();
+        if (offset > std::numeric_limits<quint64>::max() - bytes)
+            return std::nullopt;
+        end = std::max(end, offset + bytes);
+    }
+    if (sizes.failed() || offsets.failed() || runs.failed())
+        return std::nullopt;
+    return end;
+}
+
 quint64 runTotal(const QList<Run>& runs)
 {
     quint64 total = 0;
@@ -230,10 +302,12 @@ std::optional<Track> trackOf(QByteArrayView trak)
     const std::optional<quint32> id = trackId(*tkhd);
     const std::optional<quint32> timescale = timescaleOf(*mdhd);
     const std::optional<quint32> handler = handlerOf(*hdlr);
-    if (!id || !timescale || !handler)
+    const std::optional<quint64> mediaDuration = mediaDurationOf(*mdhd);
+    if (!id || !timescale || !handler || !mediaDuration)
         return std::nullopt;
     track.id = *id;
     track.timescale = *timescale;
+    track.mediaDuration = *mediaDuration;
     track.handler = *handler;
     if (const std::optional<QByteArrayView> edts = IsoBoxes::child(trak, type("edts"))) {
         const std::optional<QByteArrayView> elst = IsoBoxes::child(*edts, type("elst"));
@@ -286,6 +360,8 @@ std::optional<Track> trackOf(QByteArrayView trak)
     }
     if (!hasDurations)
         return std::nullopt;
+    // Only once stsc is known to put every sample of stsz into a chunk.
+    track.dataEnd = dataEndOf(*table);
     // Without an stss every sample is one to start from already.
     if (track.syncSamples)
         *track.syncSamples += partialSyncSamples;

@@ -35,12 +35,18 @@ struct Track {
     // The handler's type: vide for a picture track.
     quint32 handler = 0;
     quint32 timescale = 0;
+    // Its media's length (mdhd), in its timescale.
+    quint64 mediaDuration = 0;
     QList<Edit> edits;
     quint64 sampleCount = 0;
     // The bytes of all its samples (stsz or stz2), and where in the file its
     // last chunk starts (stco or co64).
     quint64 sampleBytes = 0;
     quint64 lastChunkOffset = 0;
+    // Where in the file the furthest of its samples ends, from each chunk's
+    // offset and the sizes of the samples stsc puts into it; nothing when its
+    // sizes are in an stz2.
+    std::optional<quint64> dataEnd;
     // Each sample's length in decoding order (stts deltas).
     QList<Run> durations;
     // Each sample's composition offset (ctts); empty when there is none.

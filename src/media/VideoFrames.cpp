@@ -4,6 +4,7 @@
 #include "media/FFmpegLocator.h"
 #include "media/FrameRate.h"
 #include "media/ProcessRunner.h"
+#include "media/ProxyIndex.h"
 #include "media/SparseFrames.h"
 
 
@@ -73,6 +74,8 @@ Frames fromPackets(QList<Packet> packets, const Header& header)
 
 Summary summary(const QString& path, const StopToken* stop, int handedFolder)
 {
+    if (std::optional<Summary> indexed = ProxyIndex::summary(path, stop))
+        return *indexed;
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
                                            {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-count_packets"_s,
                                             u"-show_entries"_s, u"stream=duration,nb_read_packets"_s, u"-of"_s,

@@ -68,7 +68,8 @@ Result read(const QString& path, const Header& header, const StopToken* stop, do
 // The frames of a stream listed whole, from its packets in decoding order.
 Frames fromPackets(QList<PacketListing::Packet> packets, const Header& header);
 
-// What the checks of a finished proxy need of its picture stream, from one query.
+// What the checks of a finished proxy need of its picture stream: from its
+// own index where that vouches for it (ProxyIndex), else from one query.
 struct Summary {
     // Its own length; nothing when it cannot be read.
     std::optional<double> seconds;
