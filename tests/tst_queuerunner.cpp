@@ -859,7 +859,8 @@ void QueueRunnerTest::everyPlaceHasASourceReadAheadForIt()
 }
 
 // One place: a's check waits, a while at most, for b's encode to begin, and
-// writes down whether it did.
+// writes down whether it did. a's proxy is written in fragments, which its
+// own index does not vouch for, so that its check is a tool run that can wait.
 void QueueRunnerTest::theCheckOfAnEncodeLeavesItsPlaceToTheNext()
 {
     RunFolder folder;
@@ -867,10 +868,18 @@ void QueueRunnerTest::theCheckOfAnEncodeLeavesItsPlaceToTheNext()
         QVERIFY(QFile::copy(clip("short.mov"), folder.path(name)));
     const QString events = folder.path("events.txt");
     const QString bBegun = folder.path("b begun");
-    const QString markingEncode = writeFakeTool(folder.path(), "ffmpeg",
-                                                QStringLiteral("case \"$*\" in *b.mov*) : > '%1';; esac\n"
-                                                               "exec '%2' \"$@\"")
-                                                    .arg(bBegun, FFmpegLocator::ffmpegPath()));
+    const QString markingEncode = writeFakeTool(
+        folder.path(), "ffmpeg",
+        QStringLiteral("case \"$*\" in\n"
+                       "  *b.mov*) : > '%1';;\n"
+                       "  *a.mov*) n=$#; i=0\n"
+                       "    for arg; do i=$((i+1))\n"
+                       "      if [ $i -eq $n ]; then set -- \"$@\" -movflags +frag_keyframe+empty_moov \"$arg\"\n"
+                       "      else set -- \"$@\" \"$arg\"; fi\n"
+                       "    done; shift $n;;\n"
+                       "esac\n"
+                       "exec '%2' \"$@\"")
+            .arg(bBegun, FFmpegLocator::ffmpegPath()));
     const QString waitingCheck = writeFakeTool(
         folder.path(), "ffprobe",
         QStringLiteral("case \"$*\" in *-count_packets*)\n"

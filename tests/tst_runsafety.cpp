@@ -1816,13 +1816,19 @@ void RunSafetyTest::workFilesStayInTheJobsOwnFolder()
     QVERIFY(QFile::copy(clip("short.mov"), folder.path("clip.mov")));
     QTemporaryDir scratch;
     QVERIFY(QDir(scratch.path()).mkdir("decoy"));
+    // A whole proxy of another program's, of other frames: neither written
+    // to nor taken for this job's own when it is checked.
     const QString decoyProxy = scratch.filePath("decoy/proxy.mp4");
-    QVERIFY(writeFile(decoyProxy, "another program's proxy"));
+    QCOMPARE(QProcess::execute(FFmpegLocator::ffmpegPath(),
+                               {"-v", "error", "-f", "lavfi", "-i", "testsrc=d=0.3:s=64x36:r=10", "-c:v", "libx264",
+                                "-movflags", "+faststart", decoyProxy}),
+             0);
+    const QByteArray decoy = readFile(decoyProxy);
 
     QString errors;
     const int status = runCliWrapped(wrapper, scratch.path(), {"--preset", "tiny", folder.path("clip.mov")}, &errors);
 
-    QCOMPARE(readFile(decoyProxy), QByteArray("another program's proxy"));
+    QCOMPARE(readFile(decoyProxy), decoy);
     QCOMPARE(QDir(scratch.filePath("decoy")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"proxy.mp4"}));
     if (failure.isEmpty()) {

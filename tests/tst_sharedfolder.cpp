@@ -486,7 +486,13 @@ void SharedFolderTest::runOfAnotherUserKilledBeforeItsLineIsFinished()
         QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
         QProcess killed;
         CliProcess::start(killed, "setpriv", asUser(nobody, false, arguments), folder.path(), environment);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(proxy) || killed.state() == QProcess::NotRunning, 120000);
+        // Killed once it waits for the log only: its proxy in place, its work folder gone.
+        const auto waitsForTheLog = [&] {
+            return QFileInfo::exists(proxy)
+                && QDir(out + "/.frameloom").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                == QStringList({"clip.claim"});
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(waitsForTheLog() || killed.state() == QProcess::NotRunning, 120000);
         QVERIFY(killed.state() == QProcess::Running);
         ::kill(-pid_t(killed.processId()), SIGKILL);
         QVERIFY(killed.waitForFinished());

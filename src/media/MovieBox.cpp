@@ -114,9 +114,10 @@ BodySize sizeAt(const QByteArray& answer, qsizetype at)
 
 } // namespace
 
-std::optional<Read> read(const QString& path, const StopToken* stop)
+std::optional<Read> read(const QString& path, const StopToken* stop, int handedFolder)
 {
-    const auto answer = StorageQuery::read(path, sendMovieBody, [stop] { return stop && stop->stopRequested(); });
+    const auto answer =
+        StorageQuery::read(path, sendMovieBody, [stop] { return stop && stop->stopRequested(); }, handedFolder);
     const auto* reading = std::get_if<StorageQuery::Reading>(&answer);
     constexpr qsizetype sizes = 2 * sizeof(BodySize);
     if (!reading || reading->error != 0 || reading->bytes.size() < sizes)

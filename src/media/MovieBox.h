@@ -27,7 +27,8 @@ struct Read {
 // Its body; nothing when the file has none before
 // a movie fragment (moof), is no MOV or MP4 file, a box's size runs past the
 // end of the file, the box is larger than largest, or the storage does not
-// answer.
-std::optional<Read> read(const QString& path, const StopToken* stop);
+// answer. handedFolder: the descriptor path goes through, if it does
+// (/proc/self/fd/<n>/...), kept open for the helper under the same number.
+std::optional<Read> read(const QString& path, const StopToken* stop, int handedFolder = -1);
 
 } // namespace MovieBox

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 
-#include <unistd.h>
 
 using SampleTables::Track;
 
@@ -114,17 +113,6 @@ std::optional<quint64> lengthShowingEveryFrame(const Track& track, quint32 movie
     return std::min(mediaLength(track), shownLength);
 }
 
-// A path through one of this process's descriptors (/proc/self/fd/<n>/...)
-// named through this process's number, so that it names the same file for
-// the helper that reads the movie box, which keeps none of the descriptors.
-QString throughThisProcess(const QString& path)
-{
-    const QString self = QStringLiteral("/proc/self/");
-    if (!path.startsWith(self))
-        return path;
-    return QStringLiteral("/proc/%1/").arg(::getpid()) + path.mid(self.size());
-}
-
 // A length as ffprobe prints it (to the microsecond) and reads back.
 double printedSeconds(quint64 ticks, quint32 timescale)
 {
@@ -133,9 +121,9 @@ double printedSeconds(quint64 ticks, quint32 timescale)
 
 } // namespace
 
-std::optional<VideoFrames::Summary> summary(const QString& path, const StopToken* stop)
+std::optional<VideoFrames::Summary> summary(const QString& path, const StopToken* stop, int handedFolder)
 {
-    const std::optional<MovieBox::Read> read = MovieBox::read(throughThisProcess(path), stop);
+    const std::optional<MovieBox::Read> read = MovieBox::read(path, stop, handedFolder);
     const std::optional<SampleTables::Movie> movie = read ? SampleTables::parse(read->body) : std::nullopt;
     if (!movie || !holdsEverySample(*movie, read->fileSize))
         return std::nullopt;

@@ -19,6 +19,7 @@ class StopToken;
 // asked of ffprobe.
 namespace ProxyIndex {
 
-std::optional<VideoFrames::Summary> summary(const QString& path, const StopToken* stop);
+// handedFolder: the descriptor path goes through, if it does (ProcessRunner).
+std::optional<VideoFrames::Summary> summary(const QString& path, const StopToken* stop, int handedFolder = -1);
 
 } // namespace ProxyIndex

@@ -74,7 +74,7 @@ Frames fromPackets(QList<Packet> packets, const Header& header)
 
 Summary summary(const QString& path, const StopToken* stop, int handedFolder)
 {
-    if (std::optional<Summary> indexed = ProxyIndex::summary(path, stop))
+    if (std::optional<Summary> indexed = ProxyIndex::summary(path, stop, handedFolder))
         return *indexed;
     const ToolRun run = ProcessRunner::run(FFmpegLocator::ffprobePath(),
                                            {u"-v"_s, u"error"_s, u"-select_streams"_s, u"v:0"_s, u"-count_packets"_s,

@@ -216,7 +216,8 @@ std::variant<Start, Unanswered> start(const QString& path, int count, const Stop
     return said;
 }
 
-std::variant<Reading, Unanswered> read(const QString& path, FileReading reading, const StopRequested& stopRequested)
+std::variant<Reading, Unanswered> read(const QString& path, FileReading reading, const StopRequested& stopRequested,
+                                       int handedFolder)
 {
     const QByteArray name = QFile::encodeName(path);
     const std::variant<QByteArray, Unanswered> answer = answerTo(
@@ -227,7 +228,7 @@ std::variant<Reading, Unanswered> read(const QString& path, FileReading reading,
             if (file >= 0)
                 reading(file, out);
         },
-        stopRequested);
+        stopRequested, handedFolder);
     if (const Unanswered* none = std::get_if<Unanswered>(&answer))
         return *none;
     const QByteArray& bytes = std::get<QByteArray>(answer);

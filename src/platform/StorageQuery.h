@@ -72,8 +72,9 @@ std::variant<Status, Unanswered> status(const QString& path, const StopRequested
 std::variant<Start, Unanswered> start(const QString& path, int count, const StopRequested& stopRequested);
 
 // The answer of reading, given the file at path opened for reading
-// (without waiting for a FIFO's writer).
-std::variant<Reading, Unanswered> read(const QString& path, FileReading reading, const StopRequested& stopRequested);
+// (without waiting for a FIFO's writer); handedFolder as for status.
+std::variant<Reading, Unanswered> read(const QString& path, FileReading reading, const StopRequested& stopRequested,
+                                       int handedFolder = -1);
 
 // Writes all of data to a FileReading's answer; async-signal-safe.
 void writeAnswer(int answer, const void* data, size_t size);
