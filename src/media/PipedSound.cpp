@@ -45,6 +45,8 @@ Ends run(const EncodeStep& step, const std::function<void(const QString& line)>&
          int handedFolder)
 {
     const QByteArray pipePath = QFile::encodeName(step.pipePath);
+    // In the job's private folder: only a pass that was killed can have left one.
+    ::unlink(pipePath.constData());
     if (::mkfifo(pipePath.constData(), 0600) != 0) {
         const int error = errno;
         return {notMade(step.pipePath, error), notMade(step.pipePath, error)};
