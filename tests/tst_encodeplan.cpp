@@ -354,14 +354,21 @@ void EncodePlanTest::soundIsOnePassJoinedWithThePicture()
     meta.audioStart = 0.25;
     const EncodePlan plan = planOf(meta);
     QCOMPARE(plan.steps.first().kind, EncodeStep::Kind::audio);
-    const QStringList audio = plan.steps.first().arguments;
+    const EncodeStep& sound = plan.steps.first();
+    const QStringList audio = sound.arguments;
     QCOMPARE(audio.last(), QString("/out/.chunks_A001/audio.m4a"));
+    // The filtering ffmpeg feeds the encoding one through a pipe in the work folder.
+    QCOMPARE(sound.pipePath, QString("/out/.chunks_A001/sound.nut"));
+    QCOMPARE(sound.feedArguments.last(), sound.pipePath);
+    QCOMPARE(valueAfter(audio, "-i"), sound.pipePath);
+    QCOMPARE(valueAfter(sound.feedArguments, "-i"), QString("/in/A001.MOV"));
     // The pass keeps the source's own times: the tracks start where the earliest does in the file.
-    QCOMPARE(valueAfter(audio, "-filter_complex"),
+    QVERIFY(sound.feedArguments.contains("-copyts") && audio.contains("-copyts"));
+    QCOMPARE(valueAfter(sound.feedArguments, "-filter_complex"),
              QString("[0:a:0]aresample=48000:async=1:first_pts=492000[s0];"
                      "[0:a:1]aresample=48000:async=1:first_pts=492000[s1];"
                      "[s0][s1]amix=inputs=2:duration=longest:normalize=0,loudnorm=I=-16:TP=-1.5:LRA=11[a]"));
-    QVERIFY(!audio.contains("-ss"));
+    QVERIFY(!sound.feedArguments.contains("-ss"));
 
     QCOMPARE(plan.concatList, QByteArray("file 'part_0000.mp4'\nduration 66.68\n"
                                          "file 'part_0001.mp4'\nduration 66.68\n"

@@ -218,8 +218,9 @@ EncodePlan plan(const EncodeRequest& request, const PlanPaths& paths, double chu
         audio.outputPath = folder.filePath(u"audio.m4a"_s);
         audio.soundStart = request.meta.containerStart + request.meta.audioStart;
         audio.soundSeconds = request.meta.duration - request.meta.audioStart;
-        audio.arguments =
-            EncoderArguments::audioOnly(request.sourcePath, request.soundFilter(), request.format, audio.outputPath);
+        audio.pipePath = folder.filePath(u"sound.nut"_s);
+        audio.feedArguments = EncoderArguments::soundFeed(request.sourcePath, request.soundFilter(), audio.pipePath);
+        audio.arguments = EncoderArguments::soundEncode(audio.pipePath, request.format, audio.outputPath);
         plan.steps.prepend(audio);
         audioPath = audio.outputPath;
     }

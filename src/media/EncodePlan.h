@@ -42,6 +42,11 @@ struct EncodeStep {
     // source's own times) and how long it lasts, in seconds.
     double soundStart = 0.0;
     double soundSeconds = 0.0;
+    // The sound pass only: the ffmpeg that filters the sound and writes it to
+    // the named pipe at pipePath, which the step's own ffmpeg (arguments)
+    // reads and encodes (PipedSound).
+    QStringList feedArguments;
+    QString pipePath;
     QString outputPath;
     QStringList arguments;
 };

@@ -3,6 +3,7 @@
 #include "media/FailureCause.h"
 #include "media/FFmpegLocator.h"
 #include "media/FileReplacement.h"
+#include "media/PipedSound.h"
 #include "media/ProcessRunner.h"
 #include "media/ProgressParsing.h"
 #include "media/StderrTail.h"
@@ -38,6 +39,23 @@ bool holdsWhatItShould(const EncodeStep& step, int workFolder, StderrTail& tail,
     return false;
 }
 
+// The step's ffmpeg, or for the sound pass its two. A failure's detail is
+// the words of the one that failed first: the encoder's lines are in tail.
+ToolRun runTool(const EncodeStep& step, const std::function<void(const QString& line)>& onLine,
+                const StopToken* stop, int workFolder, StderrTail& tail)
+{
+    if (step.feedArguments.isEmpty())
+        return ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop,
+                                           step.outputPath, workFolder);
+    const PipedSound::Ends ends = PipedSound::run(step, onLine, stop, workFolder);
+    const ToolRun& telling = PipedSound::telling(ends);
+    if (&telling == &ends.feed) {
+        tail = StderrTail();
+        tail.append(ends.feed.stderrText);
+    }
+    return telling;
+}
+
 std::optional<Failure> writeConcatList(const EncodePlan& plan)
 {
     QSaveFile file(plan.concatListPath);
@@ -63,9 +81,7 @@ std::optional<Failure> run(const EncodePlan& plan, qsizetype index,
         if (!ProgressParsing::isProgressLine(line))
             tail.append(line);
     };
-    const ToolRun result =
-        ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onLine, stop, step.outputPath,
-                                    plan.workFolder);
+    const ToolRun result = runTool(step, onLine, stop, plan.workFolder, tail);
     if (onToolEnded)
         onToolEnded();
     // Nothing more is asked of a storage that does not answer.

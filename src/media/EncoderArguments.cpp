@@ -102,12 +102,27 @@ QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& s
     return arguments;
 }
 
-QStringList audioOnly(const QString& sourcePath, const QString& soundFilter, const ProxyFormat& format,
-                      const QString& outputPath)
+// The sound pass runs as two ffmpeg at once: one ffmpeg filters and encodes
+// on one thread, and the loudness filter alone keeps it busy. NUT keeps the
+// source's times (-copyts), so a sound that starts before or after the
+// picture stays in place; 32-bit float at the proxy's rate and channels is
+// what the encoder would be given in one process, so the sound is the same.
+QStringList soundFeed(const QString& sourcePath, const QString& soundFilter, const QString& pipePath)
+{
+    QStringList arguments = {u"-y"_s, u"-loglevel"_s, u"warning"_s, u"-nostats"_s};
+    arguments << u"-copyts"_s << u"-i"_s << sourcePath << u"-filter_complex"_s << soundFilter << u"-map"_s << u"[a]"_s
+              << u"-c:a"_s << u"pcm_f32le"_s << u"-ar"_s << u"48000"_s << u"-ac"_s << u"2"_s << u"-f"_s << u"nut"_s
+              << pipePath;
+    return arguments;
+}
+
+// Its progress is the step's: ffmpeg 5.1 shows no time for what it writes
+// to NUT, so the feed prints none.
+QStringList soundEncode(const QString& pipePath, const ProxyFormat& format, const QString& outputPath)
 {
     QStringList arguments = preamble;
-    arguments << u"-copyts"_s << u"-i"_s << sourcePath << u"-filter_complex"_s << soundFilter
-              << u"-map"_s << u"[a]"_s << audioCodec(format) << outputPath;
+    arguments << u"-copyts"_s << u"-f"_s << u"nut"_s << u"-i"_s << pipePath << u"-map"_s << u"0:a:0"_s << u"-c:a"_s
+              << u"aac"_s << u"-b:a"_s << format.audioBitrate << outputPath;
     return arguments;
 }
 

@@ -43,9 +43,11 @@ QStringList singlePass(const EncodeInput& input, const QString& timecode, const 
 QStringList videoChunk(const EncodeInput& input, const std::optional<QString>& seek,
                        const std::optional<qint64>& frameLimit, const QString& outputPath);
 // The sound of the whole source through its filter (which sees the
-// source's own times), into one file that keeps those times.
-QStringList audioOnly(const QString& sourcePath, const QString& soundFilter, const ProxyFormat& format,
-                      const QString& outputPath);
+// source's own times), written to the named pipe at pipePath with those
+// times; soundEncode reads the pipe at once and encodes it into one file
+// that keeps them.
+QStringList soundFeed(const QString& sourcePath, const QString& soundFilter, const QString& pipePath);
+QStringList soundEncode(const QString& pipePath, const ProxyFormat& format, const QString& outputPath);
 // The sound file of a chunked source and where the join puts it: the parts
 // start pictureDelay seconds into the proxy, and soundOffset is added to the
 // sound file's own times.
