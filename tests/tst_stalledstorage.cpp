@@ -3,8 +3,11 @@
 #include "StuckStorage.h"
 
 #include "engine/BurnInEngine.h"
+#include "engine/PresetFormat.h"
 #include "engine/RunController.h"
+#include "media/EncoderArguments.h"
 #include "media/FailureKind.h"
+#include "media/PipedSound.h"
 #include "media/ProcessRunner.h"
 #include "platform/StorageQuery.h"
 
@@ -48,6 +51,7 @@ private slots:
     void commandLineEndsOnSignalWhileItsOutputDoesNotAnswer();
     void commandLineEndsOnSignalWhileItsSearchDoesNotAnswer_data();
     void commandLineEndsOnSignalWhileItsSearchDoesNotAnswer();
+    void soundPassOnStorageWithoutPipes();
     void questionLeftToTheStorageHoldsNoLockOfTheProgram();
     void answeredQuestionLeavesNoProcessBehind();
 };
@@ -369,6 +373,35 @@ void StalledStorageTest::commandLineEndsOnSignalWhileItsSearchDoesNotAnswer()
 // The helper that waits for the storage in the program's place outlives the
 // question; it must not keep the program's locks (nor pipes, nor terminal)
 // with it, or another run would wait for a lock nobody uses.
+void StalledStorageTest::soundPassOnStorageWithoutPipes()
+{
+    // The sound's two ffmpeg meet through a named pipe in the work folder;
+    // where its storage holds none, they meet in a folder of the program's
+    // own elsewhere, and the sound is made all the same.
+    QTemporaryDir sources;
+    const QString clip = clipIn(sources);
+    QVERIFY(!clip.isEmpty());
+    StuckStorage storage(clip, StuckStorage::OutputStall::never);
+    if (!storage.unavailable().isEmpty())
+        QSKIP(qPrintable(storage.unavailable()));
+    QVERIFY(QDir().mkpath(storage.outputFolder()));
+    EncodeStep step;
+    step.kind = EncodeStep::Kind::audio;
+    step.soundSeconds = 2.0;
+    step.pipePath = storage.outputFolder() + QStringLiteral("/sound.nut");
+    step.outputPath = storage.outputFolder() + QStringLiteral("/audio.m4a");
+    step.feedArguments =
+        EncoderArguments::soundFeed(storage.clipFile(), QStringLiteral("[0:a:0]anull[a]"), step.pipePath);
+    step.arguments = EncoderArguments::soundEncode(step.pipePath, proxyFormatFor(QualityPreset::tiny), step.outputPath);
+
+    const PipedSound::Ends ends = PipedSound::run(step, [](const QString&) {}, nullptr, -1);
+
+    QVERIFY2(ends.feed.succeeded(), qPrintable(ends.feed.stderrText));
+    QVERIFY2(ends.encode.succeeded(), qPrintable(ends.encode.stderrText));
+    QVERIFY(QFileInfo(storage.written(QStringLiteral("burnin_proxies/audio.m4a"))).size() > 0);
+    QVERIFY(!QFileInfo::exists(step.pipePath));
+}
+
 void StalledStorageTest::questionLeftToTheStorageHoldsNoLockOfTheProgram()
 {
     QTemporaryDir sources;

@@ -5,12 +5,14 @@
 #include "media/StopToken.h"
 #include "platform/SystemError.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <stdlib.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,18 +41,70 @@ ToolRun notMade(const QString& pipePath, int error)
     return run;
 }
 
+// Where the pipe is made: in the job's private work folder, or, on storage
+// that has no pipes (FAT and exFAT cards, many SMB shares), in a private
+// folder of this user's own in the system's temporary folder. Removed, with
+// that folder, when this goes.
+class PipePlace {
+public:
+    explicit PipePlace(const QString& inWorkFolder)
+        : m_path(QFile::encodeName(inWorkFolder))
+    {
+        // In the job's private folder: only a pass that was killed can have left one.
+        ::unlink(m_path.constData());
+        if (::mkfifo(m_path.constData(), 0600) == 0)
+            return;
+        m_error = errno;
+        QByteArray folder = QFile::encodeName(QDir::tempPath()) + "/frameloom-sound-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            return;
+        m_privateFolder = folder;
+        const QByteArray path = folder + "/sound.nut";
+        if (::mkfifo(path.constData(), 0600) == 0) {
+            m_path = path;
+            m_error = 0;
+        }
+    }
+    ~PipePlace()
+    {
+        ::unlink(m_path.constData());
+        if (!m_privateFolder.isEmpty())
+            ::rmdir(m_privateFolder.constData());
+    }
+    PipePlace(const PipePlace&) = delete;
+    PipePlace& operator=(const PipePlace&) = delete;
+
+    // 0 once made, else why it could not be made in the work folder.
+    int error() const { return m_error; }
+    const QByteArray& path() const { return m_path; }
+
+private:
+    QByteArray m_path;
+    QByteArray m_privateFolder;
+    int m_error = 0;
+};
+
+// arguments, the pipe's planned path in them made the one it was made at.
+QStringList withPipeAt(QStringList arguments, const QString& planned, const QByteArray& made)
+{
+    for (QString& argument : arguments) {
+        if (argument == planned)
+            argument = QFile::decodeName(made);
+    }
+    return arguments;
+}
+
 } // namespace
 
 Ends run(const EncodeStep& step, const std::function<void(const QString& line)>& onEncoderLine, const StopToken* stop,
          int handedFolder)
 {
-    const QByteArray pipePath = QFile::encodeName(step.pipePath);
-    // In the job's private folder: only a pass that was killed can have left one.
-    ::unlink(pipePath.constData());
-    if (::mkfifo(pipePath.constData(), 0600) != 0) {
-        const int error = errno;
-        return {notMade(step.pipePath, error), notMade(step.pipePath, error)};
-    }
+    const PipePlace pipe(step.pipePath);
+    if (pipe.error() != 0)
+        return {notMade(step.pipePath, pipe.error()), notMade(step.pipePath, pipe.error())};
+    const QByteArray& pipePath = pipe.path();
+    const QStringList feedArguments = withPipeAt(step.feedArguments, step.pipePath, pipePath);
+    const QStringList encodeArguments = withPipeAt(step.arguments, step.pipePath, pipePath);
     Ends ends;
     StopToken both;
     std::atomic<int> ended{0};
@@ -63,7 +117,7 @@ Ends run(const EncodeStep& step, const std::function<void(const QString& line)>&
         ++ended;
     };
     std::thread feed([&] {
-        ends.feed = ProcessRunner::run(FFmpegLocator::ffmpegPath(), step.feedArguments, &both, QString(),
+        ends.feed = ProcessRunner::run(FFmpegLocator::ffmpegPath(), feedArguments, &both, QString(),
                                        handedFolder);
         endOne(ends.feed, false);
     });
@@ -78,12 +132,11 @@ Ends run(const EncodeStep& step, const std::function<void(const QString& line)>&
             std::this_thread::sleep_for(watchInterval);
         }
     });
-    ends.encode = ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), step.arguments, onEncoderLine, &both,
+    ends.encode = ProcessRunner::runStreaming(FFmpegLocator::ffmpegPath(), encodeArguments, onEncoderLine, &both,
                                               step.outputPath, handedFolder);
     endOne(ends.encode, true);
     feed.join();
     watcher.join();
-    ::unlink(pipePath.constData());
     return ends;
 }
 

@@ -15,7 +15,9 @@ class StopToken;
 // step.outputPath. Blocks until both have ended. A pipe's open waits for its
 // other end, so one that ended early is never left waiting for the other:
 // either one failing ends the other, and so does a stop. The pipe is made
-// first and removed last.
+// first and removed last; where the work folder's storage holds no named
+// pipes (FAT and exFAT cards, many SMB shares), it is made in a private
+// folder of the system's temporary folder instead.
 namespace PipedSound {
 
 struct Ends {

@@ -2,17 +2,19 @@
 # Output storage that stops answering, as a hung network share or FUSE volume
 # does under a run that writes to it. It shows the folder FOLDER as it is (a
 # mirror: every change is made there) until its folder "burnin_proxies" stops
-# answering, in one of two ways:
+# answering, in one of two ways (or never: a mirror that, as FAT cards and
+# many SMB shares, holds no named pipes):
 #   at-once        every request for burnin_proxies or anything in it never
 #                  answers, from the start;
 #   once-written   once ffmpeg wrote into burnin_proxies, every request for it
-#                  or anything in it never answers.
+#                  or anything in it never answers;
+#   never          everything answers.
 # Whoever asks then waits in the kernel, where no signal reaches it, until this
 # program goes (each wait prints "waiting <request> <path>" the first time).
 # Killed, it aborts the connection: every request fails with "Transport
 # endpoint is not connected" until the mount goes. It goes by itself after a
 # minute, so that a test stuck on it fails instead of hanging.
-# Usage: stalling_output_fuse.py MOUNTPOINT FOLDER at-once|once-written
+# Usage: stalling_output_fuse.py MOUNTPOINT FOLDER at-once|once-written|never
 import errno
 import os
 import sys
@@ -42,7 +44,7 @@ class StallingOutput(Operations):
 
     def __call__(self, operation, path, *arguments):
         if path is not None and (path == STALLING or path.startswith(STALLING + "/")):
-            if operation == "write" and is_ffmpeg(fuse_get_context()[2]):
+            if operation == "write" and self.way == "once-written" and is_ffmpeg(fuse_get_context()[2]):
                 self.stalled.set()
             if self.stalled.is_set():
                 if operation not in self.told:

@@ -27,7 +27,9 @@ StuckStorage::StuckStorage(const QString& clip, OutputStall stall)
         m_unavailable = QStringLiteral("the clip could not be copied");
         return;
     }
-    const QString way = stall == OutputStall::atOnce ? QStringLiteral("at-once") : QStringLiteral("once-written");
+    const QString way = stall == OutputStall::atOnce ? QStringLiteral("at-once")
+        : stall == OutputStall::onceWritten      ? QStringLiteral("once-written")
+                                                 : QStringLiteral("never");
     mount(QStringLiteral("stalling_output_fuse.py"), {m_backing.path(), way});
 }
 

@@ -28,6 +28,8 @@ public:
         atOnce,
         // Once ffmpeg wrote into it, every request for it never answers.
         onceWritten,
+        // Everything answers; like FAT cards and many SMB shares, it holds no named pipes.
+        never,
     };
 
     StuckStorage();
