@@ -177,7 +177,7 @@ bool reachesEnd(const QByteArray& bytes, qsizetype& walked)
 ListingSession::Listing parsed(const QByteArray& bytes)
 {
     ListingSession::Listing said;
-    if (bytes.size() < headerSize) {
+    if (bytes.isNull() || bytes.size() < headerSize) {
         said.error = EIO;
         return said;
     }
