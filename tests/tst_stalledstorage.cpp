@@ -79,6 +79,16 @@ QStringList unreapedChildren()
 // Far longer than any test waits: only what the test does ends the wait.
 const QByteArray noGiveUp = "600";
 
+// For a test that ends with then: the storage is given up on after 2 s where
+// the test waits for that, else not before the test ends, and a killed tool
+// is waited for as long. The kill grace is put back when the guard goes.
+auto storageWaitsFor(StalledStorageTest::Then then)
+{
+    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", then == StalledStorageTest::Then::waitForGiveUp ? "2" : noGiveUp);
+    ProcessRunner::setKillGraceMillisecondsForTesting(noGiveUp.toInt() * 1000);
+    return qScopeGuard([] { ProcessRunner::setKillGraceMillisecondsForTesting(10000); });
+}
+
 // A short clip with sound, as a camera card holds one.
 QString clipIn(const QTemporaryDir& folder)
 {
@@ -133,9 +143,7 @@ void StalledStorageTest::jobEndsWhileItsSourceDoesNotAnswer()
     QFETCH(Then, then);
     QFETCH(JobStatus, status);
     QFETCH(bool, storageNamed);
-    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", then == Then::waitForGiveUp ? "2" : noGiveUp);
-    ProcessRunner::setKillGraceMillisecondsForTesting(noGiveUp.toInt() * 1000);
-    const auto restoreKillGrace = qScopeGuard([] { ProcessRunner::setKillGraceMillisecondsForTesting(10000); });
+    const auto restoreKillGrace = storageWaitsFor(then);
     QTemporaryDir sources;
     const QString clip = clipIn(sources);
     QVERIFY(!clip.isEmpty());
@@ -237,9 +245,7 @@ void StalledStorageTest::jobEndsWhileItsOutputDoesNotAnswer()
     QFETCH(Then, then);
     QFETCH(JobStatus, status);
     QFETCH(bool, storageNamed);
-    qputenv("FRAMELOOM_STORAGE_WAIT_SECONDS", then == Then::waitForGiveUp ? "2" : noGiveUp);
-    ProcessRunner::setKillGraceMillisecondsForTesting(noGiveUp.toInt() * 1000);
-    const auto restoreKillGrace = qScopeGuard([] { ProcessRunner::setKillGraceMillisecondsForTesting(10000); });
+    const auto restoreKillGrace = storageWaitsFor(then);
     QTemporaryDir sources;
     const QString clip = clipIn(sources);
     QVERIFY(!clip.isEmpty());
